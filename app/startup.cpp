@@ -1,0 +1,136 @@
+#include "app/startup.h"
+
+#include <windows.h>
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+std::string JobListFileFor(const std::string& exePath) {
+    std::string path = exePath;
+    const std::size_t nameStart = path.find_last_of("\\:");
+    const std::size_t dot = path.rfind('.');
+    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart)) path.erase(dot);
+    path += ".dat";
+    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
+    return path;
+}
+
+std::string ResolveArgumentPath(const std::string& argument) {
+    const std::size_t folderEnd = argument.find_last_of("\\:");
+    const std::string folder = folderEnd == std::string::npos ? std::string() : argument.substr(0, folderEnd + 1);
+
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(argument.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return argument;
+    FindClose(search);
+    return folder + found.cFileName;
+}
+
+StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile) {
+    StartupArguments result;
+    result.hadArguments = !args.empty();
+    for (const std::string& argument : args) {
+        if (argument == "-continue") {
+            if (!FileExists(jobListFile)) {
+                result.endAtOnce = true;
+                result.paths.clear();
+                return result;
+            }
+            continue;
+        }
+        result.paths.push_back(ResolveArgumentPath(argument));
+    }
+    return result;
+}
+
+std::vector<std::string> ResolveSecondStartArguments(const std::vector<std::string>& args) {
+    std::vector<std::string> paths;
+    paths.reserve(args.size());
+    for (const std::string& argument : args) paths.push_back(ResolveArgumentPath(argument));
+    return paths;
+}
+
+std::string ExecuteMacroFor(const std::string& path) { return "[\"" + path + "\"]"; }
+
+std::string PathFromMacro(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    if (text.size() <= 6) return {};
+    return text.substr(2, text.size() - 6);
+}
+
+std::string PathFromMacro(const std::string& macroText) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    const std::size_t end = macroText.find('\0') == std::string::npos ? macroText.size() : macroText.find('\0');
+    while (at < end) {
+        std::size_t stop = at;
+        while (stop < end && macroText[stop] != '\r' && macroText[stop] != '\n') ++stop;
+        lines.push_back(macroText.substr(at, stop - at));
+        at = stop;
+        if (at < end && macroText[at] == '\r') ++at;
+        if (at < end && macroText[at] == '\n') ++at;
+    }
+    return PathFromMacro(lines);
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
+    std::vector<std::string> args;
+    std::size_t at = 0;
+    const std::size_t end = commandLine.size();
+
+    // The program's own path: no backslash rules, quotes only group.
+    std::string program;
+    bool quoted = false;
+    while (at < end && (quoted || !IsBlank(commandLine[at]))) {
+        if (commandLine[at] == '"') quoted = !quoted;
+        else program += commandLine[at];
+        ++at;
+    }
+    args.push_back(program);
+
+    for (;;) {
+        while (at < end && IsBlank(commandLine[at])) ++at;
+        if (at >= end) break;
+        std::string argument;
+        quoted = false;
+        while (at < end && (quoted || !IsBlank(commandLine[at]))) {
+            std::size_t backslashes = 0;
+            while (at < end && commandLine[at] == '\\') {
+                ++backslashes;
+                ++at;
+            }
+            if (at < end && commandLine[at] == '"') {
+                argument.append(backslashes / 2, '\\');
+                if (backslashes % 2 == 1) {
+                    argument += '"';
+                } else if (quoted && at + 1 < end && commandLine[at + 1] == '"') {
+                    argument += '"';
+                    ++at;
+                } else {
+                    quoted = !quoted;
+                }
+                ++at;
+            } else {
+                argument.append(backslashes, '\\');
+                if (at < end && (quoted || !IsBlank(commandLine[at]))) argument += commandLine[at++];
+            }
+        }
+        args.push_back(argument);
+    }
+    return args;
+}
+
+std::vector<std::string> CommandLineArguments() {
+    std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    args.erase(args.begin());
+    return args;
+}

@@ -1,0 +1,65 @@
+#pragma once
+// The link between a job record and its row of the queue list: status texts,
+// row images, the sort key comparison and the freeing of the record when its
+// row is deleted.
+
+#include <string>
+
+#include "queue/file_data.h"
+#include "ui/list_view.h"
+
+// Status texts of a job; every reader tests them by text.
+inline const std::string kStatusQueued = "Queued";
+inline const std::string kStatusPreparing = "Preparing...";
+inline const std::string kStatusCompleted = "Completed";
+inline const std::string kStatusSkipped = "Skipped";
+// Followed by the encoding time when the encoder ended with success.
+inline const std::string kStatusCompletedInPrefix = "Completed in ";
+// Follows the whole percentage while the encoder runs ("37% completed").
+inline const std::string kStatusPercentSuffix = "% completed";
+
+// "37% completed" for 37.
+std::string PercentCompletedText(int percent);
+// "Completed in " followed by the given time text.
+std::string CompletedInText(const std::string& timeText);
+
+// Row images: the small image is the progress stage 0..4, the state image
+// is the tag marker or none.
+constexpr int kFirstProgressStage = 0;
+constexpr int kLastProgressStage = 4;
+constexpr int kTagMarkerImage = 5;
+constexpr int kNoStateImage = -1;
+
+// The progress stage for a percentage done: the whole number part of
+// percent x 0.04, kept within 0..4.
+int ProgressStageImage(long double percent);
+
+// The record under a row; null for no row or a row without a record.
+TFileData* Job(const ui::ListItem* row);
+
+// The row's status text (its first sub-item); empty when it has none.
+std::string Status(const ui::ListItem* row);
+// Replaces the row's status text.
+void SetStatus(ui::ListView& queue, ui::ListItem* row, const std::string& status);
+// Sets the row's progress stage image.
+void SetProgressStage(ui::ListView& queue, ui::ListItem* row, int stage);
+// Shows or hides the tag marker of the row.
+void SetTagMarker(ui::ListView& queue, ui::ListItem* row, bool tagged);
+
+// The three status tests, all case-sensitive.
+bool IsQueued(const std::string& status);
+bool IsSkipped(const std::string& status);
+// "Completed" and the "Completed in " texts, not the "% completed" ones.
+bool IsCompleted(const std::string& status);
+bool IsQueued(const ui::ListItem* row);
+bool IsSkipped(const ui::ListItem* row);
+bool IsCompleted(const ui::ListItem* row);
+
+// Compare handler of the queue: +1 when a's Order is greater than b's,
+// -1 when smaller, 0 when equal. Rows without a record sort last.
+int QueueCompare(const ui::ListItem* a, const ui::ListItem* b);
+// Deletion handler of the queue: frees the row's record and unlinks it, so
+// the record is freed exactly once.
+void QueueDeletion(ui::ListItem* row);
+// Installs QueueCompare and QueueDeletion on the queue list.
+void AttachQueueHandlers(ui::ListView& queue);
