@@ -1,0 +1,387 @@
+#include "app/main_window.h"
+
+#include <shellapi.h>
+
+#include "app/seams.h"
+#include "queue/dde.h"
+#include "queue/job_record.h"
+
+namespace {
+
+MainWindow* theMainWindow = nullptr;
+
+constexpr int kClientWidth = 503;
+constexpr int kMinPanelHeight = 90;
+
+}  // namespace
+
+MainWindow* TheMainWindow() { return theMainWindow; }
+
+MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
+    : ui::Form("MainWindow"), profile_(profile), ddeService_(std::move(ddeService)) {
+    theMainWindow = this;
+    setMainForm(true);
+    setCaption(profile_.windowCaption);
+    setClientSize(kClientWidth, profile_.clientHeight);
+    // Centred on the work area until the settings give a position.
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    setBounds(work.left + (work.right - work.left - width()) / 2, work.top + (work.bottom - work.top - height()) / 2,
+              width(), height());
+    BuildComponents();
+    OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
+    OnClose = [this] { FormClose(); };
+    OnDestroy = [this] { FormDestroy(); };
+    if (!ddeService_.empty())
+        dde_ = std::make_unique<DdeServer>(ddeService_, profile_.ddeTopic,
+                                           [this](const std::vector<std::string>& lines) { ExecuteMacro(lines); },
+                                           [this] { DdeConversationClosed(); });
+}
+
+MainWindow::~MainWindow() {
+    dde_.reset();
+    // The rows' records are freed through the list's deletion event.
+    Queue->clear();
+    if (theMainWindow == this) theMainWindow = nullptr;
+}
+
+// ---- component tree ---------------------------------------------------------
+
+void MainWindow::BuildComponents() {
+    BuildImages();
+    BuildMenus();
+
+    Main = make<ui::PageControl>(this, "Main");
+    Main->setBounds(0, 0, kClientWidth, profile_.clientHeight - kMinPanelHeight);
+    Files = make<ui::Panel>(nullptr, "Files");
+    Files->setCaption("Files");
+    Defaults = make<ui::Panel>(nullptr, "Defaults");
+    Defaults->setCaption("Settings");
+    Main->addPage(Files);
+    Main->addPage(Defaults);
+    Main->setActivePage(Files);
+
+    MinPanel = make<ui::Panel>(this, "MinPanel");
+    MinPanel->setBounds(0, profile_.clientHeight - kMinPanelHeight, kClientWidth, kMinPanelHeight);
+
+    BuildFilesPage();
+    BuildSettingsPage();
+    BuildToolBar();
+    profile_.buildProgramControls(*this);
+
+    Timer = own<ui::Timer>("Timer", 1000, false);
+    SettingsTimer = own<ui::Timer>("SettingsTimer", 100, false);
+    ScrollTimer = own<ui::Timer>("ScrollTimer", 500, false);
+}
+
+void MainWindow::BuildImages() {
+    Wav2mp3 = own<ui::ImageList>();
+    constexpr int n = ui::ImageList::kSize;
+    // Images 0 to 4: a note sheet filling up in quarters; image 5: the tag marker.
+    for (int stage = 0; stage <= 4; ++stage) {
+        ui::ImageList::Pixels pixels(n * n, 0);
+        for (int y = 1; y < n - 1; ++y)
+            for (int x = 3; x < n - 3; ++x) {
+                const bool border = y == 1 || y == n - 2 || x == 3 || x == n - 4;
+                const bool filled = (n - 2 - y) * 4 < stage * (n - 2);
+                pixels[y * n + x] = border ? 0xFF404040u : filled ? 0xFF2E8B57u : 0xFFFFFFFFu;
+            }
+        Wav2mp3->add(pixels);
+    }
+    ui::ImageList::Pixels tag(n * n, 0);
+    for (int y = 4; y < 12; ++y)
+        for (int x = 2; x < 14; ++x) tag[y * n + x] = (x - 2 < y - 4 + 6) ? 0xFFD2691Eu : 0;
+    Wav2mp3->add(tag);
+}
+
+void MainWindow::BuildFilesPage() {
+    const int pageWidth = Files->width();
+    const int pageHeight = Files->height();
+    Queue = make<ui::ListView>(Files, "Queue");
+    Queue->setBounds(0, 0, pageWidth, pageHeight - 48);
+    Queue->addColumn("Name", 315);
+    Queue->addColumn("Status", 145);
+    Queue->setImages(Wav2mp3);
+    AttachQueueHandlers(*Queue);
+    Queue->OnChange = [this](ui::ListItem* item, int change) { QueueChange(item, change); };
+
+    WaveBar = make<ui::StatusBar>(Files, "WaveBar");
+    WaveBar->setBounds(0, pageHeight - 45, 345, 20);
+    WaveBar->addPanel("", 55, ui::Alignment::Center);
+    WaveBar->addPanel("", 65, ui::Alignment::Center);
+    WaveBar->addPanel("", 45, ui::Alignment::Center);
+    WaveBar->addPanel("", 50, ui::Alignment::Center);
+    WaveBar->addPanel("", 65, ui::Alignment::Right);
+    WaveBar->addPanel("", 65, ui::Alignment::Right);
+
+    DriveButton = make<ui::DropDownButton>(Files, "DriveButton", "Req. and free", DrivesMenu);
+    DriveButton->setBounds(pageWidth - 134, pageHeight - 45, 134, 20);
+    TotalBar = make<ui::StatusBar>(Files, "TotalBar");
+    TotalBar->setBounds(pageWidth - 134, pageHeight - 22, 134, 20);
+    TotalBar->addPanel("0mb", 65, ui::Alignment::Right);
+    TotalBar->addPanel("", 65, ui::Alignment::Right);
+
+    // The option buttons left of it are the program's own.
+    IDButton = make<ui::Button>(Files, "IDButton", "ID3");
+    IDButton->setBounds(302, pageHeight - 22, 40, 20);
+    IDButton->setEnabled(false);
+}
+
+namespace {
+
+ui::Panel* MakeGroup(MainWindow& window, ui::Panel* page, const char* name, const char* caption, int left, int top,
+                     int width, int height) {
+    auto* group = window.make<ui::Panel>(page, name);
+    group->setCaption(caption);
+    group->setGroupBox(true);
+    group->setBounds(left, top, width, height);
+    return group;
+}
+
+ui::Toggle* MakeCheck(MainWindow& window, ui::Panel* group, const char* name, const char* caption, int left, int top,
+                      int width) {
+    auto* toggle = window.make<ui::Toggle>(group, name, caption);
+    toggle->setBounds(left, top, width, 16);
+    return toggle;
+}
+
+}  // namespace
+
+void MainWindow::BuildSettingsPage() {
+    ui::Panel* page = Defaults;
+    const int pageWidth = page->width();
+    const int pageHeight = page->height();
+    const int right = 250;
+    const int rightWidth = pageWidth - right - 4;
+    const int half = (rightWidth - 4) / 2;
+
+    // The encoder group is the program's own (see the program folder).
+    EncoderGroup = MakeGroup(*this, page, "EncoderGroup", "Encoder", 4, 2, 240, pageHeight - 80);
+
+    ui::Panel* misc = MakeGroup(*this, page, "MiscGroup", "Misc", right, 2, rightWidth, 54);
+    RegistryButton = MakeCheck(*this, misc, "RegistryButton", "Integrate into shell", 10, 16, rightWidth - 20);
+    Autostart = MakeCheck(*this, misc, "Autostart", "Autostart on enqueue", 10, 34, rightWidth - 20);
+
+    ui::Panel* onEnd = MakeGroup(*this, page, "OnEndGroup", "On end", right, 60, half, 54);
+    CloseProg = MakeCheck(*this, onEnd, "CloseProg", "Close", 10, 16, half - 20);
+    ShutDown = MakeCheck(*this, onEnd, "ShutDown", "Shutdown", 10, 34, half - 20);
+    CloseProg->setGroup(1, true);
+    ShutDown->setGroup(1, true);
+
+    ui::Panel* checks = MakeGroup(*this, page, "ChecksGroup", "Disable checks", right + half + 4, 60, half, 54);
+    OffSpace = MakeCheck(*this, checks, "OffSpace", "Free space", 10, 16, half - 20);
+    OffOverWrite = MakeCheck(*this, checks, "OffOverWrite", "Overwriting", 10, 34, half - 20);
+
+    ui::Panel* unfinished = MakeGroup(*this, page, "UnfinishedGroup", "Unfinished", right, 118, rightWidth, 36);
+    SaveListButton = MakeCheck(*this, unfinished, "SaveListButton", "Job save", 10, 16, half - 20);
+    DeleteFileButton = MakeCheck(*this, unfinished, "DeleteFileButton", "File delete", half + 10, 16, half - 20);
+
+    // Encoder row.
+    int row = pageHeight - 72;
+    PathButton = make<ui::Button>(page, "PathButton", "Use encoder");
+    PathButton->setBounds(4, row, 80, 21);
+    EncoderPath = make<ui::Edit>(page, profile_.hasPriority() ? "BladePath" : "LamePath", profile_.encoderDefaultPath);
+    EncoderPath->setReadOnly(true);
+    EncoderPath->setBounds(88, row + 1, profile_.hasPriority() ? pageWidth - 88 - 64 : pageWidth - 92, 19);
+    if (profile_.hasPriority()) {
+        BEVersion = make<ui::Label>(page, "BEVersion", "", ui::Label::Align::Right);
+        BEVersion->setBounds(pageWidth - 60, row + 4, 56, 16);
+    }
+
+    // Target row.
+    row += 24;
+    OutFolderButton = make<ui::Button>(page, "OutFolderButton", "Target folder");
+    OutFolderButton->setBounds(4, row, 80, 21);
+    RxSpeedButton1 = make<ui::DropDownButton>(page, "RxSpeedButton1", "v", RecentMenu);
+    RxSpeedButton1->setBounds(84, row, 16, 21);
+    OutputFolder = make<ui::Edit>(page, "OutputFolder");
+    OutputFolder->setBounds(104, row + 1, pageWidth - 104 - 54, 19);
+    ClearFolder = make<ui::Button>(page, "ClearFolder", "Clear");
+    ClearFolder->setBounds(pageWidth - 50, row, 46, 21);
+
+    // Tree row: the depth button sits in the gap of its label.
+    row += 24;
+    auto* treeLabel = make<ui::Label>(page, "TreeLabel", "Copy                   deep levels of input tree");
+    treeLabel->setBounds(8, row + 4, 240, 16);
+    TreeButton = make<ui::DropDownButton>(page, "TreeButton", "0", TreeMenu);
+    TreeButton->setBounds(38, row, 44, 21);
+    ResetButton = make<ui::Button>(page, "ResetButton", "Restore defaults");
+    ResetButton->setBounds(pageWidth - 104, row, 100, 21);
+}
+
+void MainWindow::BuildToolBar() {
+    SpeedBar1 = make<ui::Panel>(MinPanel, "SpeedBar1");
+    SpeedBar1->setBounds(0, 0, kClientWidth, 45);
+    SpeedBar1->setBevel(true);
+    SpeedBar1->OnDblClick = [this] { SpeedBar1DblClick(); };
+
+    auto toolButton = [this](const char* name, const char* caption, int left) {
+        auto* button = make<ui::Toggle>(SpeedBar1, name, caption, ui::Toggle::Look::PushButton);
+        button->setBounds(left, 5, 73, 34);
+        return button;
+    };
+    Open = toolButton("Open", "Add", 5);
+    Open->setGroup(1, true);
+    Open->OnClick = [this] { OpenClick(); };
+    Encode = toolButton("Encode", "Encode", 84);
+    Stop = toolButton("Stop", "Stop", 157);
+    Encode->setGroup(2, false);
+    Stop->setGroup(2, false);
+    Stop->setEnabled(false);
+    Encode->OnClick = [this] { EncodeClick(); };
+    Pause = toolButton("Pause", "Pause", 236);
+    Pause->setEnabled(false);
+    Bye = make<ui::Button>(SpeedBar1, "Bye", "Bye");
+    Bye->setBounds(kClientWidth - 78, 5, 73, 34);
+    Bye->OnClick = [this] { ByeClick(); };
+
+    Panel3 = make<ui::Panel>(MinPanel, "Panel3");
+    Panel3->setBounds(0, 46, kClientWidth, 44);
+
+    AllBar1 = make<ui::StatusBar>(Panel3, "AllBar1");
+    AllBar1->setBounds(4, 1, 196, 20);
+    AllBar1->addPanel("000", 38, ui::Alignment::Center);
+    AllBar1->addPanel("of", 20, ui::Alignment::Center, false);
+    AllBar1->addPanel("000", 38, ui::Alignment::Center);
+    AllBar1->addPanel("Estimated time for", 100, ui::Alignment::Right, false);
+    Selector = make<ui::DropDownButton>(Panel3, "Selector", EstimateNames[1], EstMenu);
+    Selector->setBounds(202, 1, 56, 20);
+
+    AllBar2 = make<ui::StatusBar>(Panel3, "AllBar2");
+    AllBar2->setBounds(kClientWidth - 188, 1, 184, 20);
+    AllBar2->addPanel("00:00:00", 65, ui::Alignment::Center);
+    AllBar2->addPanel("Speed", 74, ui::Alignment::Right, false);
+    AllBar2->addPanel("0.00x", 45, ui::Alignment::Right);
+
+    AllBar3 = make<ui::StatusBar>(Panel3, "AllBar3");
+    AllBar3->setBounds(4, 23, kClientWidth - 8, 20);
+    AllBar3->addPanel("Elapsed time", 90, ui::Alignment::Left, false);
+    AllBar3->addPanel("00:00:00", 65, ui::Alignment::Center);
+    AllBar3->addPanel("", 10, ui::Alignment::Left, false);
+    AllBar3->addPanel("", 285);
+    AllBar3->addPanel("0%", 45, ui::Alignment::Right);
+    Completed = make<ui::ProgressBar>(Panel3, "Completed");
+    Completed->setBounds(4 + 90 + 65 + 10 + 1, 24, 283, 18);
+    Completed->setRange(0, 100);
+    Completed->setStep(1);
+}
+
+void MainWindow::BuildMenus() {
+    FilesMenu = own<ui::PopupMenu>("FilesMenu");
+    AddFile = FilesMenu->add("AddFile", "Add...");
+    AddFile->OnClick = [this](ui::MenuItem&) { OpenClick(); };
+    SortMenu = own<ui::PopupMenu>("SortMenu");
+    DrivesMenu = own<ui::PopupMenu>("DrivesMenu");
+    RecentMenu = own<ui::PopupMenu>("RecentMenu");
+    for (int i = 0; i < 5; ++i) RecentMenu->add("Recent" + std::to_string(i), "", 8000 + i)->setVisible(false);
+
+    // The bitrate, priority or VBR, and switch menus are the program's own.
+    StereoMenu = own<ui::PopupMenu>("StereoMenu");
+    for (size_t i = 0; i < profile_.stereoNames.size(); ++i)
+        StereoMenu->add("", profile_.stereoNames[i], 7001 + static_cast<int>(i))->setRadioItem(true);
+    TreeMenu = own<ui::PopupMenu>("TreeMenu");
+    for (int depth = 0; depth <= 3; ++depth) {
+        ui::MenuItem* entry = TreeMenu->add("", std::to_string(depth), 6001 + depth);
+        entry->setRadioItem(true);
+        entry->setChecked(depth == 0);
+    }
+    EstMenu = own<ui::PopupMenu>("EstMenu");
+    EstMenu->add("", "Current", 5001)->setRadioItem(true);
+    EstMenu->add("", "Batch", 5002)->setRadioItem(true);
+    EstMenu->item(1)->setChecked(true);
+}
+
+// ---- the window's life --------------------------------------------------------
+
+void MainWindow::FormCreate() {
+    DriveIndex = 0;
+    // Settings and the saved job list are loaded here once the settings store exists.
+    createHandle();
+    DragAcceptFiles(handle(), TRUE);
+    ui::Application& application = ui::Application::instance();
+    application.OnMinimize = [this] { AppMinimize(); };
+    application.OnRestore = [this] { AppRestore(); };
+    application.OnDeactivate = [this] { AppDeactivate(); };
+    application.OnActivate = [this] { AppActivate(); };
+    AppMinimized = false;
+    SavedTitle = application.title();
+    Selector->setCaption(EstimateForBatch ? EstimateNames[1] : EstimateNames[0]);
+    PauseTick = 0;
+}
+
+void MainWindow::FormCloseQuery(bool& canClose) {
+    canClose = true;
+    if (Encode->enabled()) return;
+    if (ShowMessage("Encoding is not completed.\rAre you sure to lose changes?", "Warning",
+                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        canClose = false;
+        Encode->setDown(true);
+        return;
+    }
+    // Stopping the running encoder arrives with the engine; the close then waits for its monitor.
+}
+
+void MainWindow::FormClose() {
+    // The settings and the job list are saved here once the settings store exists.
+}
+
+void MainWindow::FormDestroy() {
+    if (handle()) DragAcceptFiles(handle(), FALSE);
+}
+
+void MainWindow::ByeClick() { close(); }
+
+void MainWindow::SpeedBar1DblClick() {
+    RECT work;
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    const bool bottomAnchored = top() + height() == work.bottom;
+    Main->setVisible(!Main->visible());
+    const int delta = Main->visible() ? Main->height() : -Main->height();
+    const int newTop = bottomAnchored ? top() - delta : top();
+    // The tool bar and progress bars stay at the bottom of the client area.
+    MinPanel->setTop(MinPanel->top() + delta);
+    setBounds(left(), newTop, width(), height() + delta);
+}
+
+void MainWindow::AppMinimize() { AppMinimized = true; }
+
+void MainWindow::AppRestore() {
+    AppMinimized = false;
+    ui::Application::instance().setTitle(SavedTitle);
+}
+
+void MainWindow::AppDeactivate() { AppActive = false; }
+
+void MainWindow::AppActivate() {
+    AppActive = true;
+    ui::Application::instance().setTitle(SavedTitle);
+}
+
+int MainWindow::ShowMessage(const std::string& text, const std::string& title, UINT flags) {
+    return SystemSeams().messageBox(handle(), text, title, flags);
+}
+
+Mp3Group MainWindow::DefaultOptions() const {
+    auto down = [](const ui::Toggle* toggle) { return toggle && toggle->down(); };
+    Mp3Group options;
+    options.Bitrate = DefaultBitrate;
+    options.Stereo = DefaultStereo;
+    options.Priority = profile_.hasPriority() ? DefaultPriority : 0;
+    options.VBR = profile_.hasPriority() ? 0 : DefaultVBR;
+    options.InfoTag = InfoTagItem && InfoTagItem->checked();
+    options.Private = down(PrivateBit);
+    options.Psycho = down(PsychoBit);
+    options.Quality = down(QualityBit);
+    options.Cutoff = down(CutOffBit);
+    options.Block = down(BlockBit);
+    options.Copyright = down(CopyrightBit);
+    options.Copy = down(CopyBit);
+    options.CRC = down(CRCBit);
+    options.Delete = down(DeleteBit);
+    return options;
+}
+
+LRESULT MainWindow::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    WndProc(message, wParam, lParam);
+    return ui::Form::handleMessage(message, wParam, lParam);
+}

@@ -1,0 +1,191 @@
+#pragma once
+// The main window: the one form on which the whole program lives. Its handlers
+// are spread over the subsystem folders (intake in queue/, information bars and
+// disk space in options/, ...); the component tree and the window's own life
+// are in app/main_window.cpp.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_profile.h"
+#include "queue/file_data.h"
+#include "ui/ui.h"
+
+class DdeServer;
+
+class MainWindow : public ui::Form {
+public:
+    // ddeService: the name the DDE server registers (the executable's base name).
+    explicit MainWindow(const ProgramProfile& profile, std::string ddeService = {});
+    ~MainWindow() override;
+
+    const ProgramProfile& profile() const { return profile_; }
+    bool isSettingsPageShown() const { return Main->activePage() == Defaults; }
+
+    // ---- components: Files page -------------------------------------------
+    ui::PageControl* Main = nullptr;
+    ui::Panel* Files = nullptr;
+    ui::Panel* Defaults = nullptr;
+    ui::ListView* Queue = nullptr;
+    ui::StatusBar* WaveBar = nullptr;
+    ui::DropDownButton* DriveButton = nullptr;
+    ui::StatusBar* TotalBar = nullptr;
+    ui::DropDownButton* Mp3BitrateButton = nullptr;
+    ui::DropDownButton* Mp3PrioButton = nullptr;  // fendrel
+    ui::DropDownButton* Mp3VBRButton = nullptr;   // quillet
+    ui::DropDownButton* Mp3StereoButton = nullptr;
+    ui::DropDownButton* Mp3BitsButton = nullptr;
+    ui::Button* IDButton = nullptr;
+
+    // ---- components: Settings page (null where the program lacks them) ----
+    ui::Panel* EncoderGroup = nullptr;
+    ui::Toggle* PrivateBit = nullptr;    // fendrel
+    ui::Toggle* PsychoBit = nullptr;     // quillet
+    ui::Toggle* QualityBit = nullptr;    // quillet
+    ui::Toggle* CutOffBit = nullptr;     // quillet
+    ui::Toggle* BlockBit = nullptr;      // quillet
+    ui::Toggle* CopyrightBit = nullptr;
+    ui::Toggle* CopyBit = nullptr;
+    ui::Toggle* CRCBit = nullptr;
+    ui::Toggle* DeleteBit = nullptr;
+    ui::DropDownButton* Bitrate = nullptr;
+    ui::DropDownButton* StereoButton = nullptr;
+    ui::DropDownButton* Priority = nullptr;  // fendrel
+    ui::DropDownButton* VBR = nullptr;       // quillet
+    ui::Edit* OtherParam = nullptr;          // quillet
+    ui::Toggle* RegistryButton = nullptr;
+    ui::Toggle* Autostart = nullptr;
+    ui::Toggle* CloseProg = nullptr;
+    ui::Toggle* ShutDown = nullptr;
+    ui::Toggle* OffSpace = nullptr;
+    ui::Toggle* OffOverWrite = nullptr;
+    ui::Toggle* SaveListButton = nullptr;
+    ui::Toggle* DeleteFileButton = nullptr;
+    ui::Button* PathButton = nullptr;
+    ui::Edit* EncoderPath = nullptr;     // BladePath (fendrel) / LamePath (quillet)
+    ui::Label* BEVersion = nullptr;      // fendrel
+    ui::Button* OutFolderButton = nullptr;
+    ui::DropDownButton* RxSpeedButton1 = nullptr;
+    ui::Edit* OutputFolder = nullptr;
+    ui::Button* ClearFolder = nullptr;
+    ui::DropDownButton* TreeButton = nullptr;
+    ui::Button* ResetButton = nullptr;
+
+    // ---- components: tool bar and progress bars --------------------------
+    ui::Panel* MinPanel = nullptr;
+    ui::Panel* SpeedBar1 = nullptr;
+    ui::Panel* Panel3 = nullptr;
+    ui::Toggle* Open = nullptr;
+    ui::Toggle* Encode = nullptr;
+    ui::Toggle* Stop = nullptr;
+    ui::Toggle* Pause = nullptr;
+    ui::Button* Bye = nullptr;
+    ui::StatusBar* AllBar1 = nullptr;
+    ui::DropDownButton* Selector = nullptr;
+    ui::StatusBar* AllBar2 = nullptr;
+    ui::StatusBar* AllBar3 = nullptr;
+    ui::ProgressBar* Completed = nullptr;
+
+    // ---- components without a place on screen -----------------------------
+    ui::Timer* Timer = nullptr;
+    ui::Timer* SettingsTimer = nullptr;
+    ui::Timer* ScrollTimer = nullptr;
+    ui::ImageList* Wav2mp3 = nullptr;
+    ui::PopupMenu* FilesMenu = nullptr;
+    ui::PopupMenu* SortMenu = nullptr;
+    ui::PopupMenu* DrivesMenu = nullptr;
+    ui::PopupMenu* RecentMenu = nullptr;
+    ui::PopupMenu* BitrateMenu = nullptr;
+    ui::PopupMenu* PrioMenu = nullptr;  // fendrel
+    ui::PopupMenu* VBRMenu = nullptr;   // quillet
+    ui::PopupMenu* BitsMenu = nullptr;
+    ui::PopupMenu* StereoMenu = nullptr;
+    ui::PopupMenu* TreeMenu = nullptr;
+    ui::PopupMenu* EstMenu = nullptr;
+    ui::MenuItem* InfoTagItem = nullptr;  // quillet, in VBRMenu
+    ui::MenuItem* AddFile = nullptr;      // in FilesMenu
+
+    // ---- fields ---------------------------------------------------------------
+    bool AppMinimized = false;
+    bool AppActive = false;
+    std::string SavedTitle;
+    int DriveIndex = 0;
+
+    int DefaultBitrate = 128;
+    int DefaultStereo = 0;
+    int DefaultTreeDepth = 0;
+    int DefaultPriority = 2;   // fendrel
+    int DefaultVBR = 0;        // quillet
+    bool EstimateForBatch = true;
+
+    uint32_t PauseTick = 0;
+    long double BatchBytes = 0;
+    long double BatchDoneBytes = 0;
+
+    // ---- the window's life (app/main_window.cpp) ---------------------------
+    void FormCreate();
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+    void FormDestroy();
+    void ByeClick();
+    void SpeedBar1DblClick();
+    void AppMinimize();
+    void AppRestore();
+    void AppActivate();
+    void AppDeactivate();
+    // Shows a modal message box owned by this window (through the seam).
+    int ShowMessage(const std::string& text, const std::string& title, UINT flags);
+
+    // The options that a newly queued job takes: the default fields and the
+    // settings page's toggles as they stand.
+    Mp3Group DefaultOptions() const;
+
+    // ---- file intake (queue/intake.cpp) -------------------------------------
+    void OpenClick();
+    // Messages of the main window: drops, edge snapping, the restore request.
+    void WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+    // A DDE client executed a macro on the program's topic (its lines as received).
+    void ExecuteMacro(const std::vector<std::string>& lines);
+    void DdeConversationClosed();
+    // Probes one path; adds the result bits to the intake flags.
+    void IntakeFile(const std::string& path);
+    void AddFolder(const std::string& folder);
+    void AddMatchingFiles(const std::string& folder, const std::string& mask);
+    // Files dropped on the window (also reached without a real drop in tests).
+    void DropFiles(const std::vector<std::string>& paths);
+    int IntakeFlags = 0;  // bits of the probes of the current intake action
+
+    // ---- engine hooks -----------------------------------------------------------
+    // The Encode command; acts only when the Encode button is enabled.
+    void EncodeClick();
+
+    // ---- information bars and disk space (options/) -------------------------
+    void QueueChange(ui::ListItem* item, int change);
+    void RecountTotals();
+    // Fills DrivesMenu from the system's drive list (one text per drive, "c:" first).
+    void BuildDrivesMenu(std::vector<std::string>& drives);
+    void DriveClick(ui::MenuItem& entry);
+
+    // Window message number of a second start's restore request.
+    static constexpr UINT kRestoreRequest = WM_USER + 2;
+
+protected:
+    LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void BuildComponents();
+    void BuildFilesPage();
+    void BuildSettingsPage();
+    void BuildToolBar();
+    void BuildMenus();
+    void BuildImages();
+
+    const ProgramProfile& profile_;
+    std::string ddeService_;
+    std::unique_ptr<DdeServer> dde_;
+};
+
+// The program's one main window, for the dialogs created after it.
+MainWindow* TheMainWindow();

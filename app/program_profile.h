@@ -1,0 +1,56 @@
+#pragma once
+// What the two programs differ in. Each program folder defines one profile;
+// the shared subsystems read it and never name a program themselves.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "queue/file_data.h"
+
+class MainWindow;
+
+// The settings of the main window that a command line needs besides the job.
+struct EncoderSettings {
+    std::string encoderPath;   // text of the encoder path box
+    std::string version;       // encoder version caption ("v 0.80", "v ?.??", or empty)
+    std::string outputFolder;  // the job's output folder, with final backslash; empty without a target folder
+    std::string otherParams;   // free parameters typed by the user
+};
+
+// The longest command line the encoder is started with, in characters.
+constexpr std::size_t kMaxCommandLine = 10240;
+
+struct ProgramProfile {
+    std::string appTitle;           // "Quillet": application and task-bar title
+    std::string windowCaption;      // "Quillet 0.99c"
+    std::string registrySection;    // below SOFTWARE\Kelvarin
+    std::string ddeService;         // the executable's base name
+    std::string ddeTopic;           // "lamefiles" / "bladefiles"
+    std::string shellVerb;          // "Lame it" / "Blade it"
+    std::string jobListSignature;   // "QLFILES" / "FRFILES"
+    std::string encoderDefaultPath; // "Lame.exe" / "BladeEnc.exe"
+    std::vector<int> acceptedRates; // sample rates in Hz the encoder takes
+    std::vector<std::string> stereoNames;
+    std::vector<std::string> priorityNames; // empty where the program has no priority option
+    std::vector<int> bitrates;              // entries of the bitrate menu, kbps
+    int clientHeight = 0;                   // main window client area height
+
+    // quillet keeps low sample rates at or below 160 kbps and high ones at 32 kbps or more.
+    bool limitsBitrateBySampleRate = false;
+
+    // The whole encoder command line for one job; empty when it would exceed kMaxCommandLine.
+    std::optional<std::string> (*buildCommandLine)(const EncoderSettings&, const TFileData&) = nullptr;
+
+    // Caption of the switch button: one letter per option flag, "_" where off.
+    std::string (*switchText)(const Mp3Group&) = nullptr;
+
+    // Creates the program's own controls of the main window (settings page encoder group,
+    // per-file option buttons). Called once while the window's component tree is built.
+    void (*buildProgramControls)(MainWindow&) = nullptr;
+
+    bool hasPriority() const { return !priorityNames.empty(); }
+};
+
+// Caption names shared by both programs.
+inline const std::vector<std::string> EstimateNames = {"current", "batch"};

@@ -1,0 +1,39 @@
+#pragma once
+// The program's only replaceable seams: modal questions and dialogs, the
+// millisecond tick clock and the shutdown request. Tests script them; the
+// program uses the real system calls.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct OpenDialogRequest {
+    std::string title;
+    std::string filter;          // "Name|*.a;*.b" pairs, as shown in the type box
+    std::string initialFolder;
+    bool multiSelect = false;
+};
+
+struct OpenDialogResult {
+    std::string fileName;             // the first chosen file, full path
+    std::vector<std::string> files;   // every chosen file, full paths, in the dialog's order
+};
+
+struct Seams {
+    // A modal message box; returns IDYES, IDNO, IDOK, ...
+    std::function<int(HWND owner, const std::string& text, const std::string& title, UINT flags)> messageBox;
+    // The common open dialog; false when cancelled.
+    std::function<bool(HWND owner, const OpenDialogRequest&, OpenDialogResult&)> openDialog;
+    // The system's 32-bit millisecond tick count.
+    std::function<uint32_t()> tickCount;
+    // Asks Windows to shut down; false when refused.
+    std::function<bool()> requestShutdown;
+};
+
+// The seams in force; starts with the real system calls.
+Seams& SystemSeams();
+// Puts the real system calls back.
+void ResetSystemSeams();

@@ -1,0 +1,28 @@
+#include "programs/quillet/quillet_profile.h"
+
+#include "programs/quillet/lame_command.h"
+#include "programs/quillet/quillet_controls.h"
+
+const ProgramProfile& QuilletProfile() {
+    static const ProgramProfile profile = [] {
+        ProgramProfile p;
+        p.appTitle = "Quillet";
+        p.windowCaption = "Quillet 0.99c";
+        p.registrySection = "Quillet";
+        p.ddeService = "quillet";
+        p.ddeTopic = "lamefiles";
+        p.shellVerb = "Lame it";
+        p.jobListSignature = "QLFILES";
+        p.encoderDefaultPath = "Lame.exe";
+        p.acceptedRates = {16000, 22050, 32000, 44100, 48000};
+        p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
+        p.bitrates = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        p.clientHeight = 402;
+        p.limitsBitrateBySampleRate = true;
+        p.buildCommandLine = BuildLameCommandLine;
+        p.switchText = LameSwitchText;
+        p.buildProgramControls = BuildQuilletControls;
+        return p;
+    }();
+    return profile;
+}

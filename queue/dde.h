@@ -1,0 +1,33 @@
+#pragma once
+// The program's DDE channel: a server conversation on its own topic that
+// receives execute macros (from the shell verb, second starts and the
+// start-up), and a client that sends such macros.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class DdeServer {
+public:
+    using ExecuteHandler = std::function<void(const std::vector<std::string>& lines)>;
+    using CloseHandler = std::function<void()>;
+
+    // Registers the service (compared without regard to letter case) and the topic.
+    DdeServer(const std::string& service, const std::string& topic, ExecuteHandler onExecute, CloseHandler onClose);
+    ~DdeServer();
+    DdeServer(const DdeServer&) = delete;
+    DdeServer& operator=(const DdeServer&) = delete;
+
+    bool registered() const;
+
+private:
+    struct State;
+    State* state_;
+};
+
+// Opens a client conversation, executes each command in order and closes it.
+// waitForEach: each command is delivered after the previous one was accepted;
+// otherwise the commands are posted without waiting for their completion.
+// False when no server answered (the commands are then not sent).
+bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
+                bool waitForEach);

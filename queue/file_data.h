@@ -1,0 +1,95 @@
+#pragma once
+// The job record: one per row of the queue list. The row owns it.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace ui { struct ListItem; }
+
+// A text of at most Capacity single-byte characters; NUL characters are allowed
+// (removing a tag fills the texts with NULs).
+template <std::size_t Capacity>
+class CountedText {
+public:
+    static constexpr std::size_t capacity = Capacity;
+    CountedText() = default;
+    CountedText(const std::string& text) { assign(text); }
+    CountedText& operator=(const std::string& text) { assign(text); return *this; }
+    void assign(const std::string& text) { text_ = text.substr(0, Capacity); }
+    const std::string& str() const { return text_; }
+    std::size_t length() const { return text_.size(); }
+    bool operator==(const CountedText&) const = default;
+private:
+    std::string text_;
+};
+
+// Properties of the source file, from the probe.
+struct WaveGroup {
+    std::string Name;      // file name without folder and last extension; the row's caption
+    std::string Path;      // the path as given to the probe; the duplicate key
+    int32_t Size = 0;      // whole file in bytes, header included
+    int32_t DoneBytes = 0; // source bytes encoded so far
+    int32_t Channels = 0;
+    int32_t Bits = 0;
+    int32_t Rate = 0;      // Hz
+    int32_t Seconds = 0;   // playing-time estimate, a multiple of 8
+};
+
+// The output file and the encoder options of one job. Each program uses its
+// own subset of the option fields; the others stay zero.
+struct Mp3Group {
+    std::string Path;      // empty until the job starts
+    int32_t Stereo = 0;    // index into the program's channel-mode names
+    int32_t Size = 0;      // estimated MP3 size in bytes
+    int32_t Bitrate = 0;   // kbps
+    int32_t Priority = 0;  // fendrel: index into the priority names
+    int32_t VBR = 0;       // quillet: 0 constant bitrate, n > 0 quality n - 1
+    // fendrel flags
+    bool Private = false;
+    // quillet flags
+    bool InfoTag = false;
+    bool Psycho = false;
+    bool Cutoff = false;
+    bool Quality = false;
+    bool Block = false;
+    // flags of both programs
+    bool Copyright = false;
+    bool Copy = false;
+    bool CRC = false;
+    bool Delete = false;
+};
+
+// The ID3 version 1 tag assigned to a job.
+struct TagGroup {
+    bool Present = false;
+    CountedText<30> Title;
+    CountedText<30> Artist;
+    CountedText<30> Album;
+    CountedText<30> Comment;
+    CountedText<4> Year;
+    int32_t Genre = 0;     // position in the sorted genre list; -1 = none
+};
+
+class TFileData {
+public:
+    TFileData() { ++live_; }
+    ~TFileData() { --live_; }
+    TFileData(const TFileData&) = delete;
+    TFileData& operator=(const TFileData&) = delete;
+
+    ui::ListItem* Item = nullptr;  // the row that owns this record
+    int32_t Order = 0;             // sort key; equals the row index after every change
+    bool Started = false;          // the encoder was launched for this job
+    bool Encoded = false;          // the encoder ended with exit code 0
+    int32_t EncodeSeconds = 0;
+    WaveGroup Wave;
+    Mp3Group Mp3;
+    TagGroup Tag;
+
+    // Records alive in this process; lets tests prove each is freed exactly once.
+    static int liveCount() { return live_; }
+
+private:
+    static inline int live_ = 0;
+};

@@ -1,0 +1,70 @@
+#pragma once
+// Buttons: a plain push button, a two-state toggle (with exclusive groups, as
+// tool-bar buttons and check boxes use them) and a drop-down button that opens
+// a pop-up menu under itself.
+
+#include <functional>
+
+#include "ui/control.h"
+
+namespace ui {
+
+class PopupMenu;
+
+class Button : public Control {
+public:
+    explicit Button(std::string name, std::string caption = {});
+    // Runs the click event as a click on the button would (only when enabled).
+    void click();
+    std::function<void()> OnClick;
+
+    bool handleCommand(WORD code) override;
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+};
+
+class Toggle : public Control {
+public:
+    enum class Look { CheckBox, PushButton };
+    Toggle(std::string name, std::string caption = {}, Look look = Look::CheckBox);
+
+    bool down() const { return down_; }
+    // Setting a toggle down releases the other toggles of its group (same parent, same index).
+    void setDown(bool down);
+    // Group 0: a toggle of its own. Other groups: at most one toggle down; with
+    // allowAllUp a click on the down toggle releases it.
+    void setGroup(int groupIndex, bool allowAllUp) { group_ = groupIndex; allowAllUp_ = allowAllUp; }
+    int group() const { return group_; }
+
+    // A user click: changes the state as described, then runs OnClick.
+    void click();
+    std::function<void()> OnClick;
+
+    bool handleCommand(WORD code) override;
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
+
+private:
+    void mirrorState();
+    Look look_;
+    bool down_ = false;
+    int group_ = 0;
+    bool allowAllUp_ = true;
+};
+
+class DropDownButton : public Button {
+public:
+    DropDownButton(std::string name, std::string caption = {}, PopupMenu* menu = nullptr);
+    void setMenu(PopupMenu* menu) { menu_ = menu; }
+    PopupMenu* menu() const { return menu_; }
+
+    bool handleCommand(WORD code) override;
+
+private:
+    PopupMenu* menu_;
+};
+
+}  // namespace ui

@@ -1,0 +1,116 @@
+#include "ui/control.h"
+
+#include <algorithm>
+
+namespace ui {
+
+namespace {
+const char* const kControlProperty = "UiControl";
+}
+
+Control::Control(std::string name) : name_(std::move(name)) {}
+
+Control::~Control() {
+    destroyHandle();
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    for (Control* child : children_) child->parent_ = nullptr;
+}
+
+void Control::setParent(Control* parent) {
+    if (parent_ == parent) return;
+    if (parent_) {
+        auto& siblings = parent_->children_;
+        siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
+    }
+    parent_ = parent;
+    if (parent_) {
+        parent_->children_.push_back(this);
+        if (parent_->handle_ && !handle_) createHandle();
+    }
+}
+
+void Control::setBounds(int left, int top, int width, int height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (handle_) MoveWindow(handle_, left_, top_, width_, height_, TRUE);
+}
+
+void Control::setVisible(bool visible) {
+    visible_ = visible;
+    if (handle_) ShowWindow(handle_, visible ? SW_SHOWNA : SW_HIDE);
+}
+
+void Control::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    if (handle_) EnableWindow(handle_, enabled ? TRUE : FALSE);
+}
+
+void Control::setCaption(const std::string& caption) {
+    caption_ = caption;
+    if (handle_) SetWindowTextA(handle_, caption_.c_str());
+}
+
+HWND Control::createChild(const char* className, DWORD style, DWORD exStyle, HWND parentWindow) {
+    style |= WS_CHILD | WS_CLIPSIBLINGS;
+    if (visible_) style |= WS_VISIBLE;
+    if (!enabled_) style |= WS_DISABLED;
+    HWND window = CreateWindowExA(exStyle, className, caption_.c_str(), style, left_, top_, width_,
+                                  height_, parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    return window;
+}
+
+void Control::createHandle() {
+    if (!handle_) {
+        HWND parentWindow = parent_ ? parent_->childParentWindow() : nullptr;
+        if (parent_ && !parentWindow) return;  // the parent has no window yet
+        handle_ = createWindow(parentWindow);
+        if (!handle_) return;
+        SetPropA(handle_, kControlProperty, this);
+        afterCreate();
+    }
+    for (Control* child : children_) child->createHandle();
+}
+
+void Control::destroyHandle() {
+    if (!handle_) return;
+    for (Control* child : children_) child->forgetHandle();  // destroyed with this window
+    HWND window = handle_;
+    handle_ = nullptr;
+    RemovePropA(window, kControlProperty);
+    DestroyWindow(window);
+}
+
+void Control::forgetHandle() {
+    for (Control* child : children_) child->forgetHandle();
+    handle_ = nullptr;
+}
+
+void Control::setFocus() {
+    if (handle_) SetFocus(handle_);
+}
+
+void Control::repaint() {
+    if (handle_) {
+        InvalidateRect(handle_, nullptr, TRUE);
+        UpdateWindow(handle_);
+    }
+}
+
+Control* Control::fromHandle(HWND window) {
+    return window ? static_cast<Control*>(GetPropA(window, kControlProperty)) : nullptr;
+}
+
+HFONT Control::defaultFont() {
+    static HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+                                    OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                    DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+    return font;
+}
+
+}  // namespace ui

@@ -1,0 +1,204 @@
+#include "ui/form.h"
+
+namespace ui {
+
+// ---- Application -------------------------------------------------------
+
+Application& Application::instance() {
+    static Application application;
+    return application;
+}
+
+LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    Application& application = instance();
+    switch (message) {
+    case WM_SYSCOMMAND:
+        switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+            application.minimize();
+            return 0;
+        case SC_RESTORE:
+            application.restore();
+            return 0;
+        case SC_CLOSE:
+            // Closing the task-bar entry closes the main window.
+            if (HWND owned = GetWindow(window, GW_ENABLEDPOPUP)) PostMessageA(owned, WM_CLOSE, 0, 0);
+            return 0;
+        default:
+            break;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        application.activated(wParam != 0);
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+HWND Application::handle() {
+    if (!handle_) {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+        windowClass.lpszClassName = "UiApplication";
+        RegisterClassExA(&windowClass);
+        // A captioned window of no size: the task bar shows its title, nothing else of it is seen.
+        handle_ = CreateWindowExA(0, "UiApplication", title_.c_str(),
+                                  WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
+                                  GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    }
+    return handle_;
+}
+
+void Application::setTitle(const std::string& title) {
+    title_ = title;
+    if (handle_) SetWindowTextA(handle_, title_.c_str());
+}
+
+void Application::minimize() {
+    if (minimized_) return;
+    minimized_ = true;
+    if (handle_) ShowWindow(handle_, SW_MINIMIZE);
+    if (OnMinimize) OnMinimize();
+}
+
+void Application::restore() {
+    if (!minimized_) return;
+    minimized_ = false;
+    if (handle_) ShowWindow(handle_, SW_RESTORE);
+    if (OnRestore) OnRestore();
+}
+
+void Application::activated(bool active) {
+    if (active == active_) return;
+    active_ = active;
+    if (active && OnActivate) OnActivate();
+    if (!active && OnDeactivate) OnDeactivate();
+}
+
+void Application::processMessages() {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+        if (message.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int>(message.wParam));
+            return;
+        }
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+void Application::run() {
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+        HWND top = GetAncestor(message.hwnd, GA_ROOT);
+        if (top && IsDialogMessageA(top, &message)) continue;
+        TranslateMessage(&message);
+        DispatchMessageA(&message);
+    }
+}
+
+// ---- Form --------------------------------------------------------------
+
+Form::Form(std::string name) : Panel(std::move(name)) { visible_ = false; }
+
+Form::~Form() {
+    destroyHandle();
+    // Children are destroyed before their owner list goes away.
+    for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) it->reset();
+}
+
+void Form::setClientSize(int width, int height) {
+    clientWidth_ = width;
+    clientHeight_ = height;
+    RECT outer{0, 0, width, height};
+    AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
+    setBounds(left_, top_, outer.right - outer.left, outer.bottom - outer.top);
+}
+
+HWND Form::createWindow(HWND) {
+    static const char* const className = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = Panel::WindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+        windowClass.lpszClassName = "UiForm";
+        RegisterClassExA(&windowClass);
+        return "UiForm";
+    }();
+    HWND owner = mainForm_ ? Application::instance().handle() : nullptr;
+    HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, className, caption_.c_str(), kStyle, left_, top_, width_,
+                                  height_, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
+    if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    return window;
+}
+
+void Form::show() {
+    createHandle();
+    visible_ = true;
+    if (handle_) {
+        ShowWindow(handle_, SW_SHOW);
+        UpdateWindow(handle_);
+    }
+}
+
+void Form::bringToFront() {
+    if (handle_) SetForegroundWindow(handle_);
+}
+
+void Form::close() {
+    bool canClose = true;
+    if (OnCloseQuery) OnCloseQuery(canClose);
+    if (!canClose) return;
+    if (OnClose) OnClose();
+    if (OnDestroy) OnDestroy();
+    if (handle_) {
+        const bool quit = mainForm_;
+        destroyHandle();
+        if (quit) PostQuitMessage(0);
+    }
+}
+
+void Form::readBounds() {
+    RECT outer;
+    GetWindowRect(handle_, &outer);
+    left_ = outer.left;
+    top_ = outer.top;
+    width_ = outer.right - outer.left;
+    height_ = outer.bottom - outer.top;
+}
+
+LRESULT Form::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_CLOSE:
+        close();
+        return 0;
+    case WM_SYSCOMMAND:
+        if (mainForm_ && (wParam & 0xFFF0) == SC_MINIMIZE) {
+            Application::instance().minimize();
+            return 0;
+        }
+        break;
+    case WM_ACTIVATEAPP:
+        Application::instance().activated(wParam != 0);
+        break;
+    case WM_MOVE:
+    case WM_SIZE:
+        readBounds();
+        break;
+    default:
+        break;
+    }
+    return Panel::handleMessage(message, wParam, lParam);
+}
+
+}  // namespace ui

@@ -1,0 +1,287 @@
+#include "ui/list_view.h"
+
+#include <algorithm>
+
+#include "ui/image_list.h"
+
+namespace ui {
+
+ListView::ListView(std::string name) : Control(std::move(name)) {}
+
+ListView::~ListView() {
+    // The owner frees the rows' data through OnDeletion while the handlers still exist.
+    clear();
+}
+
+void ListView::addColumn(const std::string& caption, int width) {
+    columns_.push_back({caption, width});
+    if (handle_) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<char*>(columns_.back().Caption.c_str());
+        column.cx = width;
+        SendMessageA(handle_, LVM_INSERTCOLUMNA, columns_.size() - 1, reinterpret_cast<LPARAM>(&column));
+    }
+}
+
+HWND ListView::createWindow(HWND parentWindow) {
+    HWND window = createChild(WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP,
+                              WS_EX_CLIENTEDGE, parentWindow);
+    if (!window) return window;
+    SendMessageA(window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    for (size_t i = 0; i < columns_.size(); ++i) {
+        LVCOLUMNA column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.pszText = const_cast<char*>(columns_[i].Caption.c_str());
+        column.cx = columns_[i].Width;
+        SendMessageA(window, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+    }
+    if (images_) {
+        SendMessageA(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_->handle()));
+        SendMessageA(window, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(images_->handle()));
+    }
+    return window;
+}
+
+void ListView::afterCreate() { mirrorAll(); }
+
+void ListView::renumber() {
+    for (size_t i = 0; i < items_.size(); ++i) items_[i]->Index = static_cast<int>(i);
+}
+
+// The control's rows carry no texts of their own: each asks the model through
+// LVN_GETDISPINFO, so the model is the single truth.
+void ListView::mirrorAll() {
+    if (!handle_) return;
+    syncing_ = true;
+    SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
+    SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0);
+    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), 0);
+    for (const auto& row : items_) {
+        LVITEMA entry{};
+        entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
+        entry.iItem = row->Index;
+        entry.pszText = LPSTR_TEXTCALLBACKA;
+        entry.iImage = I_IMAGECALLBACK;
+        entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK;
+        entry.state = (row->Selected ? LVIS_SELECTED : 0) | (row->Focused ? LVIS_FOCUSED : 0) |
+                      INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
+        SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+    }
+    SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(handle_, nullptr, TRUE);
+    syncing_ = false;
+}
+
+void ListView::mirrorSelection() {
+    if (!handle_) return;
+    syncing_ = true;
+    for (const auto& row : items_) {
+        LVITEMA entry{};
+        entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        entry.state = (row->Selected ? LVIS_SELECTED : 0) | (row->Focused ? LVIS_FOCUSED : 0);
+        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+    }
+    syncing_ = false;
+}
+
+void ListView::redraw(const ListItem* row) {
+    if (handle_) SendMessageA(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
+}
+
+ListItem* ListView::add() {
+    items_.push_back(std::make_unique<ListItem>());
+    ListItem* row = items_.back().get();
+    row->Index = count() - 1;
+    if (handle_) {
+        syncing_ = true;
+        LVITEMA entry{};
+        entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
+        entry.iItem = row->Index;
+        entry.pszText = LPSTR_TEXTCALLBACKA;
+        entry.iImage = I_IMAGECALLBACK;
+        entry.stateMask = LVIS_STATEIMAGEMASK;
+        entry.state = INDEXTOSTATEIMAGEMASK(0);
+        SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+        syncing_ = false;
+    }
+    return row;
+}
+
+void ListView::remove(ListItem* row) {
+    auto it = std::find_if(items_.begin(), items_.end(), [row](const auto& p) { return p.get() == row; });
+    if (it == items_.end()) return;
+    if (OnDeletion) OnDeletion(row);
+    const int index = row->Index;
+    items_.erase(it);
+    renumber();
+    if (handle_) {
+        syncing_ = true;
+        SendMessageA(handle_, LVM_DELETEITEM, index, 0);
+        syncing_ = false;
+    }
+}
+
+void ListView::clear() {
+    for (const auto& row : items_)
+        if (OnDeletion) OnDeletion(row.get());
+    items_.clear();
+    if (handle_) {
+        syncing_ = true;
+        SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0);
+        syncing_ = false;
+    }
+}
+
+void ListView::setCaption(ListItem* row, const std::string& caption) {
+    row->Caption = caption;
+    redraw(row);
+}
+
+void ListView::setSubItem(ListItem* row, int subIndex, const std::string& text) {
+    if (subIndex < 0) return;
+    if (row->SubItems.size() <= static_cast<size_t>(subIndex)) row->SubItems.resize(static_cast<size_t>(subIndex) + 1);
+    row->SubItems[static_cast<size_t>(subIndex)] = text;
+    redraw(row);
+}
+
+void ListView::setImageIndex(ListItem* row, int image) {
+    row->ImageIndex = image;
+    redraw(row);
+}
+
+void ListView::setStateIndex(ListItem* row, int state) {
+    row->StateIndex = state;
+    if (handle_) {
+        syncing_ = true;
+        LVITEMA entry{};
+        entry.stateMask = LVIS_STATEIMAGEMASK;
+        entry.state = INDEXTOSTATEIMAGEMASK(state + 1);
+        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        syncing_ = false;
+    }
+}
+
+void ListView::sort() {
+    if (!OnCompare) return;
+    std::stable_sort(items_.begin(), items_.end(),
+                     [this](const auto& a, const auto& b) { return OnCompare(a.get(), b.get()) < 0; });
+    bool moved = false;
+    for (size_t i = 0; i < items_.size(); ++i) moved |= items_[i]->Index != static_cast<int>(i);
+    if (!moved) return;
+    renumber();
+    if (handle_) {
+        // Every row shows whatever model row sits at its index; only the states move.
+        SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
+        mirrorSelection();
+        syncing_ = true;
+        for (const auto& row : items_) {
+            LVITEMA entry{};
+            entry.stateMask = LVIS_STATEIMAGEMASK;
+            entry.state = INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
+            SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        }
+        syncing_ = false;
+        SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(handle_, nullptr, TRUE);
+    }
+}
+
+int ListView::selectedCount() const {
+    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const auto& r) { return r->Selected; }));
+}
+
+ListItem* ListView::selected() const {
+    for (const auto& row : items_)
+        if (row->Selected) return row.get();
+    return nullptr;
+}
+
+std::vector<ListItem*> ListView::selectedItems() const {
+    std::vector<ListItem*> rows;
+    for (const auto& row : items_)
+        if (row->Selected) rows.push_back(row.get());
+    return rows;
+}
+
+void ListView::setSelected(ListItem* row, bool selected) {
+    if (row->Selected == selected) return;
+    row->Selected = selected;
+    if (handle_) {
+        syncing_ = true;
+        LVITEMA entry{};
+        entry.stateMask = LVIS_SELECTED;
+        entry.state = selected ? LVIS_SELECTED : 0;
+        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        syncing_ = false;
+    }
+    if (OnChange) OnChange(row, ChangeState);
+}
+
+void ListView::setFocused(ListItem* row) {
+    for (const auto& other : items_) other->Focused = other.get() == row;
+    mirrorSelection();
+}
+
+void ListView::selectNone() {
+    for (const auto& row : items_) setSelected(row.get(), false);
+}
+
+ListItem* ListView::itemAt(int x, int y) const {
+    if (!handle_) return nullptr;
+    LVHITTESTINFO hit{};
+    hit.pt = {x, y};
+    const auto index = static_cast<int>(SendMessageA(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    return index >= 0 && index < count() ? item(index) : nullptr;
+}
+
+bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
+    switch (header->code) {
+    case LVN_GETDISPINFOA: {
+        auto* info = reinterpret_cast<NMLVDISPINFOA*>(header);
+        const int index = info->item.iItem;
+        if (index < 0 || index >= count()) return false;
+        const ListItem* row = item(index);
+        if (info->item.mask & LVIF_TEXT) {
+            const std::string* text = nullptr;
+            static const std::string empty;
+            if (info->item.iSubItem == 0)
+                text = &row->Caption;
+            else
+                text = static_cast<size_t>(info->item.iSubItem) <= row->SubItems.size()
+                           ? &row->SubItems[static_cast<size_t>(info->item.iSubItem) - 1]
+                           : &empty;
+            if (info->item.cchTextMax > 0) lstrcpynA(info->item.pszText, text->c_str(), info->item.cchTextMax);
+        }
+        if (info->item.mask & LVIF_IMAGE) info->item.iImage = row->ImageIndex;
+        result = 0;
+        return true;
+    }
+    case LVN_ITEMCHANGED: {
+        auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+        if (syncing_ || !(change->uChanged & LVIF_STATE)) return false;
+        const UINT changed = (change->uNewState ^ change->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED);
+        if (!changed) return false;
+        // iItem -1 stands for every row.
+        const int first = change->iItem < 0 ? 0 : change->iItem;
+        const int last = change->iItem < 0 ? count() - 1 : change->iItem;
+        for (int i = first; i <= last && i < count(); ++i) {
+            ListItem* row = item(i);
+            if (changed & LVIS_SELECTED) row->Selected = (change->uNewState & LVIS_SELECTED) != 0;
+            if (changed & LVIS_FOCUSED) row->Focused = (change->uNewState & LVIS_FOCUSED) != 0;
+            if (OnChange) OnChange(row, ChangeState);
+        }
+        return false;
+    }
+    case NM_DBLCLK:
+        if (OnDblClick) OnDblClick();
+        return false;
+    case LVN_KEYDOWN:
+        if (OnKeyDown) OnKeyDown(reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey);
+        return false;
+    default:
+        return false;
+    }
+}
+
+}  // namespace ui

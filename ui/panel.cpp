@@ -1,0 +1,91 @@
+#include "ui/panel.h"
+
+namespace ui {
+
+Panel::Panel(std::string name) : Control(std::move(name)) {}
+
+const char* Panel::registerClass() {
+    static const char* const name = [] {
+        WNDCLASSEXA windowClass{};
+        windowClass.cbSize = sizeof windowClass;
+        windowClass.style = CS_DBLCLKS;
+        windowClass.lpfnWndProc = WindowProc;
+        windowClass.hInstance = GetModuleHandleA(nullptr);
+        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+        windowClass.lpszClassName = "UiPanel";
+        RegisterClassExA(&windowClass);
+        return "UiPanel";
+    }();
+    return name;
+}
+
+HWND Panel::createWindow(HWND parentWindow) {
+    return createChild(registerClass(), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parentWindow);
+}
+
+LRESULT CALLBACK Panel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (auto* panel = dynamic_cast<Panel*>(Control::fromHandle(window)))
+        return panel->handleMessage(message, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_COMMAND:
+        if (lParam) {
+            if (Control* child = Control::fromHandle(reinterpret_cast<HWND>(lParam));
+                child && child->handleCommand(HIWORD(wParam)))
+                return 0;
+        }
+        break;
+    case WM_NOTIFY: {
+        auto* header = reinterpret_cast<NMHDR*>(lParam);
+        LRESULT result = 0;
+        if (Control* child = Control::fromHandle(header->hwndFrom);
+            child && child->handleNotify(header, result))
+            return result;
+        break;
+    }
+    case WM_LBUTTONDBLCLK:
+        if (OnDblClick) {
+            OnDblClick();
+            return 0;
+        }
+        break;
+    case WM_PAINT:
+        if (groupBox_ || bevel_) {
+            paint();
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
+    return DefWindowProcA(handle_, message, wParam, lParam);
+}
+
+void Panel::paint() {
+    PAINTSTRUCT paintStruct;
+    HDC dc = BeginPaint(handle_, &paintStruct);
+    RECT area;
+    GetClientRect(handle_, &area);
+    if (bevel_) DrawEdge(dc, &area, BDR_RAISEDINNER, BF_RECT);
+    if (groupBox_) {
+        HGDIOBJ oldFont = SelectObject(dc, defaultFont());
+        SIZE textSize{};
+        GetTextExtentPoint32A(dc, caption_.c_str(), static_cast<int>(caption_.size()), &textSize);
+        RECT frame = area;
+        frame.top += textSize.cy / 2;
+        DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        RECT label{8, 0, 8 + textSize.cx + 4, textSize.cy};
+        FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
+        SetBkMode(dc, TRANSPARENT);
+        TextOutA(dc, 10, 0, caption_.c_str(), static_cast<int>(caption_.size()));
+        SelectObject(dc, oldFont);
+    }
+    EndPaint(handle_, &paintStruct);
+}
+
+}  // namespace ui

@@ -1,0 +1,10 @@
+#pragma once
+// The whole component layer.
+#include "ui/buttons.h"
+#include "ui/control.h"
+#include "ui/form.h"
+#include "ui/image_list.h"
+#include "ui/list_view.h"
+#include "ui/menu.h"
+#include "ui/panel.h"
+#include "ui/widgets.h"

@@ -1,0 +1,222 @@
+#include "ui/widgets.h"
+
+#include <map>
+
+namespace ui {
+
+// ---- Edit --------------------------------------------------------------
+
+Edit::Edit(std::string name, std::string text) : Control(std::move(name)) { caption_ = std::move(text); }
+
+HWND Edit::createWindow(HWND parentWindow) {
+    return createChild("EDIT", ES_AUTOHSCROLL | (readOnly_ ? ES_READONLY : 0), WS_EX_STATICEDGE, parentWindow);
+}
+
+void Edit::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    if (handle_) SendMessageA(handle_, EM_SETREADONLY, readOnly, 0);
+}
+
+const std::string& Edit::text() {
+    if (handle_) {
+        const int length = GetWindowTextLengthA(handle_);
+        std::string text(static_cast<size_t>(length) + 1, '\0');
+        GetWindowTextA(handle_, text.data(), length + 1);
+        text.resize(static_cast<size_t>(length));
+        caption_ = text;
+    }
+    return caption_;
+}
+
+bool Edit::handleCommand(WORD code) {
+    if (code != EN_CHANGE) return false;
+    text();
+    if (OnChange) OnChange();
+    return true;
+}
+
+// ---- Label -------------------------------------------------------------
+
+Label::Label(std::string name, std::string caption, Align align) : Control(std::move(name)), align_(align) {
+    caption_ = std::move(caption);
+}
+
+HWND Label::createWindow(HWND parentWindow) {
+    const DWORD align = align_ == Align::Center ? SS_CENTER : align_ == Align::Right ? SS_RIGHT : SS_LEFT;
+    return createChild("STATIC", align | SS_NOPREFIX, 0, parentWindow);
+}
+
+// ---- StatusBar ---------------------------------------------------------
+
+StatusBar::StatusBar(std::string name) : Control(std::move(name)) {}
+
+StatusPanel& StatusBar::addPanel(const std::string& text, int width, Alignment align, bool bevel) {
+    panels_.push_back({text, width, align, bevel});
+    if (handle_) afterCreate();
+    return panels_.back();
+}
+
+HWND StatusBar::createWindow(HWND parentWindow) {
+    // Placed like any control, not glued to the parent's bottom edge.
+    return createChild(STATUSCLASSNAMEA, CCS_NOPARENTALIGN | CCS_NORESIZE | CCS_NODIVIDER, 0, parentWindow);
+}
+
+void StatusBar::afterCreate() {
+    std::vector<int> edges;
+    int right = 0;
+    for (const StatusPanel& panel : panels_) edges.push_back(right += panel.Width);
+    if (!edges.empty()) edges.back() = -1;  // the last panel takes the rest
+    SendMessageA(handle_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    for (int i = 0; i < panelCount(); ++i) mirrorPanel(i);
+}
+
+void StatusBar::mirrorPanel(int index) {
+    if (!handle_) return;
+    const StatusPanel& panel = panels_[static_cast<size_t>(index)];
+    // The status bar centres text after one tab and right-aligns it after two.
+    const char* prefix = panel.Align == Alignment::Center ? "\t" : panel.Align == Alignment::Right ? "\t\t" : "";
+    const std::string text = prefix + panel.Text;
+    SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(index) | (panel.Bevel ? 0 : SBT_NOBORDERS),
+                 reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void StatusBar::setText(int index, const std::string& text) {
+    if (index < 0 || index >= panelCount()) return;
+    panels_[static_cast<size_t>(index)].Text = text;
+    mirrorPanel(index);
+}
+
+void StatusBar::setBevel(int index, bool bevel) {
+    if (index < 0 || index >= panelCount()) return;
+    panels_[static_cast<size_t>(index)].Bevel = bevel;
+    mirrorPanel(index);
+}
+
+// ---- ProgressBar -------------------------------------------------------
+
+ProgressBar::ProgressBar(std::string name) : Control(std::move(name)) {}
+
+HWND ProgressBar::createWindow(HWND parentWindow) { return createChild(PROGRESS_CLASSA, 0, 0, parentWindow); }
+
+void ProgressBar::afterCreate() {
+    SendMessageA(handle_, PBM_SETRANGE32, minimum_, maximum_);
+    SendMessageA(handle_, PBM_SETSTEP, step_, 0);
+    SendMessageA(handle_, PBM_SETPOS, position_, 0);
+}
+
+void ProgressBar::setRange(int minimum, int maximum) {
+    minimum_ = minimum;
+    maximum_ = maximum;
+    if (handle_) SendMessageA(handle_, PBM_SETRANGE32, minimum_, maximum_);
+}
+
+void ProgressBar::setPosition(int position) {
+    position_ = position < minimum_ ? minimum_ : position > maximum_ ? maximum_ : position;
+    if (handle_) SendMessageA(handle_, PBM_SETPOS, position_, 0);
+}
+
+// ---- PageControl -------------------------------------------------------
+
+PageControl::PageControl(std::string name) : Control(std::move(name)) {}
+
+HWND PageControl::createWindow(HWND parentWindow) {
+    return createChild(WC_TABCONTROLA, WS_CLIPCHILDREN | WS_TABSTOP, WS_EX_CONTROLPARENT, parentWindow);
+}
+
+void PageControl::addPage(Panel* page) {
+    page->setVisible(pages_.empty());
+    pages_.push_back(page);
+    page->setParent(this);
+    if (handle_) afterCreate();
+}
+
+void PageControl::afterCreate() {
+    SendMessageA(handle_, TCM_DELETEALLITEMS, 0, 0);
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        TCITEMA tab{};
+        tab.mask = TCIF_TEXT;
+        tab.pszText = const_cast<char*>(pages_[i]->caption().c_str());
+        SendMessageA(handle_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&tab));
+    }
+    SendMessageA(handle_, TCM_SETCURSEL, active_, 0);
+    placePages();
+}
+
+// Pages fill the tab control's display area; their bounds do not depend on a window.
+void PageControl::placePages() {
+    RECT area{0, 0, width_, height_};
+    if (handle_)
+        SendMessageA(handle_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
+    else
+        area = {4, 24, width_ - 4, height_ - 4};
+    for (Panel* page : pages_) page->setBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
+}
+
+void PageControl::setActivePage(Panel* page) {
+    for (size_t i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] == page) active_ = static_cast<int>(i);
+        pages_[i]->setVisible(pages_[i] == page);
+    }
+    if (handle_) SendMessageA(handle_, TCM_SETCURSEL, active_, 0);
+}
+
+bool PageControl::handleNotify(NMHDR* header, LRESULT& result) {
+    if (header->code != TCN_SELCHANGE) return false;
+    const auto index = static_cast<int>(SendMessageA(handle_, TCM_GETCURSEL, 0, 0));
+    if (index >= 0 && index < pageCount()) setActivePage(pages_[static_cast<size_t>(index)]);
+    if (OnChange) OnChange();
+    result = 0;
+    return true;
+}
+
+// ---- Timer -------------------------------------------------------------
+
+namespace {
+std::map<UINT_PTR, Timer*>& liveTimers() {
+    static std::map<UINT_PTR, Timer*> timers;
+    return timers;
+}
+bool timersLive = true;
+}  // namespace
+
+Timer::Timer(std::string name, unsigned interval, bool enabled)
+    : name_(std::move(name)), interval_(interval), enabled_(enabled) {
+    restart();
+}
+
+Timer::~Timer() {
+    enabled_ = false;
+    restart();
+}
+
+void Timer::setLive(bool live) { timersLive = live; }
+
+void Timer::setEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    restart();
+}
+
+void Timer::setInterval(unsigned interval) {
+    interval_ = interval;
+    restart();
+}
+
+void Timer::restart() {
+    if (id_) {
+        KillTimer(nullptr, id_);
+        liveTimers().erase(id_);
+        id_ = 0;
+    }
+    if (enabled_ && timersLive && interval_ > 0) {
+        id_ = SetTimer(nullptr, 0, interval_, TimerProc);
+        if (id_) liveTimers()[id_] = this;
+    }
+}
+
+void CALLBACK Timer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = liveTimers().find(id);
+    if (it != liveTimers().end() && it->second->enabled_) it->second->fire();
+}
+
+}  // namespace ui

@@ -1,0 +1,140 @@
+#pragma once
+// Simple controls: text box, label, status bar with panels, progress bar,
+// page control and timer.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "ui/control.h"
+#include "ui/panel.h"
+
+namespace ui {
+
+class Edit : public Control {
+public:
+    explicit Edit(std::string name, std::string text = {});
+    void setReadOnly(bool readOnly);
+    bool readOnly() const { return readOnly_; }
+    // The text, as the user left it when the box has a window.
+    const std::string& text();
+    void setText(const std::string& text) { setCaption(text); }
+    std::function<void()> OnChange;
+
+    bool handleCommand(WORD code) override;
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+
+private:
+    bool readOnly_ = false;
+    bool updating_ = false;
+};
+
+class Label : public Control {
+public:
+    enum class Align { Left, Center, Right };
+    explicit Label(std::string name, std::string caption = {}, Align align = Align::Left);
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+
+private:
+    Align align_;
+};
+
+enum class Alignment { Left, Center, Right };
+
+struct StatusPanel {
+    std::string Text;
+    int Width = 50;
+    Alignment Align = Alignment::Left;
+    bool Bevel = true;  // lowered bevel; false draws none
+};
+
+class StatusBar : public Control {
+public:
+    explicit StatusBar(std::string name);
+    StatusPanel& addPanel(const std::string& text, int width, Alignment align = Alignment::Left, bool bevel = true);
+    int panelCount() const { return static_cast<int>(panels_.size()); }
+    const StatusPanel& panel(int index) const { return panels_[static_cast<size_t>(index)]; }
+    void setText(int index, const std::string& text);
+    const std::string& text(int index) const { return panels_[static_cast<size_t>(index)].Text; }
+    void setBevel(int index, bool bevel);
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
+
+private:
+    void mirrorPanel(int index);
+    std::vector<StatusPanel> panels_;
+};
+
+class ProgressBar : public Control {
+public:
+    explicit ProgressBar(std::string name);
+    void setRange(int minimum, int maximum);
+    void setPosition(int position);
+    int position() const { return position_; }
+    void setStep(int step) { step_ = step; }
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
+
+private:
+    int minimum_ = 0, maximum_ = 100, position_ = 0, step_ = 1;
+};
+
+// Tabs with one page each; a page is a panel that holds the page's controls.
+class PageControl : public Control {
+public:
+    explicit PageControl(std::string name);
+    // The page becomes a child of this control.
+    void addPage(Panel* page);
+    int pageCount() const { return static_cast<int>(pages_.size()); }
+    Panel* page(int index) const { return pages_[static_cast<size_t>(index)]; }
+    Panel* activePage() const { return pages_.empty() ? nullptr : pages_[static_cast<size_t>(active_)]; }
+    void setActivePage(Panel* page);
+    std::function<void()> OnChange;
+
+    bool handleNotify(NMHDR* header, LRESULT& result) override;
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
+
+private:
+    void placePages();
+    std::vector<Panel*> pages_;
+    int active_ = 0;
+};
+
+// A repeating timer on the user-interface thread. Without windows (tests) it
+// does not tick by itself; fire() runs one tick.
+class Timer {
+public:
+    explicit Timer(std::string name, unsigned interval = 1000, bool enabled = false);
+    ~Timer();
+    const std::string& name() const { return name_; }
+    void setEnabled(bool enabled);
+    bool enabled() const { return enabled_; }
+    void setInterval(unsigned interval);
+    unsigned interval() const { return interval_; }
+    void fire() { if (OnTimer) OnTimer(); }
+    std::function<void()> OnTimer;
+
+    // Lets timers run from the message loop; off in unit tests.
+    static void setLive(bool live);
+
+private:
+    void restart();
+    static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
+    std::string name_;
+    unsigned interval_;
+    bool enabled_;
+    UINT_PTR id_ = 0;
+};
+
+}  // namespace ui
