@@ -1,0 +1,128 @@
+// Free space of a drive, the drives menu under the queue, and the recount of
+// the queue's totals with the space the MP3 files need on the checked drive.
+
+#include "options/disk_space.h"
+
+#include <cctype>
+
+#include "app/main_window.h"
+#include "app/numbers.h"
+#include "queue/job_record.h"
+
+namespace {
+
+constexpr long double kMegabyte = 1048576.0L;
+const std::string kDriveEntryPrefix = "on disk ";
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
+
+// The checked entry of the drives menu, or null.
+ui::MenuItem* CheckedDrive(const ui::PopupMenu& menu) {
+    for (const auto& entry : menu.items())
+        if (entry->checked()) return entry.get();
+    return nullptr;
+}
+
+// Letter and colon of a drives-menu entry ("c:").
+std::string EntryDrive(const ui::MenuItem& entry) { return entry.caption().substr(kDriveEntryPrefix.size(), 2); }
+
+}  // namespace
+
+DiskFreeCalls SystemDiskFreeCalls() {
+    DiskFreeCalls calls;
+    if (HMODULE kernel = GetModuleHandleA("kernel32.dll"))
+        calls.getDiskFreeSpaceEx =
+            reinterpret_cast<DiskFreeCalls::FreeSpaceEx>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+    calls.getDiskFreeSpace = GetDiskFreeSpaceA;
+    return calls;
+}
+
+DiskSpace DiskFreeSpace(const std::string& path, const DiskFreeCalls& calls) {
+    DiskSpace result;
+    const std::string root = path.substr(0, 3);
+    ULARGE_INTEGER available{}, total{}, totalFree{};
+    if (calls.getDiskFreeSpaceEx && calls.getDiskFreeSpaceEx(root.c_str(), &available, &total, &totalFree)) {
+        result.bytes = static_cast<long double>(totalFree.HighPart) * 4294967296.0L + totalFree.LowPart;
+    } else {
+        DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
+        if (!calls.getDiskFreeSpace ||
+            !calls.getDiskFreeSpace(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
+            result.text = "Unknown";
+            return result;
+        }
+        // The old call caps its figures on large disks: all clusters free means "at least".
+        if (freeClusters == totalClusters) result.text = "> ";
+        result.bytes = static_cast<long double>(sectorsPerCluster) * freeClusters * bytesPerSector;
+    }
+    result.text += std::to_string(RoundEven(result.bytes / kMegabyte)) + "mb";
+    return result;
+}
+
+std::vector<std::string> DriveList(DWORD mask) {
+    std::vector<std::string> drives;
+    for (int letter = 0; letter < 26; ++letter)
+        if (mask & (DWORD{1} << letter)) drives.push_back(std::string(1, static_cast<char>('a' + letter)) + ":\\");
+    return drives;
+}
+
+std::vector<std::string> SystemDriveList() { return DriveList(GetLogicalDrives()); }
+
+void MainWindow::RecountTotals() {
+    AllBar1->setText(2, PadThree(Queue->count()));
+
+    const ui::MenuItem* checked = CheckedDrive(*DrivesMenu);
+    const std::string root = checked ? Upper(EntryDrive(*checked)) + "\\" : "C:\\";
+    const std::string target = Upper(OutputFolder->text());
+
+    BatchBytes = 0;
+    BatchDoneBytes = 0;
+    long double required = 0;
+    for (const auto& row : Queue->items()) {
+        const TFileData* job = Job(row.get());
+        if (!job) continue;
+        BatchBytes += job->Wave.Size;
+        BatchDoneBytes += job->Wave.DoneBytes;
+        const bool onDrive = target.empty() ? StartsWith(Upper(job->Wave.Path), root) : StartsWith(target, root);
+        if (onDrive) required += job->Mp3.Size;
+    }
+    TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
+
+    for (const auto& row : Queue->items())
+        if (TFileData* job = Job(row.get())) job->Order = row->Index;
+}
+
+void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {
+    std::erase_if(drives, [](const std::string& drive) {
+        const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
+        return letter == 'A' || letter == 'B';
+    });
+
+    bool anyChecked = false;
+    for (size_t i = 1; i <= drives.size(); ++i) {
+        const std::string drive = drives[i - 1].substr(0, 2);
+        ui::MenuItem* entry = DrivesMenu->add("", kDriveEntryPrefix + drive);
+        entry->setRadioItem(true);
+        entry->OnClick = [this](ui::MenuItem& clicked) { DriveClick(clicked); };
+        const bool check = static_cast<long long>(i) == static_cast<long long>(DriveIndex) + 1 ||
+                           (!anyChecked && i == drives.size());
+        if (!check) continue;
+        entry->setChecked(true);
+        anyChecked = true;
+        TotalBar->setText(1, DiskFreeSpace(drive + "\\").text);
+        DriveButton->setCaption(DriveButton->caption() + " on " + drive);
+    }
+}
+
+void MainWindow::DriveClick(ui::MenuItem& entry) {
+    entry.setChecked(true);
+    const std::string root = EntryDrive(entry) + "\\";
+    const std::string& caption = DriveButton->caption();
+    DriveButton->setCaption(caption.substr(0, caption.find(" on")) + " on " + root.substr(0, 2));
+    TotalBar->setText(1, DiskFreeSpace(root).text);
+    RecountTotals();
+}
