@@ -20,10 +20,14 @@ public:
 
     bool registered() const;
 
-private:
     struct State;
+
+private:
     State* state_;
 };
+
+// How long a client waits for each command when waitForEach is set, in milliseconds.
+constexpr unsigned kDdeExecuteTimeout = 30000;
 
 // Opens a client conversation, executes each command in order and closes it.
 // waitForEach: each command is delivered after the previous one was accepted;
@@ -31,3 +35,8 @@ private:
 // False when no server answered (the commands are then not sent).
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
                 bool waitForEach);
+
+// Splits an execute command's text into lines the way a memo does: at CR LF,
+// CR or LF; the text ends at its first NUL character; a line break at the end
+// starts no further line.
+std::vector<std::string> SplitMacroLines(const std::string& text);

@@ -1,0 +1,177 @@
+#include "queue/dde.h"
+
+#include <windows.h>
+#include <ddeml.h>
+
+#include <array>
+#include <utility>
+
+// Each server has a DDEML instance of its own. DDEML hands its callback no
+// instance id, so every server gets one of a fixed set of callback functions,
+// each bound to a slot that leads back to the server's state.
+
+struct DdeServer::State {
+    std::string service;
+    std::string topic;
+    ExecuteHandler onExecute;
+    CloseHandler onClose;
+    DWORD instance = 0;
+    HSZ serviceName = nullptr;
+    HSZ topicName = nullptr;
+    bool registered = false;
+    bool closing = false;  // set while the instance is shut down: no more events
+    int slot = -1;
+
+    HDDEDATA callback(UINT type, HCONV conversation, HSZ name1, HSZ name2, HDDEDATA data);
+};
+
+namespace {
+
+constexpr int kSlotCount = 16;
+std::array<DdeServer::State*, kSlotCount> slots{};
+
+template <int Slot>
+HDDEDATA CALLBACK SlotCallback(UINT type, UINT, HCONV conversation, HSZ name1, HSZ name2, HDDEDATA data, ULONG_PTR,
+                               ULONG_PTR) {
+    DdeServer::State* state = slots[Slot];
+    if (!state) return nullptr;
+    return state->callback(type, conversation, name1, name2, data);
+}
+
+template <std::size_t... Index>
+constexpr std::array<PFNCALLBACK, sizeof...(Index)> MakeCallbacks(std::index_sequence<Index...>) {
+    return {&SlotCallback<static_cast<int>(Index)>...};
+}
+
+constexpr std::array<PFNCALLBACK, kSlotCount> callbacks = MakeCallbacks(std::make_index_sequence<kSlotCount>());
+
+// The bytes of a data handle as text, up to its first NUL.
+std::string DataText(HDDEDATA data) {
+    if (!data) return {};
+    const DWORD size = DdeGetData(data, nullptr, 0, 0);
+    if (size == 0) return {};
+    std::string text(size, '\0');
+    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(text.data()), size, 0);
+    text.resize(got);
+    const std::size_t nul = text.find('\0');
+    if (nul != std::string::npos) text.resize(nul);
+    return text;
+}
+
+HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
+}  // namespace
+
+HDDEDATA DdeServer::State::callback(UINT type, HCONV, HSZ name1, HSZ name2, HDDEDATA data) {
+    if (closing) return nullptr;
+    switch (type) {
+    case XTYP_CONNECT:
+        // name1: the topic asked for; name2: the service.
+        if (DdeCmpStringHandles(name1, topicName) != 0) return nullptr;
+        if (name2 && DdeCmpStringHandles(name2, serviceName) != 0) return nullptr;
+        return reinterpret_cast<HDDEDATA>(TRUE);
+    case XTYP_EXECUTE: {
+        if (DdeCmpStringHandles(name1, topicName) != 0) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+        const std::vector<std::string> lines = SplitMacroLines(DataText(data));
+        try {
+            if (onExecute) onExecute(lines);
+        } catch (...) {
+            // Nothing may unwind into the system's DDE code.
+            return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+        }
+        return reinterpret_cast<HDDEDATA>(DDE_FACK);
+    }
+    case XTYP_DISCONNECT:
+        try {
+            if (onClose) onClose();
+        } catch (...) {
+        }
+        return nullptr;
+    default:
+        return nullptr;
+    }
+}
+
+DdeServer::DdeServer(const std::string& service, const std::string& topic, ExecuteHandler onExecute,
+                     CloseHandler onClose)
+    : state_(new State) {
+    state_->service = service;
+    state_->topic = topic;
+    state_->onExecute = std::move(onExecute);
+    state_->onClose = std::move(onClose);
+    for (int slot = 0; slot < kSlotCount; ++slot)
+        if (!slots[static_cast<std::size_t>(slot)]) {
+            state_->slot = slot;
+            break;
+        }
+    if (state_->slot < 0 || service.empty() || topic.empty()) return;
+    slots[static_cast<std::size_t>(state_->slot)] = state_;
+
+    const DWORD filters = APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_POKES | CBF_FAIL_REQUESTS |
+                          CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS;
+    if (DdeInitializeA(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
+        DMLERR_NO_ERROR) {
+        state_->instance = 0;
+        return;
+    }
+    state_->serviceName = DdeCreateStringHandleA(state_->instance, service.c_str(), CP_WINANSI);
+    state_->topicName = DdeCreateStringHandleA(state_->instance, topic.c_str(), CP_WINANSI);
+    if (state_->serviceName && state_->topicName)
+        state_->registered = DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_REGISTER) != nullptr;
+}
+
+DdeServer::~DdeServer() {
+    state_->closing = true;
+    if (state_->instance) {
+        if (state_->registered) DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_UNREGISTER);
+        if (state_->serviceName) DdeFreeStringHandle(state_->instance, state_->serviceName);
+        if (state_->topicName) DdeFreeStringHandle(state_->instance, state_->topicName);
+        DdeUninitialize(state_->instance);
+    }
+    if (state_->slot >= 0 && slots[static_cast<std::size_t>(state_->slot)] == state_)
+        slots[static_cast<std::size_t>(state_->slot)] = nullptr;
+    delete state_;
+}
+
+bool DdeServer::registered() const { return state_->registered; }
+
+bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
+                bool waitForEach) {
+    DWORD instance = 0;
+    if (DdeInitializeA(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
+        DMLERR_NO_ERROR)
+        return false;
+    HSZ serviceName = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
+    HSZ topicName = DdeCreateStringHandleA(instance, topic.c_str(), CP_WINANSI);
+    HCONV conversation = serviceName && topicName ? DdeConnect(instance, serviceName, topicName, nullptr) : nullptr;
+    if (conversation) {
+        for (const std::string& command : commands) {
+            DWORD result = 0;
+            // The command travels as a zero-terminated 8-bit string.
+            DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
+                                 static_cast<DWORD>(command.size() + 1), conversation, nullptr, 0, XTYP_EXECUTE,
+                                 waitForEach ? kDdeExecuteTimeout : TIMEOUT_ASYNC, &result);
+        }
+        DdeDisconnect(conversation);
+    }
+    if (serviceName) DdeFreeStringHandle(instance, serviceName);
+    if (topicName) DdeFreeStringHandle(instance, topicName);
+    DdeUninitialize(instance);
+    return conversation != nullptr;
+}
+
+std::vector<std::string> SplitMacroLines(const std::string& text) {
+    std::vector<std::string> lines;
+    const std::size_t nul = text.find('\0');
+    const std::size_t end = nul == std::string::npos ? text.size() : nul;
+    std::size_t at = 0;
+    while (at < end) {
+        std::size_t stop = at;
+        while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+        lines.push_back(text.substr(at, stop - at));
+        at = stop;
+        if (at < end && text[at] == '\r') ++at;
+        if (at < end && text[at] == '\n') ++at;
+    }
+    return lines;
+}

@@ -1,0 +1,214 @@
+// File intake: the open dialog, dropped files, DDE macros with the folder
+// walk, and the other messages of the main window's hook (edge snapping and
+// the restore request of a second start).
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <cstdlib>
+
+#include "app/main_window.h"
+#include "app/seams.h"
+#include "app/startup.h"
+#include "queue/probe.h"
+#include "settings/registry.h"
+
+namespace {
+
+constexpr const char* kUnsupportedText = "There were unsupported files, they were not included.";
+constexpr DWORD kDropPathBuffer = 10241;  // characters, the terminating NUL included
+constexpr int kSnapDistance = 15;         // edges closer than this snap
+
+// True when the path cannot be opened as a file for reading (letting others
+// read and write it): folders, missing and locked files all count.
+bool IsFolder(const std::string& path) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(file);
+    return false;
+}
+
+std::string CurrentFolder() {
+    const DWORD size = GetCurrentDirectoryA(0, nullptr);
+    if (size == 0) return {};
+    std::string folder(size, '\0');
+    const DWORD length = GetCurrentDirectoryA(size, folder.data());
+    folder.resize(length < size ? length : 0);
+    return folder;
+}
+
+// The folder part of a file path, without a trailing backslash except for a
+// drive root ("C:\") or a path that is only a backslash.
+std::string FolderOf(const std::string& fileName) {
+    const std::size_t end = fileName.find_last_of("\\:");
+    if (end == std::string::npos) return {};
+    std::string folder = fileName.substr(0, end + 1);
+    if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
+    return folder;
+}
+
+// The entries of a directory search, in the order the file system lists them.
+std::vector<WIN32_FIND_DATAA> ListEntries(const std::string& pattern) {
+    std::vector<WIN32_FIND_DATAA> entries;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return entries;
+    do {
+        entries.push_back(found);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return entries;
+}
+
+}  // namespace
+
+// ---- probing and the folder walk ---------------------------------------------
+
+void MainWindow::IntakeFile(const std::string& path) {
+    TFileData* record = nullptr;
+    IntakeFlags |= ProbeAndEnqueue(*Queue, profile(), DefaultOptions(), path, record);
+}
+
+void MainWindow::AddFolder(const std::string& folder) {
+    for (const WIN32_FIND_DATAA& entry : ListEntries(folder + "*.*")) {
+        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
+        const std::string name = entry.cFileName;
+        if (name == "." || name == "..") continue;
+        // Junctions and symbolic links are not followed: one that leads back
+        // up the tree would make the walk endless.
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
+        AddFolder(folder + name + "\\");
+    }
+    AddMatchingFiles(folder, "*.wav");
+    AddMatchingFiles(folder, "*.aif");
+    AddMatchingFiles(folder, "*.aiff");
+}
+
+void MainWindow::AddMatchingFiles(const std::string& folder, const std::string& mask) {
+    for (const WIN32_FIND_DATAA& entry : ListEntries(folder + mask)) IntakeFile(folder + entry.cFileName);
+}
+
+// ---- the channels ---------------------------------------------------------------
+
+void MainWindow::OpenClick() {
+    Open->setDown(true);
+    IntakeFlags = 0;
+
+    const std::string former = CurrentFolder();
+    std::string folder = registry::ReadString(profile().registrySection, "Path").value_or("");
+    if (folder.empty()) folder = former;
+    if (!SetCurrentDirectoryA(folder.c_str())) {
+        // A stored folder that no longer exists falls back to its parent.
+        const std::size_t backslash = folder.rfind('\\');
+        folder = backslash == std::string::npos ? std::string() : folder.substr(0, backslash + 1);
+    }
+    SetCurrentDirectoryA(former.c_str());
+
+    OpenDialogRequest request;
+    request.title = "Open";
+    request.filter = "Applicable audio|*.wav;*.aiff;*.aif";
+    request.initialFolder = folder;
+    request.multiSelect = true;
+    OpenDialogResult result;
+    if (SystemSeams().openDialog(handle(), request, result)) {
+        for (const std::string& file : result.files) IntakeFile(file);
+        SetCurrentDirectoryA(former.c_str());
+        const std::string first = !result.fileName.empty() ? result.fileName
+                                  : result.files.empty()    ? std::string()
+                                                            : result.files.front();
+        if (!first.empty()) registry::WriteString(profile().registrySection, "Path", FolderOf(first));
+    }
+
+    if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    if (IntakeFlags & (kProbeUnsupported | kProbeDuplicate)) SetForegroundWindow(handle());
+    if (Autostart->down()) EncodeClick();
+    RecountTotals();
+    Open->setDown(false);
+}
+
+void MainWindow::DropFiles(const std::vector<std::string>& paths) {
+    IntakeFlags = 0;
+    for (const std::string& path : paths) IntakeFile(path);
+    if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    if (IntakeFlags & (kProbeUnsupported | kProbeDuplicate)) SetForegroundWindow(handle());
+    RecountTotals();
+    if (Autostart->down()) EncodeClick();
+}
+
+void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
+    IntakeFlags = 0;
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    // Only the form ["path"] names something; anything else (a stray
+    // command, an empty path) is refused without a walk or a message.
+    if (text.size() <= 6 || text.compare(0, 2, "[\"") != 0 || text.compare(text.size() - 4, 4, "\"]\r\n") != 0)
+        return;
+    std::string path = PathFromMacro(lines);
+    if (path.empty()) return;
+
+    if (IsFolder(path)) {
+        if (path.back() != '\\') path += '\\';
+        repaint();
+        AddFolder(path);
+    } else {
+        IntakeFile(path);
+    }
+
+    if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    if (Autostart->down()) EncodeClick();
+    RecountTotals();
+}
+
+void MainWindow::DdeConversationClosed() { RecountTotals(); }
+
+// ---- the message hook ------------------------------------------------------------
+
+void MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_DROPFILES: {
+        const HDROP drop = reinterpret_cast<HDROP>(wParam);
+        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        std::vector<std::string> paths;
+        paths.reserve(count);
+        std::vector<char> buffer(kDropPathBuffer, '\0');
+        for (UINT index = 0; index < count; ++index) {
+            const UINT length = DragQueryFileA(drop, index, nullptr, 0);
+            // A path too long for the buffer is fetched whole rather than cut
+            // into the name of some other file.
+            if (length >= buffer.size()) buffer.resize(length + 1);
+            const UINT got = DragQueryFileA(drop, index, buffer.data(), static_cast<UINT>(buffer.size()));
+            paths.emplace_back(buffer.data(), got);
+        }
+        DropFiles(paths);
+        DragFinish(drop);
+        break;
+    }
+    case WM_WINDOWPOSCHANGING: {
+        auto* position = reinterpret_cast<WINDOWPOS*>(lParam);
+        // Only a move has a new position to correct.
+        if (!position || (position->flags & SWP_NOMOVE)) break;
+        RECT work;
+        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) break;
+        int width = position->cx;
+        int height = position->cy;
+        if (position->flags & SWP_NOSIZE) {
+            // The size fields mean nothing then: the window keeps its size.
+            RECT outer;
+            GetWindowRect(handle(), &outer);
+            width = outer.right - outer.left;
+            height = outer.bottom - outer.top;
+        }
+        if (std::abs(position->x - work.left) < kSnapDistance) position->x = work.left;
+        if (std::abs(position->y - work.top) < kSnapDistance) position->y = work.top;
+        if (std::abs(position->x + width - work.right) < kSnapDistance) position->x = work.right - width;
+        if (std::abs(position->y + height - work.bottom) < kSnapDistance) position->y = work.bottom - height;
+        break;
+    }
+    case kRestoreRequest:
+        ui::Application::instance().restore();
+        break;
+    default:
+        break;
+    }
+}

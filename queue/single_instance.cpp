@@ -1,0 +1,66 @@
+#include "queue/single_instance.h"
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "queue/dde.h"
+
+namespace {
+
+constexpr DWORD kWindowPollMs = 50;
+
+// The argument as a full path, so that the running instance, whose current
+// folder is its own, finds the same file.
+std::string FullPath(const std::string& argument) {
+    if (argument.empty()) return argument;
+    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return argument;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return argument;
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
+std::string InstanceMutexName(const ProgramProfile& profile) { return "Kelvarin." + profile.ddeService + ".Instance"; }
+
+HWND FindInstanceWindow(const ProgramProfile& profile) {
+    return FindWindowA("UiForm", profile.windowCaption.c_str());
+}
+
+HWND FindRunningInstance(const ProgramProfile& profile, HANDLE& mutexOut, unsigned waitMs) {
+    mutexOut = CreateMutexA(nullptr, FALSE, InstanceMutexName(profile).c_str());
+    const bool existed = mutexOut && GetLastError() == ERROR_ALREADY_EXISTS;
+    if (!existed) return nullptr;
+    // The other instance may have claimed the mutex and not yet created its window.
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (HWND window = FindInstanceWindow(profile)) return window;
+        if (GetTickCount() - start >= waitMs) return nullptr;
+        Sleep(kWindowPollMs);
+    }
+}
+
+SingleInstance::SingleInstance(const ProgramProfile& profile, unsigned waitMs)
+    : running_(FindRunningInstance(profile, mutex_, waitMs)) {}
+
+SingleInstance::~SingleInstance() {
+    if (mutex_) CloseHandle(mutex_);
+}
+
+void HandOverToRunningInstance(HWND running, const ProgramProfile& profile, const std::vector<std::string>& args) {
+    std::vector<std::string> full;
+    full.reserve(args.size());
+    for (const std::string& argument : args) full.push_back(FullPath(argument));
+    const std::vector<std::string> paths = ResolveSecondStartArguments(full);
+
+    PostMessageA(running, MainWindow::kRestoreRequest, 0, 0);
+    if (!paths.empty()) {
+        std::vector<std::string> macros;
+        macros.reserve(paths.size());
+        for (const std::string& path : paths) macros.push_back(ExecuteMacroFor(path));
+        DdeExecute(profile.ddeService, profile.ddeTopic, macros, true);
+    }
+    SetForegroundWindow(running);
+}
