@@ -55,7 +55,7 @@ class JobStatusTest : public testing::TestWithParam<StatusCase> {};
 TEST_P(JobStatusTest, TestsAreCaseSensitiveAndCompletedIsAPrefix) {
     const StatusCase& c = GetParam();
     EXPECT_EQ(IsQueued(c.text), c.queued);
-    EXPECT_EQ(IsSkipped(c.text), c.skipped);
+    EXPECT_EQ(::IsSkipped(c.text), c.skipped);
     EXPECT_EQ(IsCompleted(c.text), c.completed);
 
     // The same through a row's status column.
@@ -64,7 +64,7 @@ TEST_P(JobStatusTest, TestsAreCaseSensitiveAndCompletedIsAPrefix) {
     SetStatus(queue, row, c.text);
     EXPECT_EQ(Status(row), c.text);
     EXPECT_EQ(IsQueued(row), c.queued);
-    EXPECT_EQ(IsSkipped(row), c.skipped);
+    EXPECT_EQ(::IsSkipped(row), c.skipped);
     EXPECT_EQ(IsCompleted(row), c.completed);
 }
 

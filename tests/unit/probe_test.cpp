@@ -167,7 +167,9 @@ class ExtendedToIntCases : public testing::TestWithParam<ExtendedCase> {};
 TEST_P(ExtendedToIntCases, Converts) {
     const std::optional<int32_t> value = ExtendedToInt(GetParam().bytes);
     ASSERT_EQ(value.has_value(), GetParam().value.has_value());
-    if (value) EXPECT_EQ(*value, *GetParam().value);
+    if (value) {
+        EXPECT_EQ(*value, *GetParam().value);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
