@@ -36,7 +36,9 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     if (mp3.Private) switches += "-PRIVATE ";
     if (mp3.Copy) switches += "-COPY ";
     if (mp3.Copyright) switches += "-COPYRIGHT ";
-    switches += "-" + std::to_string(mp3.Bitrate) + " ";
+    switches += '-';
+    switches += std::to_string(mp3.Bitrate);
+    switches += ' ';
     switches += "-PRIO=";
     switches += kPriorityNames[static_cast<std::size_t>(mp3.Priority)];
     if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {

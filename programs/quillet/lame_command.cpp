@@ -10,7 +10,9 @@ std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings,
     if (mp3.Psycho) switches += "-f ";
     if (mp3.Block) switches += "-d ";
     if (mp3.Cutoff) switches += "-k ";
-    switches += "-b " + std::to_string(mp3.Bitrate) + " ";
+    switches += "-b ";
+    switches += std::to_string(mp3.Bitrate);
+    switches += ' ';
     switch (mp3.Stereo) {
         case 0: switches += "-m s "; break;
         case 1: switches += "-m j "; break;
@@ -19,7 +21,9 @@ std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings,
         default: break;
     }
     if (mp3.VBR > 0) {
-        switches += "-v -V " + std::to_string(mp3.VBR - 1) + " ";
+        switches += "-v -V ";
+        switches += std::to_string(mp3.VBR - 1);
+        switches += ' ';
         if (mp3.InfoTag) switches += "-t ";
     }
     if (!settings.otherParams.empty()) switches += settings.otherParams + " ";
