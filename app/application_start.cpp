@@ -1,0 +1,67 @@
+#include "app/application_start.h"
+
+#include <windows.h>
+#include <commctrl.h>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "options/disk_space.h"
+#include "queue/dde.h"
+#include "queue/single_instance.h"
+
+namespace {
+
+std::string ExecutablePath() {
+    char path[MAX_PATH + 1] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return path;
+}
+
+// The DDE layer registers the server under the executable's file name up to its first ".".
+std::string ExecutableBaseName(const std::string& exePath) {
+    const size_t slash = exePath.find_last_of("\\/:");
+    const std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+    return name.substr(0, name.find('.'));
+}
+
+}  // namespace
+
+int RunProgram(const ProgramProfile& profile, void (*migrateOldSettings)()) {
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES | ICC_BAR_CLASSES | ICC_TAB_CLASSES};
+    InitCommonControlsEx(&controls);
+    ui::Application& application = ui::Application::instance();
+    application.setTitle(profile.appTitle);
+
+    if (migrateOldSettings) migrateOldSettings();
+
+    const std::string exePath = ExecutablePath();
+    const std::vector<std::string> args = CommandLineArguments();
+    const StartupArguments startup = ReadStartupArguments(args, JobListFileFor(exePath));
+    if (startup.endAtOnce) return 0;
+
+    // A second start gives its arguments to the running instance and ends without a window.
+    SingleInstance instance(profile);
+    if (HWND running = instance.runningInstanceWindow()) {
+        HandOverToRunningInstance(running, profile, args);
+        return 0;
+    }
+
+    application.handle();
+    MainWindow window(profile, ExecutableBaseName(exePath));
+    window.FormCreate();
+    std::vector<std::string> drives = SystemDriveList();
+    window.BuildDrivesMenu(drives);
+    window.show();
+    window.Queue->setFocus();
+
+    // The paths reach the queue through the same door as the shell's requests:
+    // posted to this process's own server, carried out once the loop runs.
+    if (startup.hadArguments) {
+        std::vector<std::string> macros;
+        for (const std::string& path : startup.paths) macros.push_back(ExecuteMacroFor(path));
+        DdeExecute(profile.ddeService, profile.ddeTopic, macros, false);
+    }
+
+    application.run();
+    return 0;
+}
