@@ -201,10 +201,11 @@ void MainWindow::BuildSettingsPage() {
 
     // Tree row: the depth button sits in the gap of its label.
     row += 24;
-    auto* treeLabel = make<ui::Label>(page, "TreeLabel", "Copy                   deep levels of input tree");
-    treeLabel->setBounds(8, row + 4, 240, 16);
+    // Made before its label, so that it lies above it.
     TreeButton = make<ui::DropDownButton>(page, "TreeButton", "0", TreeMenu);
     TreeButton->setBounds(38, row, 44, 21);
+    auto* treeLabel = make<ui::Label>(page, "TreeLabel", "Copy                   deep levels of input tree");
+    treeLabel->setBounds(8, row + 4, 240, 16);
     ResetButton = make<ui::Button>(page, "ResetButton", "Restore defaults");
     ResetButton->setBounds(pageWidth - 104, row, 100, 21);
 }

@@ -127,6 +127,7 @@ void PageControl::addPage(Panel* page) {
     page->setVisible(pages_.empty());
     pages_.push_back(page);
     page->setParent(this);
+    placePages();
     if (handle_) afterCreate();
 }
 
@@ -144,11 +145,9 @@ void PageControl::afterCreate() {
 
 // Pages fill the tab control's display area; their bounds do not depend on a window.
 void PageControl::placePages() {
-    RECT area{0, 0, width_, height_};
-    if (handle_)
-        SendMessageA(handle_, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-    else
-        area = {4, 24, width_ - 4, height_ - 4};
+    // The same display area with and without a window, so that the pages'
+    // controls can be laid out before the window exists.
+    const RECT area{4, 24, width_ - 4, height_ - 4};
     for (Panel* page : pages_) page->setBounds(area.left, area.top, area.right - area.left, area.bottom - area.top);
 }
 
