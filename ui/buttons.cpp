@@ -74,6 +74,44 @@ bool Toggle::handleCommand(WORD code) {
 DropDownButton::DropDownButton(std::string name, std::string caption, PopupMenu* menu)
     : Button(std::move(name), std::move(caption)), menu_(menu) {}
 
+// Drawn by the program: its caption and a small arrow that shows a menu opens under it.
+HWND DropDownButton::createWindow(HWND parentWindow) {
+    return createChild("BUTTON", BS_OWNERDRAW | WS_TABSTOP, 0, parentWindow);
+}
+
+bool DropDownButton::handleDrawItem(DRAWITEMSTRUCT* draw) {
+    RECT area = draw->rcItem;
+    const bool pushed = (draw->itemState & ODS_SELECTED) != 0;
+    const bool disabled = (draw->itemState & ODS_DISABLED) != 0;
+    DrawFrameControl(draw->hDC, &area, DFC_BUTTON, DFCS_BUTTONPUSH | (pushed ? DFCS_PUSHED : 0));
+    SetBkMode(draw->hDC, TRANSPARENT);
+    SetTextColor(draw->hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
+    HGDIOBJ oldFont = SelectObject(draw->hDC, defaultFont());
+    const int arrowWidth = area.right - area.left >= 30 ? 10 : 0;
+    RECT text = area;
+    text.right -= arrowWidth;
+    if (pushed) OffsetRect(&text, 1, 1);
+    DrawTextA(draw->hDC, caption_.c_str(), static_cast<int>(caption_.size()), &text,
+              DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+    SelectObject(draw->hDC, oldFont);
+    if (arrowWidth) {
+        const int cx = area.right - 9 + (pushed ? 1 : 0);
+        const int cy = (area.top + area.bottom) / 2 + (pushed ? 1 : 0);
+        const POINT arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+        HBRUSH brush = GetSysColorBrush(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        HGDIOBJ oldBrush = SelectObject(draw->hDC, brush);
+        HGDIOBJ oldPen = SelectObject(draw->hDC, GetStockObject(NULL_PEN));
+        Polygon(draw->hDC, arrow, 3);
+        SelectObject(draw->hDC, oldPen);
+        SelectObject(draw->hDC, oldBrush);
+    }
+    if (draw->itemState & ODS_FOCUS) {
+        InflateRect(&area, -3, -3);
+        DrawFocusRect(draw->hDC, &area);
+    }
+    return true;
+}
+
 bool DropDownButton::handleCommand(WORD code) {
     if (code != BN_CLICKED) return false;
     if (menu_ && handle_) {

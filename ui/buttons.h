@@ -62,6 +62,10 @@ public:
     PopupMenu* menu() const { return menu_; }
 
     bool handleCommand(WORD code) override;
+    bool handleDrawItem(DRAWITEMSTRUCT* draw) override;
+
+protected:
+    HWND createWindow(HWND parentWindow) override;
 
 private:
     PopupMenu* menu_;

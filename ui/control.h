@@ -58,6 +58,7 @@ public:
     // Called by the container window for notifications of this control.
     virtual bool handleCommand(WORD code) { (void)code; return false; }
     virtual bool handleNotify(NMHDR* header, LRESULT& result) { (void)header; (void)result; return false; }
+    virtual bool handleDrawItem(DRAWITEMSTRUCT* draw) { (void)draw; return false; }
 
 protected:
     // Creates the standard control under the parent's window and returns it.

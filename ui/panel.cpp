@@ -48,6 +48,11 @@ LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
             return result;
         break;
     }
+    case WM_DRAWITEM: {
+        auto* draw = reinterpret_cast<DRAWITEMSTRUCT*>(lParam);
+        if (Control* child = Control::fromHandle(draw->hwndItem); child && child->handleDrawItem(draw)) return TRUE;
+        break;
+    }
     case WM_LBUTTONDBLCLK:
         if (OnDblClick) {
             OnDblClick();
