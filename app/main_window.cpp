@@ -319,7 +319,12 @@ void MainWindow::FormCloseQuery(bool& canClose) {
         Encode->setDown(true);
         return;
     }
-    // Stopping the running encoder arrives with the engine; the close then waits for its monitor.
+    // The monitor meets the stopped encoder on its next tick, puts the job back
+    // to "Queued" and disables its timer; the close waits for that.
+    while (Timer->enabled()) {
+        ui::Application::instance().processMessages();
+        if (Timer->enabled()) WaitMessage();
+    }
 }
 
 void MainWindow::FormClose() {
