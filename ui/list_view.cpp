@@ -164,8 +164,10 @@ void ListView::setStateIndex(ListItem* row, int state) {
 
 void ListView::sort() {
     if (!OnCompare) return;
-    std::stable_sort(items_.begin(), items_.end(),
-                     [this](const auto& a, const auto& b) { return OnCompare(a.get(), b.get()) < 0; });
+    const auto before = [this](const auto& a, const auto& b) { return OnCompare(a.get(), b.get()) < 0; };
+    // Rows usually arrive in order (a new row sorts last): nothing to do then.
+    if (std::is_sorted(items_.begin(), items_.end(), before)) return;
+    std::stable_sort(items_.begin(), items_.end(), before);
     bool moved = false;
     for (size_t i = 0; i < items_.size(); ++i) moved |= items_[i]->Index != static_cast<int>(i);
     if (!moved) return;
