@@ -1,0 +1,198 @@
+// test_encoder.exe: a stand-in for the command-line MP3 encoders, used by the
+// tests in place of LAME and BladeEnc. It reads either command line, records
+// each run, and writes an output file that grows in steps to roughly the size
+// an MP3 of the input would have, so tests can watch an encode progress,
+// succeed, fail or hang.
+//
+// Command lines (the style is chosen per run):
+//   BladeEnc style, when an argument starts with -QUIT or -PRIO=:
+//     -QUIT [-CRC] [-MONO] [-DELETE] [-NNN] [-PRIO=Name] [-OUTDIR=dir] in.wav...
+//     Output: the input name with .mp3, beside the input or in OUTDIR.
+//     Bitrate -NNN (kbps, default 128). -DELETE removes the input on success.
+//   LAME style otherwise:
+//     [switches] in.wav [out.mp3]
+//     Output: out.mp3, or the input name with .mp3. Bitrate -b N or --abr N
+//     (kbps, default 128).
+//
+// Environment:
+//   TEST_ENCODER_LOG      file to which the command line (GetCommandLineA) is
+//                         appended, one line ending in "\n" per run
+//   TEST_ENCODER_EXIT     exit code of a run that finds its input (default 0)
+//   TEST_ENCODER_STEPS    steps in which the output grows (default 4)
+//   TEST_ENCODER_STEP_MS  pause after each step, in ms (default 50)
+//   TEST_ENCODER_HANG=1   write the first step, then wait until terminated
+//
+// Output size: input size * bitrate / 1411 bytes (what 16-bit stereo 44.1 kHz
+// PCM shrinks to). A missing input prints an error and exits with 1.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "lame_switches.h"
+
+namespace {
+
+struct Job {
+  std::string input;
+  std::string output;
+};
+
+struct Request {
+  std::vector<Job> jobs;
+  long long bitrate = 128;
+  bool deleteSource = false;
+};
+
+long long envNumber(const char* name, long long fallback) {
+  const char* value = std::getenv(name);
+  if (value == nullptr || *value == '\0') return fallback;
+  return std::strtoll(value, nullptr, 10);
+}
+
+bool startsWith(const std::string& s, const char* prefix) {
+  return s.rfind(prefix, 0) == 0;
+}
+
+// "dir\name.wav" -> "dir\name.mp3"; a name without extension gets ".mp3".
+std::string withMp3Extension(const std::string& path) {
+  size_t slash = path.find_last_of("\\/:");
+  size_t dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+    return path + ".mp3";
+  return path.substr(0, dot) + ".mp3";
+}
+
+std::string fileName(const std::string& path) {
+  size_t slash = path.find_last_of("\\/:");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+Request parseBladeEnc(const std::vector<std::string>& args) {
+  Request r;
+  std::string outDir;
+  std::vector<std::string> inputs;
+  for (const std::string& a : args) {
+    if (a == "-DELETE") {
+      r.deleteSource = true;
+    } else if (startsWith(a, "-OUTDIR=")) {
+      outDir = a.substr(8);
+    } else if (a.size() > 1 && a[0] == '-' &&
+               a.find_first_not_of("0123456789", 1) == std::string::npos) {
+      r.bitrate = std::atoll(a.c_str() + 1);
+    } else if (a.empty() || a[0] != '-') {
+      inputs.push_back(a);
+    }  // -QUIT, -CRC, -MONO, -PRIO=... and others change nothing here.
+  }
+  for (const std::string& in : inputs) {
+    std::string out = withMp3Extension(in);
+    if (!outDir.empty()) {
+      char last = outDir.back();
+      out = outDir + (last == '\\' || last == '/' ? "" : "\\") + fileName(out);
+    }
+    r.jobs.push_back({in, out});
+  }
+  return r;
+}
+
+Request parseLame(const std::vector<std::string>& args) {
+  Request r;
+  std::vector<std::string> files;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a.size() > 1 && a[0] == '-') {
+      if (lame_switches::takesValue(a) && i + 1 < args.size()) {
+        if (a == "-b" || a == "--abr") r.bitrate = std::atoll(args[i + 1].c_str());
+        ++i;
+      }
+    } else {
+      files.push_back(a);
+    }
+  }
+  if (!files.empty())
+    r.jobs.push_back({files[0], files.size() > 1 ? files[1] : withMp3Extension(files[0])});
+  return r;
+}
+
+void appendToLog() {
+  const char* log = std::getenv("TEST_ENCODER_LOG");
+  if (log == nullptr || *log == '\0') return;
+  HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return;
+  std::string line = std::string(GetCommandLineA()) + "\n";
+  DWORD written = 0;
+  WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  CloseHandle(h);
+}
+
+bool writeZeros(HANDLE h, long long count) {
+  static const char zeros[65536] = {};
+  while (count > 0) {
+    DWORD chunk = static_cast<DWORD>(count < 65536 ? count : 65536);
+    DWORD written = 0;
+    if (!WriteFile(h, zeros, chunk, &written, nullptr) || written != chunk) return false;
+    count -= chunk;
+  }
+  return true;
+}
+
+// Writes the output of one job in steps; returns false when a file fails.
+bool encode(const Job& job, long long bitrate) {
+  WIN32_FILE_ATTRIBUTE_DATA info;
+  if (!GetFileAttributesExA(job.input.c_str(), GetFileExInfoStandard, &info) ||
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    std::fprintf(stderr, "test_encoder: cannot open input %s\n", job.input.c_str());
+    return false;
+  }
+  long long inputSize = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+  long long target = inputSize * bitrate / 1411;
+
+  HANDLE out = CreateFileA(job.output.c_str(), GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (out == INVALID_HANDLE_VALUE) {
+    std::fprintf(stderr, "test_encoder: cannot create output %s\n", job.output.c_str());
+    return false;
+  }
+  long long steps = envNumber("TEST_ENCODER_STEPS", 4);
+  if (steps < 1) steps = 1;
+  DWORD stepMs = static_cast<DWORD>(envNumber("TEST_ENCODER_STEP_MS", 50));
+  bool hang = envNumber("TEST_ENCODER_HANG", 0) == 1;
+  long long done = 0;
+  for (long long step = 1; step <= steps; ++step) {
+    long long upTo = target * step / steps;
+    if (!writeZeros(out, upTo - done)) {
+      CloseHandle(out);
+      return false;
+    }
+    done = upTo;
+    if (hang) Sleep(INFINITE);  // until the caller terminates the process
+    Sleep(stepMs);
+  }
+  CloseHandle(out);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  appendToLog();
+  std::vector<std::string> args(argv + 1, argv + argc);
+  bool bladeEnc = false;
+  for (const std::string& a : args)
+    if (startsWith(a, "-QUIT") || startsWith(a, "-PRIO=")) bladeEnc = true;
+  Request request = bladeEnc ? parseBladeEnc(args) : parseLame(args);
+  if (request.jobs.empty()) {
+    std::fprintf(stderr, "test_encoder: no input file\n");
+    return 1;
+  }
+  int exitCode = static_cast<int>(envNumber("TEST_ENCODER_EXIT", 0));
+  for (const Job& job : request.jobs) {
+    if (!encode(job, request.bitrate)) return 1;
+    if (request.deleteSource && exitCode == 0) DeleteFileA(job.input.c_str());
+  }
+  return exitCode;
+}
