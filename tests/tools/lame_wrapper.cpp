@@ -125,10 +125,10 @@ int main() {
   if (alive == INVALID_HANDLE_VALUE) fail(L"cannot open the temporary file");
   std::wstring status = std::wstring(marker) + L".status";
 
-  std::wstring command = L"Z:\\bin\\sh -c " + quoted(kScript) + L" lame_wrapper " +
+  std::wstring command = std::wstring(L"Z:\\bin\\sh -c ") + quoted(kScript) + L" lame_wrapper " +
                          quoted(unixPath(marker)) + L" " + quoted(unixPath(status)) + L" " +
                          quoted(lame);
-  for (const std::wstring& arg : lameArguments(argc, argv)) command += L" " + quoted(arg);
+  for (const std::wstring& arg : lameArguments(argc, argv)) command += std::wstring(L" ") + quoted(arg);
 
   STARTUPINFOW si = {};
   si.cb = sizeof si;

@@ -28,7 +28,7 @@ std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 class TempFolder {
  public:
   TempFolder() {
-    path_ = fs::temp_directory_path() / ("smoke-" + std::to_string(GetCurrentProcessId()) + "-" +
+    path_ = fs::temp_directory_path() / (std::string("smoke-") + std::to_string(GetCurrentProcessId()) + "-" +
                                          std::to_string(GetTickCount64()));
     fs::create_directories(path_);
   }
@@ -61,7 +61,7 @@ std::string wavFile(uint32_t frames) {
     int16_t sample = static_cast<int16_t>(((i * (1 + i / 4410)) % 200) * 100 - 10000);
     data += u16(sample) + u16(sample);
   }
-  return "RIFF" + u32(36 + data.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(2) +
+  return std::string("RIFF") + u32(36 + data.size()) + "WAVE" + "fmt " + u32(16) + u16(1) + u16(2) +
          u32(44100) + u32(44100 * 4) + u16(4) + u16(16) + "data" + u32(data.size()) + data;
 }
 
@@ -150,10 +150,10 @@ TEST_P(TestEncoderCommandLine, WritesTheOutputOfTheBitrateAndLogsTheCommandLine)
   set("TEST_ENCODER_STEP_MS", "0");
   std::string switches = c.switches;
   size_t outdir = switches.find("OUTDIR");
-  if (outdir != std::string::npos) switches.replace(outdir, 6, "-OUTDIR=" + quoted(dir / "out"));
+  if (outdir != std::string::npos) switches.replace(outdir, 6, std::string("-OUTDIR=") + quoted(dir / "out"));
 
   std::string commandLine = quoted(tool("test_encoder.exe")) + " " + switches + " " + quoted(input);
-  if (c.namesOutput) commandLine += " " + quoted(dir / c.output);
+  if (c.namesOutput) commandLine += std::string(" ") + quoted(dir / c.output);
   ASSERT_EQ(run(commandLine), 0u);
 
   EXPECT_EQ(fs::file_size(dir / c.output), 100u * c.bitrate);
