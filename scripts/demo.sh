@@ -28,7 +28,7 @@ echo "demo: display $DISPLAY, Wine prefix $WINEPREFIX"
 
 # Wine shows the Unix root as drive Z:.
 folder="Z:${music//\//\\}"
-wine "$root/build/bin/quillet.exe" "$folder" &
+wine "$root/build/bin/quillet.exe" "$folder" {WINE_SESSION_LOCK_FD}>&- &
 quillet=$!
 echo "demo: quillet.exe (pid $quillet) started on $folder"
 

@@ -24,5 +24,5 @@ trap 'exit 143' TERM
 wine_session_start "$prefix" || exit 1
 
 # Waiting in the background lets the traps above run while the program runs.
-wine "$program" "$@" &
+wine "$program" "$@" {WINE_SESSION_LOCK_FD}>&- &
 wait $!

@@ -12,6 +12,10 @@
 # wine_session_stop ends the session's Wine processes and the Xvfb it started.
 # The Wine processes of a session belong to its display, so a session never
 # reuses a wineserver left by an earlier one.
+#
+# The script holds the session's lock on a file descriptor that no process it
+# starts may inherit, or a killed script's leftovers would keep the lock: start
+# programs with it closed, as in  wine program.exe {WINE_SESSION_LOCK_FD}>&-
 
 WINE_SESSION_XVFB_PID=
 WINE_SESSION_LOCK_FD=
@@ -35,7 +39,7 @@ _wine_session_start_xvfb() {
   : >"$numberfile"
   # Xvfb picks a free display itself and writes its number to fd 3 when ready.
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$numberfile" \
-    </dev/null >/dev/null 2>&1 &
+    </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- &
   WINE_SESSION_XVFB_PID=$!
   echo "$WINE_SESSION_XVFB_PID" >"$WINEPREFIX.xvfb.pid"
   for ((tries = 0; tries < 300; tries++)); do
@@ -65,14 +69,15 @@ wine_session_start() {
 
   # Wine processes left in this prefix by a session that was killed.
   if [ -d "$WINEPREFIX" ]; then
-    wineserver -k >/dev/null 2>&1 || true
-    wineserver -w >/dev/null 2>&1 || true
+    wineserver -k >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
+    wineserver -w >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
   fi
 
   if [ ! -f "$WINEPREFIX/.session-ready" ]; then
     rm -rf "$WINEPREFIX"
     _wine_session_log "creating Wine prefix $WINEPREFIX"
-    if ! wineboot -i >"$WINEPREFIX.boot.log" 2>&1 || ! wineserver -w ||
+    if ! wineboot -i >"$WINEPREFIX.boot.log" 2>&1 {WINE_SESSION_LOCK_FD}>&- ||
+       ! wineserver -w {WINE_SESSION_LOCK_FD}>&- ||
        [ ! -f "$WINEPREFIX/system.reg" ]; then
       _wine_session_log "wineboot failed:"
       cat "$WINEPREFIX.boot.log" >&2
@@ -81,7 +86,7 @@ wine_session_start() {
     touch "$WINEPREFIX/.session-ready"
   fi
 
-  wineserver -p </dev/null >/dev/null 2>&1 || true
+  wineserver -p </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
 }
 
 wine_session_stop() {
