@@ -82,6 +82,21 @@ int64_t FindCommGroup(HANDLE file, int64_t size) {
     return -1;
 }
 
+// Offset of the "COMM" chunk found by walking the chunks behind the form
+// header (identifier, big-endian size, data padded to an even length), or -1.
+// This finds the chunk behind chunks of any even length, such as a comment.
+int64_t FindCommChunk(HANDLE file, int64_t size) {
+    int64_t offset = 12;
+    while (offset + 8 <= size) {
+        uint8_t chunk[8];
+        if (!ReadAt(file, offset, chunk, sizeof chunk)) return -1;
+        if (std::equal(chunk, chunk + 4, "COMM")) return offset;
+        const int64_t length = Big32(chunk + 4);
+        offset += 8 + length + (length & 1);
+    }
+    return -1;
+}
+
 struct Header {
     bool recognised = false;
     int32_t channels = 0;
@@ -108,7 +123,10 @@ Header ReadHeader(HANDLE file, int64_t size) {
         header.bits = Little16(start + 34);
         header.recognised = true;
     } else if (type == "FORMAIFF") {
-        const int64_t comm = FindCommGroup(file, size);
+        // The chunk walk first; the scan of 4-byte groups still serves files
+        // whose chunk sizes are damaged.
+        int64_t comm = FindCommChunk(file, size);
+        if (comm < 0) comm = FindCommGroup(file, size);
         if (comm < 0) return header;
         uint8_t fields[22];  // chunk size, channels, frames, bits, extended rate
         if (!ReadAt(file, comm + 4, fields, sizeof fields)) return header;

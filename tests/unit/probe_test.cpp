@@ -300,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(
         UnsupportedCase{"RiffTypeWithAiffForm", true, WithText(WavHeader(2, 44100, 16), 8, "AIFF"), 100000},
         UnsupportedCase{"AiffWithoutComm", true, AiffHeader(2, 44100, 16, "AIFF", 64, false), 100000},
         UnsupportedCase{"AiffC", true, AiffHeader(2, 44100, 16, "AIFC"), 100000},
-        // a COMM chunk at an offset that is not a multiple of 4 is not found
+        // stray bytes that are no chunk put COMM where neither the chunk walk nor the 4-byte groups reach
         UnsupportedCase{"AiffCommOffAlignment", true, AiffHeader(2, 44100, 16, "AIFF", 2), 0},
         UnsupportedCase{"AiffCutInsideComm", true, Truncated(AiffHeader(2, 44100, 16), 30), 30},
         UnsupportedCase{"AiffRateOutOfRange", true,
@@ -328,6 +328,22 @@ TEST_F(ProbeTest, AiffWithCommBehindAnotherChunk) {
     EXPECT_EQ(record->Wave.Bits, 8);
     EXPECT_EQ(record->Wave.Rate, 32000);
     EXPECT_EQ(record->Wave.Seconds, 16);
+}
+
+TEST_F(ProbeTest, AiffCommBehindAChunkOfOddSizeIsFound) {
+    // A comment chunk of 5 bytes (padded to 6) puts COMM at offset 26, off the 4-byte grid.
+    std::vector<uint8_t> comment(14, 0);
+    PutText(comment, 0, "COMT");
+    PutBig(comment, 4, 5, 4);
+    const std::vector<uint8_t> aiff = AiffHeader(2, 44100, 16);
+    std::vector<uint8_t> header(aiff.begin(), aiff.begin() + 12);
+    header.insert(header.end(), comment.begin(), comment.end());
+    header.insert(header.end(), aiff.begin() + 12, aiff.end());
+    const std::string path = folder.file("commented.aiff");
+    WriteFile(path, header, 1411200);
+    ASSERT_EQ(Probe(path, FendrelLike(), DefaultsWithBitrate(128)), 0);
+    EXPECT_EQ(record->Wave.Channels, 2);
+    EXPECT_EQ(record->Wave.Rate, 44100);
 }
 
 TEST_F(ProbeTest, AiffCommFarIntoTheFileIsFound) {
