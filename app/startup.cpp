@@ -23,7 +23,26 @@ std::string JobListFileFor(const std::string& exePath) {
     return path;
 }
 
-std::string ResolveArgumentPath(const std::string& argument) {
+namespace {
+
+// The argument as a full path: a relative name is taken in this process's
+// current folder, so that the queue (and a saved job list, and a running
+// instance with another current folder) finds the same file later.
+std::string FullPath(const std::string& argument) {
+    if (argument.empty()) return argument;
+    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
+    if (size == 0) return argument;
+    std::string full(size, '\0');
+    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
+    if (length == 0 || length >= size) return argument;
+    full.resize(length);
+    return full;
+}
+
+}  // namespace
+
+std::string ResolveArgumentPath(const std::string& typed) {
+    const std::string argument = FullPath(typed);
     const std::size_t folderEnd = argument.find_last_of("\\:");
     const std::string folder = folderEnd == std::string::npos ? std::string() : argument.substr(0, folderEnd + 1);
 

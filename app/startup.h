@@ -10,7 +10,8 @@
 // case (ANSI code page).
 std::string JobListFileFor(const std::string& exePath);
 
-// Resolves one file or folder argument: its folder part (up to and including
+// Resolves one file or folder argument, a relative one first made full in
+// the current folder: its folder part (up to and including
 // the last '\' or ':') followed by the long, stored-case name of the first
 // directory entry that matches it (wildcards allowed). When nothing matches
 // (a drive root, a folder path ending in '\', a missing name) the argument is

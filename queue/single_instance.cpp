@@ -8,19 +8,6 @@ namespace {
 
 constexpr DWORD kWindowPollMs = 50;
 
-// The argument as a full path, so that the running instance, whose current
-// folder is its own, finds the same file.
-std::string FullPath(const std::string& argument) {
-    if (argument.empty()) return argument;
-    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return argument;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return argument;
-    full.resize(length);
-    return full;
-}
-
 }  // namespace
 
 std::string InstanceMutexName(const ProgramProfile& profile) { return "Kelvarin." + profile.ddeService + ".Instance"; }
@@ -50,10 +37,7 @@ SingleInstance::~SingleInstance() {
 }
 
 void HandOverToRunningInstance(HWND running, const ProgramProfile& profile, const std::vector<std::string>& args) {
-    std::vector<std::string> full;
-    full.reserve(args.size());
-    for (const std::string& argument : args) full.push_back(FullPath(argument));
-    const std::vector<std::string> paths = ResolveSecondStartArguments(full);
+    const std::vector<std::string> paths = ResolveSecondStartArguments(args);
 
     PostMessageA(running, MainWindow::kRestoreRequest, 0, 0);
     if (!paths.empty()) {

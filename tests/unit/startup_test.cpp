@@ -119,6 +119,17 @@ TEST(ResolveArgument, FolderWithoutTrailingBackslashIsItself) {
     EXPECT_EQ(ResolveArgumentPath(temp.path() + "\\ALBUM"), album);
 }
 
+TEST(ResolveArgument, RelativeNameBecomesAFullPathInTheCurrentFolder) {
+    TempFolder temp;
+    const std::string stored = temp.touch("Take Five.wav");
+    char former[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, former);
+    ASSERT_TRUE(SetCurrentDirectoryA(temp.path().c_str()));
+    const std::string resolved = ResolveArgumentPath("take five.WAV");
+    SetCurrentDirectoryA(former);
+    EXPECT_EQ(resolved, stored);
+}
+
 TEST(ResolveArgument, UnmatchedArgumentsPassUnchanged) {
     TempFolder temp;
     for (const std::string& argument :
