@@ -192,7 +192,7 @@ void MainWindow::BuildSettingsPage() {
     row += 24;
     OutFolderButton = make<ui::Button>(page, "OutFolderButton", "Target folder");
     OutFolderButton->setBounds(4, row, 80, 21);
-    RxSpeedButton1 = make<ui::DropDownButton>(page, "RxSpeedButton1", "v", RecentMenu);
+    RxSpeedButton1 = make<ui::DropDownButton>(page, "RxSpeedButton1", "", RecentMenu);
     RxSpeedButton1->setBounds(84, row, 16, 21);
     OutputFolder = make<ui::Edit>(page, "OutputFolder");
     OutputFolder->setBounds(104, row + 1, pageWidth - 104 - 54, 19);
