@@ -14,8 +14,8 @@ std::string JobListFileFor(const std::string& exePath);
 // the current folder: its folder part (up to and including
 // the last '\' or ':') followed by the long, stored-case name of the first
 // directory entry that matches it (wildcards allowed). When nothing matches
-// (a drive root, a folder path ending in '\', a missing name) the argument is
-// handed over unchanged.
+// (a drive root, a folder path ending in '\', a missing name) the full path
+// is handed over as it stands.
 std::string ResolveArgumentPath(const std::string& argument);
 
 struct StartupArguments {

@@ -9,54 +9,9 @@
 #include <vector>
 
 #include "app/startup.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
-
-// A fresh folder under the system's temporary folder, removed with its files.
-class TempFolder {
-public:
-    TempFolder() {
-        char base[MAX_PATH];
-        GetTempPathA(MAX_PATH, base);
-        static int counter = 0;
-        path_ = std::string(base) + "startup_" + std::to_string(GetCurrentProcessId()) + "_" +
-                std::to_string(++counter);
-        CreateDirectoryA(path_.c_str(), nullptr);
-    }
-    ~TempFolder() { RemoveTree(path_); }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "\\" + name; }
-    std::string touch(const std::string& name) const {
-        const std::string full = file(name);
-        HANDLE handle =
-            CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
-        return full;
-    }
-    std::string folder(const std::string& name) const {
-        const std::string full = file(name);
-        CreateDirectoryA(full.c_str(), nullptr);
-        return full;
-    }
-
-private:
-    static void RemoveTree(const std::string& folder) {
-        WIN32_FIND_DATAA found;
-        HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                const std::string name = found.cFileName;
-                if (name == "." || name == "..") continue;
-                const std::string full = folder + "\\" + name;
-                if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) RemoveTree(full);
-                else DeleteFileA(full.c_str());
-            } while (FindNextFileA(search, &found));
-            FindClose(search);
-        }
-        RemoveDirectoryA(folder.c_str());
-    }
-    std::string path_;
-};
 
 std::string Upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return static_cast<char>(toupper(c)); });
@@ -64,6 +19,15 @@ std::string Upper(std::string text) {
 }
 
 using Strings = std::vector<std::string>;
+
+// The process's current folder, without a final backslash.
+std::string CurrentFolder() {
+    char folder[MAX_PATH] = {};
+    GetCurrentDirectoryA(MAX_PATH, folder);
+    std::string text = folder;
+    if (!text.empty() && text.back() == '\\') text.pop_back();
+    return text;
+}
 
 }  // namespace
 
@@ -166,6 +130,7 @@ TEST_P(ContinueKeyword, EndsOnlyWithoutJobListFile) {
             out.push_back(text == "@a" ? (upper ? Upper(temp.path()) + "\\FIRST.WAV" : a)
                           : text == "@b" ? b
                           : text == "@A" ? Upper(temp.path()) + "\\First.wav"
+                          : text == "@cwd" ? CurrentFolder() + "\\-CONTINUE"
                                          : text);
         return out;
     };
@@ -183,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ContinueCase{"AfterPathWithoutJobList", {"@a", "-continue"}, false, true, {}},
                     ContinueCase{"BeforePathWithoutJobList", {"-continue", "@a"}, false, true, {}},
                     ContinueCase{"BetweenPathsWithJobList", {"@a", "-continue", "@b"}, true, false, {"@A", "@b"}},
-                    ContinueCase{"CapitalsAreAPath", {"-CONTINUE"}, false, false, {"-CONTINUE"}},
+                    ContinueCase{"CapitalsAreAPath", {"-CONTINUE"}, false, false, {"@cwd"}},
                     ContinueCase{"TwoPathsInOrder", {"@b", "@a"}, false, false, {"@b", "@A"}},
                     ContinueCase{"DriveRootUnchanged", {"C:\\"}, false, false, {"C:\\"}},
                     ContinueCase{"RootAfterFileNotJoined", {"@b", "C:\\"}, false, false, {"@b", "C:\\"}}),
@@ -198,7 +163,8 @@ TEST(StartupArgumentsTest, JobListFolderDoesNotCountAsFile) {
 TEST(SecondStart, ContinueIsResolvedLikeAnyPath) {
     TempFolder temp;
     const std::string file = temp.touch("Track.wav");
-    EXPECT_EQ(ResolveSecondStartArguments({"-continue", temp.file("TRACK.WAV")}), (Strings{"-continue", file}));
+    EXPECT_EQ(ResolveSecondStartArguments({"-continue", temp.file("TRACK.WAV")}),
+              (Strings{CurrentFolder() + "\\-continue", file}));
     EXPECT_TRUE(ResolveSecondStartArguments({}).empty());
 }
 
