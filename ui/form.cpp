@@ -146,6 +146,9 @@ void Form::show() {
     createHandle();
     visible_ = true;
     if (handle_) {
+        // The main form is owned by the application window, which stands for
+        // the program on the task bar under the application title.
+        if (mainForm_) ShowWindow(Application::instance().handle(), SW_SHOWNOACTIVATE);
         ShowWindow(handle_, SW_SHOW);
         UpdateWindow(handle_);
     }
