@@ -75,7 +75,8 @@ void StatusBar::mirrorPanel(int index) {
     const StatusPanel& panel = panels_[static_cast<size_t>(index)];
     // The status bar centres text after one tab and right-aligns it after two.
     const char* prefix = panel.Align == Alignment::Center ? "\t" : panel.Align == Alignment::Right ? "\t\t" : "";
-    const std::string text = prefix + panel.Text;
+    // Right-aligned text keeps a blank's distance from the panel's edge.
+    const std::string text = prefix + panel.Text + (panel.Align == Alignment::Right ? " " : "");
     SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(index) | (panel.Bevel ? 0 : SBT_NOBORDERS),
                  reinterpret_cast<LPARAM>(text.c_str()));
 }
