@@ -122,19 +122,7 @@ void Form::setClientSize(int width, int height) {
 }
 
 HWND Form::createWindow(HWND) {
-    static const char* const className = [] {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = Panel::WindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-        windowClass.lpszClassName = "UiForm";
-        RegisterClassExA(&windowClass);
-        return "UiForm";
-    }();
+    const char* className = registerClass("UiForm");
     HWND owner = mainForm_ ? Application::instance().handle() : nullptr;
     HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, className, caption_.c_str(), kStyle, left_, top_, width_,
                                   height_, owner, nullptr, GetModuleHandleA(nullptr), nullptr);

@@ -4,25 +4,26 @@ namespace ui {
 
 Panel::Panel(std::string name) : Control(std::move(name)) {}
 
-const char* Panel::registerClass() {
-    static const char* const name = [] {
-        WNDCLASSEXA windowClass{};
-        windowClass.cbSize = sizeof windowClass;
-        windowClass.style = CS_DBLCLKS;
-        windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-        windowClass.lpszClassName = "UiPanel";
-        RegisterClassExA(&windowClass);
-        return "UiPanel";
-    }();
+// Panels and forms share one window procedure; their classes differ only by name.
+const char* Panel::registerClass(const char* name) {
+    WNDCLASSEXA existing{};
+    existing.cbSize = sizeof existing;
+    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &existing)) return name;
+    WNDCLASSEXA windowClass{};
+    windowClass.cbSize = sizeof windowClass;
+    windowClass.style = CS_DBLCLKS;
+    windowClass.lpfnWndProc = WindowProc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
+    windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
+    windowClass.lpszClassName = name;
+    RegisterClassExA(&windowClass);
     return name;
 }
 
 HWND Panel::createWindow(HWND parentWindow) {
-    return createChild(registerClass(), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parentWindow);
+    return createChild(registerClass("UiPanel"), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT, parentWindow);
 }
 
 LRESULT CALLBACK Panel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

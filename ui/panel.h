@@ -27,7 +27,7 @@ public:
 protected:
     HWND createWindow(HWND parentWindow) override;
     virtual LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam);
-    static const char* registerClass();
+    static const char* registerClass(const char* name);
 
 private:
     void paint();
