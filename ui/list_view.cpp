@@ -271,8 +271,9 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
             ListItem* row = item(i);
             if (changed & LVIS_SELECTED) row->Selected = (change->uNewState & LVIS_SELECTED) != 0;
             if (changed & LVIS_FOCUSED) row->Focused = (change->uNewState & LVIS_FOCUSED) != 0;
-            if (OnChange) OnChange(row, ChangeState);
         }
+        // A change of every row at once (select all, select none) is told once.
+        if (OnChange && first < count()) OnChange(item(first), ChangeState);
         return false;
     }
     case NM_DBLCLK:
