@@ -86,20 +86,23 @@ std::string PathFromMacro(const std::vector<std::string>& lines) {
     return text.substr(2, text.size() - 6);
 }
 
-std::string PathFromMacro(const std::string& macroText) {
+std::vector<std::string> SplitMacroLines(const std::string& text) {
     std::vector<std::string> lines;
+    const std::size_t nul = text.find('\0');
+    const std::size_t end = nul == std::string::npos ? text.size() : nul;
     std::size_t at = 0;
-    const std::size_t end = macroText.find('\0') == std::string::npos ? macroText.size() : macroText.find('\0');
     while (at < end) {
         std::size_t stop = at;
-        while (stop < end && macroText[stop] != '\r' && macroText[stop] != '\n') ++stop;
-        lines.push_back(macroText.substr(at, stop - at));
+        while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
+        lines.push_back(text.substr(at, stop - at));
         at = stop;
-        if (at < end && macroText[at] == '\r') ++at;
-        if (at < end && macroText[at] == '\n') ++at;
+        if (at < end && text[at] == '\r') ++at;
+        if (at < end && text[at] == '\n') ++at;
     }
-    return PathFromMacro(lines);
+    return lines;
 }
+
+std::string PathFromMacro(const std::string& macroText) { return PathFromMacro(SplitMacroLines(macroText)); }
 
 std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
     std::vector<std::string> args;

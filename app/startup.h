@@ -40,8 +40,12 @@ std::string ExecuteMacroFor(const std::string& path);
 // CR LF, less the first 2 and the last 4 characters. A text too short for
 // that gives an empty path.
 std::string PathFromMacro(const std::vector<std::string>& lines);
-// The same for the macro as one text, split into lines at CR LF, CR or LF
-// (and ending at a NUL character).
+// Splits an execute command's text into lines the way a memo does: at CR LF,
+// CR or LF; the text ends at its first NUL character; a line break at the end
+// starts no further line.
+std::vector<std::string> SplitMacroLines(const std::string& text);
+
+// The same for the macro as one text, split by SplitMacroLines.
 std::string PathFromMacro(const std::string& macroText);
 
 // Splits a command line into arguments by the rules of the C runtime:

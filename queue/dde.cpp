@@ -1,5 +1,7 @@
 #include "queue/dde.h"
 
+#include "app/startup.h"
+
 #include <windows.h>
 #include <ddeml.h>
 
@@ -158,20 +160,4 @@ bool DdeExecute(const std::string& service, const std::string& topic, const std:
     if (topicName) DdeFreeStringHandle(instance, topicName);
     DdeUninitialize(instance);
     return conversation != nullptr;
-}
-
-std::vector<std::string> SplitMacroLines(const std::string& text) {
-    std::vector<std::string> lines;
-    const std::size_t nul = text.find('\0');
-    const std::size_t end = nul == std::string::npos ? text.size() : nul;
-    std::size_t at = 0;
-    while (at < end) {
-        std::size_t stop = at;
-        while (stop < end && text[stop] != '\r' && text[stop] != '\n') ++stop;
-        lines.push_back(text.substr(at, stop - at));
-        at = stop;
-        if (at < end && text[at] == '\r') ++at;
-        if (at < end && text[at] == '\n') ++at;
-    }
-    return lines;
 }

@@ -35,8 +35,3 @@ constexpr unsigned kDdeExecuteTimeout = 30000;
 // False when no server answered (the commands are then not sent).
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
                 bool waitForEach);
-
-// Splits an execute command's text into lines the way a memo does: at CR LF,
-// CR or LF; the text ends at its first NUL character; a line break at the end
-// starts no further line.
-std::vector<std::string> SplitMacroLines(const std::string& text);
