@@ -157,9 +157,23 @@ public:
     void DropFiles(const std::vector<std::string>& paths);
     int IntakeFlags = 0;  // bits of the probes of the current intake action
 
-    // ---- engine hooks -----------------------------------------------------------
+    // ---- engine: run control, job start, monitor, progress (engine/) ------------
     // The Encode command; acts only when the Encode button is enabled.
     void EncodeClick();
+
+
+    // ---- settings store, job list, shell verbs, migration, encoder location,
+    // ---- restore defaults (settings/) ------------------------------------------
+
+
+    // ---- option menus, target folder and folder picker (options/) --------------
+
+
+    // ---- queue editing (queue/editing.cpp) --------------------------------------
+
+
+    // ---- ID3 tags and the tag editor (id3/) --------------------------------------
+
 
     // ---- information bars and disk space (options/) -------------------------
     void QueueChange(ui::ListItem* item, int change);
