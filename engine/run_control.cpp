@@ -1,4 +1,8 @@
+#include "engine/run_control.h"
+
 #include "app/main_window.h"
+
+bool EncoderConsole = false;
 
 // The Encode command. A running batch has the button disabled, so new jobs then
 // wait for the job start to reach them.

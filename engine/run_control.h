@@ -1,0 +1,7 @@
+#pragma once
+// Run control shared with the rest of the program.
+
+// The hidden switch that starts the encoder with a console window of its own
+// instead of detached; flipped by holding Ctrl while the defaults are
+// restored, never stored.
+extern bool EncoderConsole;
