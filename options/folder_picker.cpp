@@ -152,6 +152,12 @@ void TFolderForm::FormKeyPress(char key, bool& handled) {
         } else {
             keyboardMove_ = true;
         }
+        return;
+    }
+    // Elsewhere Enter is OK, as in any dialog, unless a button has the focus (Enter presses that one).
+    if (key == '\r' && !(Cancel->handle() && GetFocus() == Cancel->handle())) {
+        OKClick();
+        handled = true;
     }
 }
 

@@ -94,6 +94,9 @@ TEST_F(FolderPickerTest, AClickOpensAFolderAndOkGivesTheListsFolder) {
     EXPECT_EQ(picker.showModal(window.handle()), IDCANCEL);
     PostMessageA(picker.handle(), WM_CLOSE, 0, 0);
     EXPECT_EQ(picker.showModal(window.handle()), IDCANCEL);
+    // Enter outside the folder list is OK, as in any dialog.
+    PostMessageA(picker.Drive->handle(), WM_KEYDOWN, VK_RETURN, 0);
+    EXPECT_EQ(picker.showModal(window.handle()), IDOK);
 }
 
 TEST_F(FolderPickerTest, ArrowKeysWalkTheListWithoutOpeningAndEnterOpens) {
