@@ -107,25 +107,36 @@ fi
 wait "$quillet" 2>/dev/null
 
 # ---- 3. uninstall ----
-# What the programs leave: settings, job lists beside the executables and the
-# shell verbs under the classes of .wav, .aif, .aiff, Directory and Drive, in the
-# user's classes. Another program's verb beside them must stay.
+# What the programs leave: settings, job lists beside the executables, and the
+# shell verbs in the user's classes, under the file class of .wav (one is made
+# up when the prefix has none), "Directory" and "Drive", and under the places an
+# extension without class can lead to: the extension key, its
+# SystemFileAssociations key and the classes root. Another program's verb
+# beside them must stay.
 wav_class=$(run reg query 'HKCR\.wav' /ve 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ[[:space:]]*//p')
-echo "class of .wav: ${wav_class:-<none>}"
-roots=(Directory Drive)
-[ -n "$wav_class" ] && roots+=("$wav_class")
+seeds=()
+if [ -z "$wav_class" ]; then
+  wav_class=wavtestfile
+  seeds+=('[HKEY_CURRENT_USER\Software\Classes\.wav]' "@=\"$wav_class\"")
+fi
+echo "class of .wav: $wav_class"
+roots=("$wav_class" Directory Drive .aif 'SystemFileAssociations\.aiff' '')
 for verb in "Lame it" "Blade it"; do
   for root in "${roots[@]}"; do
-    run reg add "HKCU\\Software\\Classes\\$root\\shell\\$verb\\command" /ve /d '"c:\x\quillet.exe"' /f >/dev/null
-    run reg add "HKCU\\Software\\Classes\\$root\\shell\\$verb\\ddeexec" /ve /d '["%1"]' /f >/dev/null
+    key="HKEY_CURRENT_USER\\Software\\Classes\\${root:+$root\\}shell\\$verb"
+    seeds+=("[$key\\command]" '@="\"c:\\x\\program.exe\""' "[$key\\ddeexec]" '@="[\"%1\"]"')
+    seeds+=("[$key\\ddeexec\\application]" '@="program"' "[$key\\ddeexec\\topic]" '@="files"')
   done
 done
-run reg add 'HKCU\Software\Classes\Directory\shell\Other verb\command' /ve /d 'other.exe' /f >/dev/null
-run reg add 'HKCU\Software\Kelvarin\Quillet' /v Bitrate /d 192 /f >/dev/null
-run reg add 'HKCU\Software\Kelvarin\Fendrel' /v Bitrate /d 160 /f >/dev/null
+seeds+=('[HKEY_CURRENT_USER\Software\Classes\Directory\shell\Other verb\command]' '@="other.exe"')
+seeds+=('[HKEY_CURRENT_USER\Software\Kelvarin\Quillet]' '"Bitrate"="192"')
+seeds+=('[HKEY_CURRENT_USER\Software\Kelvarin\Fendrel]' '"Bitrate"="160"')
+printf '%s\r\n' REGEDIT4 "${seeds[@]}" >"$work/seeds.reg"
+run regedit /S "$(run winepath -w "$work/seeds.reg" 2>/dev/null | tr -d '\r')"
 printf 'QLFILES\377\377\377\377' >"$install_dir/quillet.dat"
 printf 'FRFILES\377\377\377\377' >"$install_dir/fendrel.dat"
-check "seeded: verb under Directory" reg_has 'HKCU\Software\Classes\Directory\shell\Lame it\command'
+check "seeded: verb under the class of .wav" reg_has "HKCU\\Software\\Classes\\$wav_class\\shell\\Lame it\\ddeexec\\topic"
+check "seeded: verb under the classes root" reg_has 'HKCU\Software\Classes\shell\Blade it\command'
 
 # The uninstaller copies itself away and returns at once; wait for the folder to go.
 run "$install_dir/uninstall.exe" /S
@@ -133,20 +144,21 @@ for ((tries = 0; tries < 300; tries++)); do
   [ -d "$install_dir" ] || break
   sleep 0.1
 done
-run wineserver -w 2>/dev/null
 check "install folder removed" [ ! -e "$install_dir" ]
 check "Start-menu folder removed" [ ! -e "$start_menu" ]
 check "Apps & Features entry removed" reg_lacks "$uninstall_key"
 for verb in "Lame it" "Blade it"; do
   for root in "${roots[@]}"; do
-    check "verb \"$verb\" removed under $root" reg_lacks "HKCU\\Software\\Classes\\$root\\shell\\$verb"
+    check "verb \"$verb\" removed under ${root:-the classes root}" reg_lacks "HKCU\\Software\\Classes\\${root:+$root\\}shell\\$verb"
   done
 done
 check "another program's verb stays" reg_has 'HKCU\Software\Classes\Directory\shell\Other verb\command'
 check "the shell key stays" reg_has 'HKCU\Software\Classes\Directory\shell'
+check "the class of .wav stays" reg_has "HKCU\\Software\\Classes\\$wav_class\\shell"
 check "Quillet settings removed" reg_lacks 'HKCU\Software\Kelvarin\Quillet'
 check "Fendrel settings removed" reg_lacks 'HKCU\Software\Kelvarin\Fendrel'
 run reg delete 'HKCU\Software\Classes\Directory\shell\Other verb' /f >/dev/null 2>&1
+[ "$wav_class" = wavtestfile ] && run reg delete 'HKCU\Software\Classes\.wav' /f >/dev/null 2>&1
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) failed" >&2
