@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the two program icons and writes them as .ico files (16, 32 and 48
+"""Draws the two program icons and writes them as .ico files (16, 24, 32 and 48
 pixels, 32-bit colour with alpha), with nothing but the standard library:
 
     python3 packaging/make_icons.py
@@ -13,7 +13,7 @@ import math
 import os
 import struct
 
-SIZES = (16, 32, 48)
+SIZES = (16, 24, 32, 48)  # 24: the small icon at 150 % scaling
 SAMPLES = 4  # supersampling per axis, for smooth edges
 
 

@@ -79,7 +79,7 @@ TEST_P(ProgramResourcesTest, VersionInformationNamesTheProductAndTheCaptionsVers
     EXPECT_EQ(fixed->dwProductVersionLS, fixed->dwFileVersionLS);
 }
 
-TEST_P(ProgramResourcesTest, IconOneComesInThreeSizesAndTheManifestAsksForCommonControls6) {
+TEST_P(ProgramResourcesTest, IconOneComesInFourSizesAndTheManifestAsksForCommonControls6) {
     const std::string path = ExecutablePath(GetParam());
     HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
     ASSERT_NE(module, nullptr) << path;
@@ -93,7 +93,7 @@ TEST_P(ProgramResourcesTest, IconOneComesInThreeSizesAndTheManifestAsksForCommon
     // GRPICONDIR: reserved, type, count; then 14-byte entries whose first byte is the width.
     const auto* entries = reinterpret_cast<const BYTE*>(directory + 3);
     for (WORD i = 0; i < directory[2]; ++i) sizes.push_back(entries[i * 14]);
-    EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48}));
+    EXPECT_EQ(sizes, (std::vector<int>{16, 24, 32, 48}));
 
     HRSRC manifest = FindResourceA(module, MAKEINTRESOURCEA(1), RT_MANIFEST);
     ASSERT_NE(manifest, nullptr);
