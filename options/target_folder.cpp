@@ -84,8 +84,12 @@ void MainWindow::OutFolderButtonClick() {
         request.top = button.bottom;
     }
     request.startFolder = PickerStartFolder(OutputFolder->text());
+    // The button stays pressed while the picker is open.
+    if (OutFolderButton->handle()) SendMessageA(OutFolderButton->handle(), BM_SETSTATE, TRUE, 0);
     std::string chosen;
-    if (SystemSeams().pickFolder && SystemSeams().pickFolder(request, chosen) && !chosen.empty()) {
+    const bool chosenOk = SystemSeams().pickFolder && SystemSeams().pickFolder(request, chosen) && !chosen.empty();
+    if (OutFolderButton->handle()) SendMessageA(OutFolderButton->handle(), BM_SETSTATE, FALSE, 0);
+    if (chosenOk) {
         const std::string path = WithTrailingBackslash(chosen);
         OutputFolder->setText(path);
         SetRecentFolders(RecentAfterChoice(RecentFolders(), path));
