@@ -19,6 +19,8 @@ void ComboBox::afterCreate() {
     const int itemHeight = static_cast<int>(SendMessageA(handle_, CB_GETITEMHEIGHT, 0, 0));
     SetWindowPos(handle_, nullptr, 0, 0, width_, height_ + dropDownCount_ * itemHeight + 2,
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Version 6 of the common controls sizes the list by its row count instead.
+    SendMessageA(handle_, CB_SETMINVISIBLE, static_cast<WPARAM>(dropDownCount_), 0);
 }
 
 void ComboBox::addItem(const std::string& text) {
