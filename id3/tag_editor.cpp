@@ -167,6 +167,8 @@ void TIDForm::CancelButtonClick() { endModal(IDCANCEL); }
 void TIDForm::FormKeyDown(int key, bool& handled) {
     switch (key) {
     case VK_ESCAPE:
+        // A dropped-down genre list closes first.
+        if (IDGenre->handle() && SendMessageA(IDGenre->handle(), CB_GETDROPPEDSTATE, 0, 0)) return;
         CancelButtonClick();
         handled = true;
         return;
