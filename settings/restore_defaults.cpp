@@ -57,11 +57,3 @@ void MainWindow::ResetButtonClick() {
     // The estimate selector shows the restored choice at once, not only after the next start.
     Selector->setCaption(EstimateForBatch ? EstimateNames[1] : EstimateNames[0]);
 }
-
-void MainWindow::AttachSettingsHandlers() {
-    RegistryButton->OnClick = [this] { RegistryButtonClick(); };
-    PathButton->OnClick = [this] { PathButtonClick(); };
-    ResetButton->OnMouseDown = [this](ui::MouseButton, WPARAM) { ResetButtonMouseDown(); };
-    ResetButton->OnMouseUp = [this](ui::MouseButton, WPARAM keys) { ResetButtonMouseUp((keys & MK_CONTROL) != 0); };
-    SettingsTimer->OnTimer = [this] { SettingsTimerTimer(); };
-}

@@ -159,3 +159,12 @@ void MainWindow::StoreSettings(StoreMode mode) {
         break;
     }
 }
+
+// The settings page's buttons and the restore-defaults timer.
+void MainWindow::AttachSettingsHandlers() {
+    RegistryButton->OnClick = [this] { RegistryButtonClick(); };
+    PathButton->OnClick = [this] { PathButtonClick(); };
+    ResetButton->OnMouseDown = [this](ui::MouseButton, WPARAM) { ResetButtonMouseDown(); };
+    ResetButton->OnMouseUp = [this](ui::MouseButton, WPARAM keys) { ResetButtonMouseUp((keys & MK_CONTROL) != 0); };
+    SettingsTimer->OnTimer = [this] { SettingsTimerTimer(); };
+}

@@ -8,6 +8,7 @@ Program ProgramOf(const ProgramProfile& profile) {
 }
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
     bool negative = false;
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
         negative = text.front() == '-';

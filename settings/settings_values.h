@@ -24,7 +24,7 @@ enum class Program { Fendrel, Quillet };
 Program ProgramOf(const ProgramProfile& profile);
 
 // An integer as stored: decimal text, or hexadecimal after "0x" or "0X",
-// with an optional sign before either. Nothing when the text is not a whole
+// with optional leading blanks and an optional sign before either. Nothing when the text is not a whole
 // number or lies outside 32 bits (hexadecimal up to 0xFFFFFFFF, taken as the
 // signed 32-bit value of those bits).
 std::optional<int32_t> ParseInteger(std::string_view text);

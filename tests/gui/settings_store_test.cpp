@@ -364,6 +364,40 @@ TEST_F(SettingsStoreTest, HoldingRestoreDefaultsCountsOnTheTickClockAndResetsOnR
     EXPECT_EQ(messages.count, 0);
 }
 
+TEST_F(SettingsStoreTest, TheRestoreButtonsWindowPassesEveryMouseButtonOn) {
+    uint32_t now = 1000;
+    SystemSeams().tickCount = [&] { return now; };
+    MainWindow window(QuilletProfile());
+    window.FormCreate();
+    window.show();
+    HWND button = window.ResetButton->handle();
+    ASSERT_NE(button, nullptr);
+    const bool console = EncoderConsole;
+    struct Case {
+        UINT down, up;
+        WPARAM upKeys;
+        bool flips;
+    };
+    // The release arrives at the button's window wherever the pointer is (outside it here).
+    const LPARAM outside = MAKELPARAM(static_cast<WORD>(-40), static_cast<WORD>(-40));
+    for (const Case& c : {Case{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_CONTROL, true},
+                          Case{WM_RBUTTONDOWN, WM_RBUTTONUP, MK_CONTROL, true},
+                          Case{WM_MBUTTONDOWN, WM_MBUTTONUP, MK_CONTROL, true},
+                          Case{WM_LBUTTONDOWN, WM_LBUTTONUP, MK_CONTROL | MK_SHIFT, true}}) {
+        const bool before = EncoderConsole;
+        SendMessageA(button, c.down, 0, MAKELPARAM(5, 5));
+        EXPECT_TRUE(window.SettingsTimer->enabled());
+        now += 3000;
+        window.SettingsTimer->fire();
+        SendMessageA(button, c.up, c.upKeys, outside);
+        EXPECT_FALSE(window.SettingsTimer->enabled());
+        EXPECT_EQ(EncoderConsole, c.flips ? !before : before);
+    }
+    EncoderConsole = console;
+    EXPECT_EQ(window.ResetButton->caption(), "Restore defaults");
+    EXPECT_NE(GetCapture(), button);
+}
+
 TEST_F(SettingsStoreTest, TheOlderFrontEndsSettingsAndVerbMoveOnceWithAMessage) {
     std::optional<std::string> wavClass = registry::classes::ReadDefault(".wav");
     if (!wavClass || wavClass->empty()) {

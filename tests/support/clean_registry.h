@@ -37,6 +37,19 @@ inline bool DeleteOwnExtensionClass(HKEY root, const std::string& prefix, const 
     return ours;
 }
 
+// Deletes the key only when it holds neither subkeys nor values (the keys
+// that adding a verb creates on the way).
+inline void DeleteIfEmpty(HKEY root, const std::string& key) {
+    HKEY open = nullptr;
+    if (RegOpenKeyExA(root, key.c_str(), 0, KEY_READ, &open) != ERROR_SUCCESS) return;
+    DWORD subkeys = 1;
+    DWORD values = 1;
+    RegQueryInfoKeyA(open, nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
+                     nullptr);
+    RegCloseKey(open);
+    if (subkeys == 0 && values == 0) RegDeleteKeyA(root, key.c_str());
+}
+
 inline void CleanAll() {
     for (const char* section : {"Fendrel", "Quillet", "Orvish"}) registry::DeleteSection(section);
     for (const char* extension : {".wav", ".aif", ".aiff"}) {
@@ -52,6 +65,12 @@ inline void CleanAll() {
     for (const char* root : {"Directory", "Drive"})
         for (const char* verb : {"Lame it", "Blade it", "Make mp3"})
             DeleteUserAndSharedKey(std::string(root) + "\\shell\\" + verb);
+    for (const char* root : {"Directory", "Drive"}) {
+        DeleteIfEmpty(HKEY_CURRENT_USER, std::string("Software\\Classes\\") + root + "\\shell");
+        DeleteIfEmpty(HKEY_CURRENT_USER, std::string("Software\\Classes\\") + root);
+        DeleteIfEmpty(HKEY_CLASSES_ROOT, std::string(root) + "\\shell");
+    }
+    DeleteIfEmpty(HKEY_CURRENT_USER, registry::kCompanyKey);
     char exe[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     DeleteFileA(JobListFileFor(exe).c_str());

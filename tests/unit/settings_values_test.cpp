@@ -59,7 +59,7 @@ TEST(SettingsValuesTest, IntegersAreDecimalOrHexadecimalWithinThirtyTwoBits) {
     const Case cases[] = {
         {"128", 128}, {"0", 0}, {"-5", -5}, {"+7", 7}, {"0x2", 2}, {"0X1f", 31}, {"0xFFFFFFFF", -1},
         {"2147483647", 2147483647}, {"-2147483648", INT32_MIN}, {"2147483648", std::nullopt},
-        {"0x100000000", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt}, {" 12", std::nullopt},
+        {"0x100000000", std::nullopt}, {"", std::nullopt}, {"12a", std::nullopt}, {" 12", 12}, {"12 ", std::nullopt},
         {"0x", std::nullopt}, {"abc", std::nullopt}, {"1.5", std::nullopt}, {"-", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ParseInteger(c.text), c.value) << c.text;
