@@ -22,7 +22,8 @@ public:
 
     // A mouse button pressed on the button, and released after such a press
     // (also outside the button); keys holds the MK_ flags of that moment.
-    // The calls run the events as the mouse would (only when enabled).
+    // The calls run the events as the mouse would (only when enabled). Set the
+    // events before the button's window is created: only then is it watched.
     void mouseDown(MouseButton button, WPARAM keys);
     void mouseUp(MouseButton button, WPARAM keys);
     std::function<void(MouseButton, WPARAM keys)> OnMouseDown;
