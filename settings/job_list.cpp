@@ -9,14 +9,9 @@
 #include "app/startup.h"
 #include "queue/job_record.h"
 #include "queue/probe.h"
+#include "settings/running_executable.h"
 
 namespace {
-
-std::string ExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
 
 bool FileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -61,7 +56,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes) {
 }  // namespace
 
 std::string MainWindow::JobListPath() {
-    if (JobListFile.empty()) JobListFile = JobListFileFor(ExecutablePath());
+    if (JobListFile.empty()) JobListFile = JobListFileFor(settings::RunningExecutablePath());
     return JobListFile;
 }
 

@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "settings/registry.h"
+#include "settings/running_executable.h"
 
 namespace shell_verbs {
 
@@ -54,18 +55,8 @@ void RemoveShellVerb(const Root& root, const std::string& verbName) {
 
 }  // namespace shell_verbs
 
-namespace {
-
-std::string ExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
-
-}  // namespace
-
 void MainWindow::RegistryButtonClick() {
-    const shell_verbs::Verb verb{profile_.shellVerb, shell_verbs::CommandValue(ExecutablePath()), profile_.ddeService,
+    const shell_verbs::Verb verb{profile_.shellVerb, shell_verbs::CommandValue(settings::RunningExecutablePath()), profile_.ddeService,
                                  profile_.ddeTopic};
     try {
         for (const shell_verbs::Root& root : shell_verbs::Roots()) {

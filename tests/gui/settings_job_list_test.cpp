@@ -192,6 +192,25 @@ TEST_F(JobListTest, ABrokenListKeepsTheWholeJobsBeforeTheFault) {
     EXPECT_EQ(messages.count, 0);
 }
 
+TEST_F(JobListTest, AJobAlreadyQueuedComesBackOnceAndTheJobsAfterItStill) {
+    settings::SavedJob twice;
+    twice.path = tree.path("one.wav");
+    twice.options.Bitrate = 64;
+    settings::SavedJob again = twice;
+    again.options.Bitrate = 320;
+    again.tag.Present = true;
+    again.tag.Title = "dropped with its job";
+    const settings::SavedJob last{tree.path("three.wav"), {}, {}};
+    const std::string bytes = settings::JobListBytes("QLFILES", settings::Program::Quillet, {twice, again, last});
+    WriteAll(list, bytes);
+    auto window = Start(QuilletProfile());
+    ASSERT_EQ(QueuedPaths(*window), (std::vector<std::string>{tree.path("one.wav"), tree.path("three.wav")}));
+    EXPECT_EQ(Job(window->Queue->item(0))->Mp3.Bitrate, 64);
+    EXPECT_FALSE(Job(window->Queue->item(0))->Tag.Present);
+    EXPECT_EQ(window->Queue->item(0)->StateIndex, kNoStateImage);
+    EXPECT_EQ(messages.count, 0) << "refused paths are dropped silently";
+}
+
 TEST_F(JobListTest, ASaveThatCannotFinishLeavesThePreviousListInPlace) {
     auto window = Start(QuilletProfile());
     window->DropFiles({tree.path("one.wav")});

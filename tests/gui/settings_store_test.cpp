@@ -287,6 +287,14 @@ TEST_F(SettingsStoreTest, TheShellSettingWritesAndRemovesTheVerbUnderEveryRoot) 
     EXPECT_EQ(messages.count, 0);
 }
 
+TEST_F(SettingsStoreTest, AStoredShellSettingOnlySetsTheToggle) {
+    Store("Quillet", {{"Shell", "1"}});
+    MainWindow window(QuilletProfile());
+    window.FormCreate();
+    EXPECT_TRUE(window.RegistryButton->down());
+    EXPECT_FALSE(registry::classes::KeyExists("Directory\\shell\\Lame it")) << "no keys written by a load";
+}
+
 TEST_F(SettingsStoreTest, HoldingRestoreDefaultsCountsOnTheTickClockAndResetsOnRelease) {
     uint32_t now = 5000;
     SystemSeams().tickCount = [&] { return now; };
