@@ -101,4 +101,30 @@ TEST_F(RestartTest, QuilletKeepsSettingsPositionAndUnfinishedJobsAcrossRestarts)
     EXPECT_NE(bitrate, nullptr) << "the default bitrate's button";
 }
 
+TEST_F(RestartTest, FendrelTakesOverTheOlderFrontEndsSettingsAtItsFirstStartOnly) {
+    ASSERT_TRUE(registry::WriteString("Orvish", "Bitrate", "192"));
+    {
+        StartedProgram fendrel("fendrel.exe", "");
+        ASSERT_TRUE(fendrel.started());
+        HWND message = WaitForWindow(fendrel, "Fendrel 2.99");
+        ASSERT_NE(message, nullptr);
+        EXPECT_NE(FindChild(message, "Static", "System registry updated succesfully."), nullptr);
+        HWND ok = FindChild(message, "Button", "OK");
+        ASSERT_NE(ok, nullptr);
+        PostMessageA(ok, BM_CLICK, 0, 0);
+        HWND window = WaitForWindow(fendrel, "Fendrel 2.99c");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(WindowRect(window).left, 8);
+        EXPECT_EQ(WindowRect(window).top, 8);
+        EXPECT_NE(FindChild(window, "Button", "192kbps"), nullptr);
+    }
+    EXPECT_FALSE(registry::SectionExists("Orvish"));
+    EXPECT_EQ(registry::ReadString("Fendrel", "Bitrate").value_or(""), "192");
+
+    StartedProgram again("fendrel.exe", "");
+    ASSERT_TRUE(again.started());
+    ASSERT_NE(WaitForWindow(again, "Fendrel 2.99c"), nullptr);
+    EXPECT_EQ(WaitForWindow(again, "Fendrel 2.99", 0), nullptr) << "no message at the next start";
+}
+
 }  // namespace
