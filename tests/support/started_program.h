@@ -37,6 +37,13 @@ public:
     HANDLE handle() const { return process_.hProcess; }
     // True when the process has ended within the time.
     bool ended(DWORD waitMs) const { return WaitForSingleObject(process_.hProcess, waitMs) == WAIT_OBJECT_0; }
+    // The exit code once the process has ended within the time, else STILL_ACTIVE.
+    DWORD exitCode(DWORD waitMs) const {
+        WaitForSingleObject(process_.hProcess, waitMs);
+        DWORD code = STILL_ACTIVE;
+        GetExitCodeProcess(process_.hProcess, &code);
+        return code;
+    }
 
 private:
     bool started_ = false;
