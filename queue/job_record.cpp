@@ -86,7 +86,15 @@ QueuedPathIndex* PathIndexOf(const ui::ListView& queue) {
         indexes.erase(found);
         return nullptr;
     }
-    return found->second.lock().get();
+    QueuedPathIndex* paths = found->second.lock().get();
+    // Rows that got their records elsewhere than from the probe show in a
+    // count that does not match: the index is then made afresh from the rows.
+    if (paths->size() != static_cast<std::size_t>(queue.count())) {
+        paths->clear();
+        for (const auto& row : queue.items())
+            if (const TFileData* job = Job(row.get())) paths->insert(job->Wave.Path);
+    }
+    return paths;
 }
 
 void QueueDeletion(ui::ListItem* row, QueuedPathIndex* paths) {

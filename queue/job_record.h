@@ -63,8 +63,9 @@ int QueueCompare(const ui::ListItem* a, const ui::ListItem* b);
 // path is added by ProbeAndEnqueue, a freed job's path dropped by the queue's
 // deletion handler, so every way of removing rows keeps it right.
 using QueuedPathIndex = std::unordered_set<std::string>;
-// The index of a queue that has the handlers of AttachQueueHandlers; null for
-// any other list (whose jobs are then searched row by row).
+// The index of a queue that has the handlers of AttachQueueHandlers, in step
+// with its rows; null for any other list (whose jobs are then searched row by
+// row).
 QueuedPathIndex* PathIndexOf(const ui::ListView& queue);
 
 // Deletion handler of the queue: drops the job's path from paths (when

@@ -146,6 +146,16 @@ TEST_F(IntakeScaleTest, DuplicatesAreRefusedAtSizeAndRemovedFilesCanComeBack) {
     EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()).size(), paths.size()) << "no path twice";
     EXPECT_EQ(paths.front(), big.walkOrder[5]);
     EXPECT_EQ(messages.count, 0);
+
+    // A row given its record without the probe (as a restored job list may) is a duplicate all the same.
+    window.Queue->clear();
+    ui::ListItem* row = window.Queue->add();
+    auto* job = new TFileData;
+    job->Item = row;
+    job->Wave.Path = big.walkOrder[7];
+    row->Data = job;
+    window.ExecuteMacro({ExecuteMacroFor(big.walkOrder[7])});
+    EXPECT_EQ(window.Queue->count(), 1);
 }
 
 TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatch) {
