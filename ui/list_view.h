@@ -68,7 +68,6 @@ public:
     // appending the new rows when nothing else changed. Events fire as usual.
     void beginUpdate();
     void endUpdate();
-    bool updating() const { return updates_ > 0; }
 
     // An update held for a scope.
     class Update {

@@ -214,6 +214,23 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
     EXPECT_TRUE(ControlSelected(0));
     EXPECT_TRUE(ControlSelected(queue.count() - 1));
     EXPECT_EQ(changes, 3);
+
+    // A click on one row and a shift-click on another select the range between them.
+    const auto clickRow = [&](int row, WPARAM keys) {
+        RECT bounds{};
+        bounds.left = LVIR_LABEL;
+        SendMessageA(queue.handle(), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds));
+        const LPARAM at = MAKELPARAM(bounds.left + 4, (bounds.top + bounds.bottom) / 2);
+        // The button comes up at once, so the control's drag detection ends there.
+        PostMessageA(queue.handle(), WM_LBUTTONUP, keys, at);
+        SendMessageA(queue.handle(), WM_LBUTTONDOWN, MK_LBUTTON | keys, at);
+        ui::Application::instance().processMessages();
+    };
+    clickRow(2, 0);
+    clickRow(5, MK_SHIFT);
+    std::vector<int> selectedRows;
+    for (const ui::ListItem* row : queue.selectedItems()) selectedRows.push_back(row->Index);
+    EXPECT_EQ(selectedRows, (std::vector<int>{2, 3, 4, 5}));
 }
 
 // A DDE server on a thread of its own whose first command keeps it busy
