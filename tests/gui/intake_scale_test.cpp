@@ -231,6 +231,12 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
     std::vector<int> selectedRows;
     for (const ui::ListItem* row : queue.selectedItems()) selectedRows.push_back(row->Index);
     EXPECT_EQ(selectedRows, (std::vector<int>{2, 3, 4, 5}));
+
+    // Typing a letter moves to the next row whose name begins with it.
+    SendMessageA(queue.handle(), WM_CHAR, 'z', 1);  // lParam: a repeat count of 1
+    ui::Application::instance().processMessages();
+    ASSERT_EQ(queue.selectedCount(), 1);
+    EXPECT_EQ(queue.selected()->Caption.substr(0, 5), "zaiff");
 }
 
 // A DDE server on a thread of its own whose first command keeps it busy
