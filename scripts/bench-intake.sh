@@ -11,7 +11,9 @@
 #      was carried out; the list must then hold every file; the program's
 #      resident memory before and after gives the memory per queued job;
 #   3. the main window, built inside intake_bench.exe, queues the folder and
-#      times the queue operations on the full list (sort, select all, recount).
+#      times the queue operations on the full list (sort, select all, recount),
+#      and the last 1000 files once more with one macro per file, as a second
+#      start with many file arguments sends them.
 # Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
 # operation at most 0.5 s.
 set -euo pipefail

@@ -8,7 +8,8 @@
 //       the time and the program's resident memory per queued job
 //   intake_bench.exe queue FOLDER COUNT
 //       builds the main window in this process, queues the folder and times
-//       the queue operations on the full list: sorting, select all, recount
+//       the queue operations on the full list: sorting, select all, recount;
+//       then the last 1000 files once more, one macro per file
 
 #include <windows.h>
 #include <commctrl.h>
@@ -199,16 +200,27 @@ int Queue(const std::string& folder, int count) {
     const int selected = queue.selectedCount();
     const double selectNone = Timed([&] { queue.selectNone(); });
     const double recount = Timed([&] { window.RecountTotals(); });
+    // The last 1000 files again, one macro each (as a second start with many
+    // file arguments sends them), onto the nearly full list.
+    const int tail = std::min(1000, count);
+    std::vector<std::string> tailPaths;
+    for (int i = count - tail; i < count; ++i) tailPaths.push_back(Job(queue.item(i))->Wave.Path);
+    for (int i = count - 1; i >= count - tail; --i) queue.remove(queue.item(i));
+    window.RecountTotals();
+    const double oneFileMacros = Timed([&] {
+        for (const std::string& path : tailPaths) window.ExecuteMacro({ExecuteMacroFor(path)});
+    });
     const double paint = Timed([&] {
         InvalidateRect(window.handle(), nullptr, TRUE);
         UpdateWindow(window.handle());
         ui::Application::instance().processMessages();
     });
     std::printf("rows=%d intake_ms=%.0f sort_reversed_ms=%.0f sort_in_order_ms=%.0f sort_by_name_ms=%.0f "
-                "select_all_ms=%.0f (selected=%d) select_none_ms=%.0f recount_ms=%.0f repaint_ms=%.0f\n",
+                "select_all_ms=%.0f (selected=%d) select_none_ms=%.0f recount_ms=%.0f one_file_macro_ms=%.2f "
+                "repaint_ms=%.0f\n",
                 queue.count(), intake, sortReversed, sortSorted, sortByName, selectAll, selected, selectNone, recount,
-                paint);
-    return selected == count ? 0 : 1;
+                oneFileMacros / tail, paint);
+    return selected == count && queue.count() == count ? 0 : 1;
 }
 
 }  // namespace
