@@ -21,6 +21,16 @@ std::string Upper(std::string text) {
 
 bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
 
+// StartsWith(Upper(text), upperPrefix), without copying the text: the recount
+// asks it for every row.
+bool StartsWithUpper(const std::string& text, const std::string& upperPrefix) {
+    if (text.size() < upperPrefix.size()) return false;
+    for (std::size_t i = 0; i < upperPrefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upperPrefix[i]))
+            return false;
+    return true;
+}
+
 // The checked entry of the drives menu, or null.
 ui::MenuItem* CheckedDrive(const ui::PopupMenu& menu) {
     for (const auto& entry : menu.items())
@@ -82,18 +92,17 @@ void MainWindow::RecountTotals() {
     BatchBytes = 0;
     BatchDoneBytes = 0;
     long double required = 0;
+    const bool targetOnDrive = !target.empty() && StartsWith(target, root);
     for (const auto& row : Queue->items()) {
-        const TFileData* job = Job(row.get());
+        TFileData* job = Job(row.get());
         if (!job) continue;
         BatchBytes += job->Wave.Size;
         BatchDoneBytes += job->Wave.DoneBytes;
-        const bool onDrive = target.empty() ? StartsWith(Upper(job->Wave.Path), root) : StartsWith(target, root);
+        const bool onDrive = target.empty() ? StartsWithUpper(job->Wave.Path, root) : targetOnDrive;
         if (onDrive) required += job->Mp3.Size;
+        job->Order = row->Index;
     }
     TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
-
-    for (const auto& row : Queue->items())
-        if (TFileData* job = Job(row.get())) job->Order = row->Index;
 }
 
 void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {

@@ -62,6 +62,17 @@ std::string DataText(HDDEDATA data) {
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
+constexpr DWORD kServerPollMs = 250;
+
+// Connects, retrying while the given server window exists but cannot answer yet.
+HCONV ConnectPatiently(DWORD instance, HSZ service, HSZ topic, HWND server) {
+    for (;;) {
+        if (HCONV conversation = DdeConnect(instance, service, topic, nullptr)) return conversation;
+        if (!server || !IsWindow(server)) return nullptr;
+        Sleep(kServerPollMs);
+    }
+}
+
 }  // namespace
 
 HDDEDATA DdeServer::State::callback(UINT type, HCONV, HSZ name1, HSZ name2, HDDEDATA data) {
@@ -138,21 +149,23 @@ DdeServer::~DdeServer() {
 bool DdeServer::registered() const { return state_->registered; }
 
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
-                bool waitForEach) {
+                bool waitForEach, HWND server) {
     DWORD instance = 0;
     if (DdeInitializeA(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
         DMLERR_NO_ERROR)
         return false;
     HSZ serviceName = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
     HSZ topicName = DdeCreateStringHandleA(instance, topic.c_str(), CP_WINANSI);
-    HCONV conversation = serviceName && topicName ? DdeConnect(instance, serviceName, topicName, nullptr) : nullptr;
+    HCONV conversation =
+        serviceName && topicName ? ConnectPatiently(instance, serviceName, topicName, server) : nullptr;
     if (conversation) {
+        const DWORD timeout = !waitForEach ? TIMEOUT_ASYNC : server ? kDdeHandOverTimeout : kDdeExecuteTimeout;
         for (const std::string& command : commands) {
             DWORD result = 0;
             // The command travels as a zero-terminated 8-bit string.
             DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
                                  static_cast<DWORD>(command.size() + 1), conversation, nullptr, 0, XTYP_EXECUTE,
-                                 waitForEach ? kDdeExecuteTimeout : TIMEOUT_ASYNC, &result);
+                                 timeout, &result);
         }
         DdeDisconnect(conversation);
     }

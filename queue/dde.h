@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
 class DdeServer {
 public:
     using ExecuteHandler = std::function<void(const std::vector<std::string>& lines)>;
@@ -26,12 +28,19 @@ private:
     State* state_;
 };
 
-// How long a client waits for each command when waitForEach is set, in milliseconds.
+// How long a client waits for each command when waitForEach is set, in
+// milliseconds: in general, and when handing over to a known server window.
 constexpr unsigned kDdeExecuteTimeout = 30000;
+constexpr unsigned kDdeHandOverTimeout = 10 * 60 * 1000;
 
 // Opens a client conversation, executes each command in order and closes it.
 // waitForEach: each command is delivered after the previous one was accepted;
 // otherwise the commands are posted without waiting for their completion.
+// server: the server's window, when the caller knows it (a second start
+// handing its arguments over to the running instance). The client is then
+// patient with a server that is busy, walking a large folder, say: it retries
+// the connection for as long as that window exists, and waits up to
+// kDdeHandOverTimeout for each command to be carried out.
 // False when no server answered (the commands are then not sent).
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
-                bool waitForEach);
+                bool waitForEach, HWND server = nullptr);

@@ -112,7 +112,10 @@ void MainWindow::OpenClick() {
     request.multiSelect = true;
     OpenDialogResult result;
     if (SystemSeams().openDialog(handle(), request, result)) {
-        for (const std::string& file : result.files) IntakeFile(file);
+        {
+            const ui::ListView::Update batch(*Queue);
+            for (const std::string& file : result.files) IntakeFile(file);
+        }
         SetCurrentDirectoryA(former.c_str());
         const std::string first = !result.fileName.empty() ? result.fileName
                                   : result.files.empty()    ? std::string()
@@ -129,7 +132,10 @@ void MainWindow::OpenClick() {
 
 void MainWindow::DropFiles(const std::vector<std::string>& paths) {
     IntakeFlags = 0;
-    for (const std::string& path : paths) IntakeFile(path);
+    {
+        const ui::ListView::Update batch(*Queue);
+        for (const std::string& path : paths) IntakeFile(path);
+    }
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
     if (IntakeFlags & (kProbeUnsupported | kProbeDuplicate)) SetForegroundWindow(handle());
     RecountTotals();
@@ -150,6 +156,8 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
     if (IsFolder(path)) {
         if (path.back() != '\\') path += '\\';
         repaint();
+        // The rows of a walk reach the list's window together when it ends.
+        const ui::ListView::Update batch(*Queue);
         AddFolder(path);
     } else {
         IntakeFile(path);

@@ -1,6 +1,8 @@
 #include "queue/job_record.h"
 
 #include <cmath>
+#include <memory>
+#include <unordered_map>
 
 std::string PercentCompletedText(int percent) {
     return std::to_string(percent) + kStatusPercentSuffix;
@@ -62,13 +64,53 @@ int QueueCompare(const ui::ListItem* a, const ui::ListItem* b) {
     return 0;
 }
 
-void QueueDeletion(ui::ListItem* row) {
+namespace {
+
+// The index of each queue with our handlers. The deletion handler owns its
+// queue's index, so the index ends with the list (or when another handler
+// replaces ours), and the weak link then leads nowhere.
+std::unordered_map<const ui::ListView*, std::weak_ptr<QueuedPathIndex>>& PathIndexes() {
+    static std::unordered_map<const ui::ListView*, std::weak_ptr<QueuedPathIndex>> indexes;
+    return indexes;
+}
+
+}  // namespace
+
+QueuedPathIndex* PathIndexOf(const ui::ListView& queue) {
+    auto& indexes = PathIndexes();
+    const auto found = indexes.find(&queue);
+    if (found == indexes.end()) return nullptr;
+    // Only the queue's deletion handler holds the index: a live weak link
+    // means the index is still in step with the queue's rows.
+    if (found->second.expired()) {
+        indexes.erase(found);
+        return nullptr;
+    }
+    QueuedPathIndex* paths = found->second.lock().get();
+    // Rows that got their records elsewhere than from the probe show in a
+    // count that does not match: the index is then made afresh from the rows.
+    if (paths->size() != static_cast<std::size_t>(queue.count())) {
+        paths->clear();
+        for (const auto& row : queue.items())
+            if (const TFileData* job = Job(row.get())) paths->insert(job->Wave.Path);
+    }
+    return paths;
+}
+
+void QueueDeletion(ui::ListItem* row, QueuedPathIndex* paths) {
     if (!row) return;
-    delete static_cast<TFileData*>(row->Data);
+    auto* job = static_cast<TFileData*>(row->Data);
+    if (job && paths) paths->erase(job->Wave.Path);
+    delete job;
     row->Data = nullptr;
 }
 
 void AttachQueueHandlers(ui::ListView& queue) {
+    auto paths = std::make_shared<QueuedPathIndex>();
+    for (const auto& row : queue.items())
+        if (const TFileData* job = Job(row.get())) paths->insert(job->Wave.Path);
+    std::erase_if(PathIndexes(), [](const auto& entry) { return entry.second.expired(); });
+    PathIndexes()[&queue] = paths;
     queue.OnCompare = QueueCompare;
-    queue.OnDeletion = QueueDeletion;
+    queue.OnDeletion = [paths](ui::ListItem* row) { QueueDeletion(row, paths.get()); };
 }

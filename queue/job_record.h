@@ -4,6 +4,7 @@
 // row is deleted.
 
 #include <string>
+#include <unordered_set>
 
 #include "queue/file_data.h"
 #include "ui/list_view.h"
@@ -58,8 +59,19 @@ bool IsCompleted(const ui::ListItem* row);
 // Compare handler of the queue: +1 when a's Order is greater than b's,
 // -1 when smaller, 0 when equal. Rows without a record sort last.
 int QueueCompare(const ui::ListItem* a, const ui::ListItem* b);
-// Deletion handler of the queue: frees the row's record and unlinks it, so
-// the record is freed exactly once.
-void QueueDeletion(ui::ListItem* row);
-// Installs QueueCompare and QueueDeletion on the queue list.
+// The paths of a queue's jobs, for the probe's duplicate test: a new job's
+// path is added by ProbeAndEnqueue, a freed job's path dropped by the queue's
+// deletion handler, so every way of removing rows keeps it right.
+using QueuedPathIndex = std::unordered_set<std::string>;
+// The index of a queue that has the handlers of AttachQueueHandlers, in step
+// with its rows; null for any other list (whose jobs are then searched row by
+// row).
+QueuedPathIndex* PathIndexOf(const ui::ListView& queue);
+
+// Deletion handler of the queue: drops the job's path from paths (when
+// given), frees the row's record and unlinks it, so the record is freed
+// exactly once.
+void QueueDeletion(ui::ListItem* row, QueuedPathIndex* paths = nullptr);
+// Installs QueueCompare and QueueDeletion on the queue list, with the index
+// of its queued paths (which lives as long as these handlers).
 void AttachQueueHandlers(ui::ListView& queue);

@@ -230,10 +230,13 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
     const auto& rates = profile.acceptedRates;
     if (!usable || std::find(rates.begin(), rates.end(), header.rate) == rates.end()) result = kProbeUnsupported;
 
-    for (int index = 0; index < queue.count(); ++index) {
-        const TFileData* queued = Job(queue.item(index));
-        if (queued && queued->Wave.Path == path) result += kProbeDuplicate;
-    }
+    QueuedPathIndex* queued = PathIndexOf(queue);
+    const bool duplicate = queued ? queued->contains(path)
+                                  : std::any_of(queue.items().begin(), queue.items().end(), [&path](const auto& row) {
+                                        const TFileData* job = Job(row.get());
+                                        return job && job->Wave.Path == path;
+                                    });
+    if (duplicate) result |= kProbeDuplicate;
     if (result != 0) return result;
 
     ui::ListItem* row = queue.add();
@@ -257,6 +260,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
     data->Tag.Present = false;
 
     row->Data = data;
+    if (queued) queued->insert(data->Wave.Path);
     queue.setCaption(row, data->Wave.Name);
     SetStatus(queue, row, kStatusQueued);
     SetTagMarker(queue, row, false);

@@ -44,7 +44,8 @@ void HandOverToRunningInstance(HWND running, const ProgramProfile& profile, cons
         std::vector<std::string> macros;
         macros.reserve(paths.size());
         for (const std::string& path : paths) macros.push_back(ExecuteMacroFor(path));
-        DdeExecute(profile.ddeService, profile.ddeTopic, macros, true);
+        // Patient: the running instance may be busy with a long folder walk.
+        DdeExecute(profile.ddeService, profile.ddeTopic, macros, true, running);
     }
     SetForegroundWindow(running);
 }

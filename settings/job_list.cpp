@@ -91,18 +91,22 @@ void MainWindow::RestoreJobList() {
     const settings::Program program = settings::ProgramOf(profile_);
     const settings::ParsedJobList list =
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
-    for (const settings::SavedJob& saved : list.jobs) {
-        // Timer ticks, DDE macros and input go on being served during a long restore.
-        ui::Application::instance().processMessages();
-        TFileData* job = nullptr;
-        // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
-        if (ProbeAndEnqueue(*Queue, profile_, DefaultOptions(), saved.path, job) != 0 || !job) continue;
-        settings::CopyStoredOptions(saved.options, program, job->Mp3);
-        if (saved.tag.Present) {
-            job->Tag = saved.tag;
-            SetTagMarker(*Queue, job->Item, true);
+    {
+        // The restored rows reach the list together, sorted once.
+        ui::ListView::Update batch(*Queue);
+        for (const settings::SavedJob& saved : list.jobs) {
+            // Timer ticks, DDE macros and input go on being served during a long restore.
+            ui::Application::instance().processMessages();
+            TFileData* job = nullptr;
+            // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
+            if (ProbeAndEnqueue(*Queue, profile_, DefaultOptions(), saved.path, job) != 0 || !job) continue;
+            settings::CopyStoredOptions(saved.options, program, job->Mp3);
+            if (saved.tag.Present) {
+                job->Tag = saved.tag;
+                SetTagMarker(*Queue, job->Item, true);
+            }
+            job->Mp3.Size = settings::EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
         }
-        job->Mp3.Size = settings::EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
     }
     DeleteFileA(path.c_str());
     if (Autostart->down() && Queue->count() > 0) EncodeClick();

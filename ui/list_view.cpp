@@ -1,6 +1,7 @@
 #include "ui/list_view.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "ui/image_list.h"
 
@@ -25,10 +26,16 @@ void ListView::addColumn(const std::string& caption, int width) {
 }
 
 HWND ListView::createWindow(HWND parentWindow) {
-    HWND window = createChild(WC_LISTVIEWA, LVS_REPORT | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP,
+    // A virtual list: the control holds no rows, only their count, selection
+    // and focus, and asks the model for everything else when it draws (the
+    // state images too, through the callback mask). So adding a row costs
+    // the control nothing, however long the list.
+    HWND window = createChild(WC_LISTVIEWA,
+                              LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP,
                               WS_EX_CLIENTEDGE, parentWindow);
     if (!window) return window;
     SendMessageA(window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    SendMessageA(window, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK | LVIS_CUT, 0);
     for (size_t i = 0; i < columns_.size(); ++i) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
@@ -48,80 +55,118 @@ void ListView::afterCreate() {
     installInputHook();
 }
 
-void ListView::renumber() {
-    for (size_t i = 0; i < items_.size(); ++i) items_[i]->Index = static_cast<int>(i);
+void ListView::renumber(std::size_t from) {
+    for (std::size_t i = from; i < items_.size(); ++i) items_[i]->Index = static_cast<int>(i);
 }
 
-// The control's rows carry no texts of their own: each asks the model through
-// LVN_GETDISPINFO, so the model is the single truth.
+bool ListView::shown(const ListItem* row) const {
+    if (!handle_) return false;
+    return updates_ == 0 || static_cast<std::size_t>(row->Index) < shownCount_;
+}
+
+// The control's rows carry nothing of their own: each asks the model through
+// LVN_GETDISPINFO, so the model is the single truth. Only selection and focus
+// are the control's, and these are copied over.
 void ListView::mirrorAll() {
     if (!handle_) return;
     syncing_ = true;
+    // With drawing off the control does not repaint row by row.
     SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0);
-    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), 0);
-    for (const auto& row : items_) {
-        LVITEMA entry{};
-        entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
-        entry.iItem = row->Index;
-        entry.pszText = LPSTR_TEXTCALLBACKA;
-        entry.iImage = I_IMAGECALLBACK;
-        entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED | LVIS_STATEIMAGEMASK;
-        entry.state = (row->Selected ? LVIS_SELECTED : 0) | (row->Focused ? LVIS_FOCUSED : 0) |
-                      INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
-        SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&entry));
-    }
+    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOSCROLL);
+    LVITEMA none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    syncing_ = false;
+    shownCount_ = items_.size();
+    mirrorStates(0);
     SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(handle_, nullptr, TRUE);
-    syncing_ = false;
 }
 
-void ListView::mirrorSelection() {
+// Gives the control the model's rows from first on: only their count changes,
+// and the states of the few that are selected or focused.
+void ListView::appendRows(std::size_t first) {
     if (!handle_) return;
     syncing_ = true;
-    for (const auto& row : items_) {
+    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    syncing_ = false;
+    shownCount_ = items_.size();
+    mirrorStates(first);
+    InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// Copies selection and focus of the rows from first on, where set, onto a
+// control in which those rows have neither.
+void ListView::mirrorStates(std::size_t first) {
+    syncing_ = true;
+    for (std::size_t i = first; i < items_.size(); ++i) {
+        const ListItem& row = *items_[i];
+        if (!row.Selected && !row.Focused) continue;
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        entry.state = (row->Selected ? LVIS_SELECTED : 0) | (row->Focused ? LVIS_FOCUSED : 0);
-        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        entry.state = (row.Selected ? LVIS_SELECTED : 0) | (row.Focused ? LVIS_FOCUSED : 0);
+        SendMessageA(handle_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&entry));
     }
     syncing_ = false;
 }
 
 void ListView::redraw(const ListItem* row) {
-    if (handle_) SendMessageA(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
+    if (!handle_) return;
+    if (updates_ > 0) {
+        repaint_ = true;  // once, when the update ends
+        return;
+    }
+    SendMessageA(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
+}
+
+void ListView::beginUpdate() {
+    if (updates_++ > 0) return;
+    shownCount_ = items_.size();
+    sortPending_ = repaint_ = false;
+}
+
+void ListView::endUpdate() {
+    if (updates_ == 0 || --updates_ > 0) return;
+    // Rows that moved are mirrored afresh; otherwise only the new ones are added.
+    if (sortPending_ && sortModel())
+        mirrorAll();
+    else if (shownCount_ < items_.size())
+        appendRows(shownCount_);
+    else if (repaint_ && handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+    sortPending_ = repaint_ = false;
 }
 
 ListItem* ListView::add() {
     items_.push_back(std::make_unique<ListItem>());
     ListItem* row = items_.back().get();
     row->Index = count() - 1;
-    if (handle_) {
+    // While updating, the new rows reach the control together at the end.
+    if (handle_ && updates_ == 0) {
         syncing_ = true;
-        LVITEMA entry{};
-        entry.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_STATE;
-        entry.iItem = row->Index;
-        entry.pszText = LPSTR_TEXTCALLBACKA;
-        entry.iImage = I_IMAGECALLBACK;
-        entry.stateMask = LVIS_STATEIMAGEMASK;
-        entry.state = INDEXTOSTATEIMAGEMASK(0);
-        SendMessageA(handle_, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&entry));
+        SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
         syncing_ = false;
     }
     return row;
 }
 
 void ListView::remove(ListItem* row) {
-    auto it = std::find_if(items_.begin(), items_.end(), [row](const auto& p) { return p.get() == row; });
+    // A row's Index is its position; the search is only for a row of another list.
+    auto it = row && row->Index >= 0 && row->Index < count() && items_[static_cast<std::size_t>(row->Index)].get() == row
+                  ? items_.begin() + row->Index
+                  : std::find_if(items_.begin(), items_.end(), [row](const auto& p) { return p.get() == row; });
     if (it == items_.end()) return;
     if (OnDeletion) OnDeletion(row);
     const int index = row->Index;
+    const bool wasShown = shown(row);
+    const auto position = static_cast<std::size_t>(it - items_.begin());
     items_.erase(it);
-    renumber();
-    if (handle_) {
+    renumber(position);
+    if (wasShown) {
         syncing_ = true;
         SendMessageA(handle_, LVM_DELETEITEM, index, 0);
         syncing_ = false;
+        if (updates_ > 0) --shownCount_;
     }
 }
 
@@ -134,6 +179,7 @@ void ListView::clear() {
         SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0);
         syncing_ = false;
     }
+    shownCount_ = 0;  // the control is as empty as the model
 }
 
 void ListView::setCaption(ListItem* row, const std::string& caption) {
@@ -155,41 +201,30 @@ void ListView::setImageIndex(ListItem* row, int image) {
 
 void ListView::setStateIndex(ListItem* row, int state) {
     row->StateIndex = state;
-    if (handle_) {
-        syncing_ = true;
-        LVITEMA entry{};
-        entry.stateMask = LVIS_STATEIMAGEMASK;
-        entry.state = INDEXTOSTATEIMAGEMASK(state + 1);
-        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
-        syncing_ = false;
-    }
+    redraw(row);
 }
 
-void ListView::sort() {
-    if (!OnCompare) return;
+// Sorts the model; true when some row moved.
+bool ListView::sortModel() {
+    sortPending_ = false;
+    if (!OnCompare) return false;
     const auto before = [this](const auto& a, const auto& b) { return OnCompare(a.get(), b.get()) < 0; };
     // Rows usually arrive in order (a new row sorts last): nothing to do then.
-    if (std::is_sorted(items_.begin(), items_.end(), before)) return;
+    if (std::is_sorted(items_.begin(), items_.end(), before)) return false;
     std::stable_sort(items_.begin(), items_.end(), before);
     bool moved = false;
     for (size_t i = 0; i < items_.size(); ++i) moved |= items_[i]->Index != static_cast<int>(i);
-    if (!moved) return;
-    renumber();
-    if (handle_) {
-        // Every row shows whatever model row sits at its index; only the states move.
-        SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
-        mirrorSelection();
-        syncing_ = true;
-        for (const auto& row : items_) {
-            LVITEMA entry{};
-            entry.stateMask = LVIS_STATEIMAGEMASK;
-            entry.state = INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
-            SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
-        }
-        syncing_ = false;
-        SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(handle_, nullptr, TRUE);
+    if (moved) renumber();
+    return moved;
+}
+
+void ListView::sort() {
+    if (updates_ > 0) {
+        sortPending_ = true;  // once, when the update ends
+        return;
     }
+    // Every row shows whatever model row sits at its index; only selection and focus move.
+    if (sortModel()) mirrorAll();
 }
 
 int ListView::selectedCount() const {
@@ -212,7 +247,7 @@ std::vector<ListItem*> ListView::selectedItems() const {
 void ListView::setSelected(ListItem* row, bool selected) {
     if (row->Selected == selected) return;
     row->Selected = selected;
-    if (handle_) {
+    if (shown(row)) {
         syncing_ = true;
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED;
@@ -225,11 +260,46 @@ void ListView::setSelected(ListItem* row, bool selected) {
 
 void ListView::setFocused(ListItem* row) {
     for (const auto& other : items_) other->Focused = other.get() == row;
-    mirrorSelection();
+    if (!handle_) return;
+    // Focusing one row takes the focus from any other.
+    syncing_ = true;
+    LVITEMA entry{};
+    entry.stateMask = LVIS_FOCUSED;
+    entry.state = row ? LVIS_FOCUSED : 0;
+    if (!row)
+        SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
+    else if (shown(row))
+        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+    syncing_ = false;
 }
 
-void ListView::selectNone() {
-    for (const auto& row : items_) setSelected(row.get(), false);
+void ListView::selectAll() { setAllSelected(true); }
+
+void ListView::selectNone() { setAllSelected(false); }
+
+void ListView::setAllSelected(bool selected) {
+    ListItem* first = nullptr;
+    for (const auto& row : items_) {
+        if (row->Selected == selected) continue;
+        row->Selected = selected;
+        if (!first) first = row.get();
+    }
+    if (!first) return;
+    if (handle_) {
+        // One message for every row; with drawing off the control does not
+        // repaint row by row.
+        syncing_ = true;
+        SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
+        LVITEMA entry{};
+        entry.stateMask = LVIS_SELECTED;
+        entry.state = selected ? LVIS_SELECTED : 0;
+        SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
+        SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(handle_, nullptr, TRUE);
+        syncing_ = false;
+    }
+    // Told once, as a change of every row at once from the control is.
+    if (OnChange) OnChange(first, ChangeState);
 }
 
 ListItem* ListView::itemAt(int x, int y) const {
@@ -259,7 +329,44 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
             if (info->item.cchTextMax > 0) lstrcpynA(info->item.pszText, text->c_str(), info->item.cchTextMax);
         }
         if (info->item.mask & LVIF_IMAGE) info->item.iImage = row->ImageIndex;
+        if ((info->item.mask & LVIF_STATE) && (info->item.stateMask & LVIS_STATEIMAGEMASK))
+            info->item.state = (info->item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
+        if ((info->item.mask & LVIF_STATE) && (info->item.stateMask & LVIS_CUT))
+            info->item.state = (info->item.state & ~LVIS_CUT) | (row->Cut ? LVIS_CUT : 0);
         result = 0;
+        return true;
+    }
+    case LVN_ODSTATECHANGED: {
+        // A range of rows changed selection at once (a shift-click).
+        const auto* change = reinterpret_cast<NMLVODSTATECHANGE*>(header);
+        if (syncing_) return false;
+        const UINT changed = (change->uNewState ^ change->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED);
+        if (!changed) return false;
+        const int first = std::max(change->iFrom, 0);
+        const int last = std::min(change->iTo, count() - 1);
+        for (int i = first; i <= last; ++i) {
+            ListItem* row = item(i);
+            if (changed & LVIS_SELECTED) row->Selected = (change->uNewState & LVIS_SELECTED) != 0;
+            if (changed & LVIS_FOCUSED) row->Focused = (change->uNewState & LVIS_FOCUSED) != 0;
+        }
+        if (OnChange && first <= last) OnChange(item(first), ChangeState);
+        return false;
+    }
+    case LVN_ODFINDITEMA: {
+        // Typing the first letters of a row's caption moves to it.
+        const auto* find = reinterpret_cast<NMLVFINDITEMA*>(header);
+        result = -1;
+        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz || count() == 0) return true;
+        const std::size_t length = std::strlen(find->lvfi.psz);
+        const int start = find->iStart >= 0 && find->iStart < count() ? find->iStart : 0;
+        for (int n = 0; n < count(); ++n) {
+            const int i = (start + n) % count();
+            const std::string& caption = item(i)->Caption;
+            if (caption.size() >= length && _strnicmp(caption.c_str(), find->lvfi.psz, length) == 0) {
+                result = i;
+                break;
+            }
+        }
         return true;
     }
     case LVN_ITEMCHANGED: {
@@ -299,19 +406,14 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
 
 // ---- mouse, keys, header, cut marks and scrolling ----------------------------
 
+// The control asks for cut marks through its callback mask, like the state images.
 void ListView::setCut(ListItem* row, bool cut) {
     row->Cut = cut;
-    if (!handle_) return;
-    syncing_ = true;
-    LVITEMA entry{};
-    entry.stateMask = LVIS_CUT;
-    entry.state = cut ? LVIS_CUT : 0;
-    SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&entry));
-    syncing_ = false;
+    redraw(row);
 }
 
 void ListView::mirrorCutMarks() {
-    for (const auto& row : items_) setCut(row.get(), row->Cut);
+    if (handle_) InvalidateRect(handle_, nullptr, TRUE);
 }
 
 int ListView::topIndex() const {

@@ -1,7 +1,8 @@
 #pragma once
 // Report-style list view. The rows live in this object (the model); when the
-// control has a window, it mirrors them onto a SysListView32 whose item texts
-// are served from the model, so automation tools read the real texts.
+// control has a window, it mirrors them onto a virtual SysListView32 whose item
+// texts, images and state images are served from the model, so automation
+// tools read the real texts.
 
 #include <functional>
 #include <memory>
@@ -62,12 +63,34 @@ public:
     // Reorders the rows by OnCompare (stable), keeping each row's selection.
     void sort();
 
+    // Batches changes: between beginUpdate and endUpdate (they nest) the
+    // rows change in the model only and sort() just takes note; the last
+    // endUpdate sorts once and brings the control up to date in one go,
+    // appending the new rows when nothing else changed. Events fire as usual.
+    void beginUpdate();
+    void endUpdate();
+
+    // An update held for a scope.
+    class Update {
+    public:
+        explicit Update(ListView& list) : list_(list) { list_.beginUpdate(); }
+        ~Update() { list_.endUpdate(); }
+        Update(const Update&) = delete;
+        Update& operator=(const Update&) = delete;
+
+    private:
+        ListView& list_;
+    };
+
     // Selection.
     int selectedCount() const;
     ListItem* selected() const;                  // first selected row, or null
     std::vector<ListItem*> selectedItems() const;
     void setSelected(ListItem* row, bool selected);
     void setFocused(ListItem* row);
+    // Select or deselect every row at once; OnChange fires once (for the
+    // first row that changed), not per row.
+    void selectAll();
     void selectNone();
 
     // Row at a point of the client area (needs the window), or null.
@@ -111,17 +134,28 @@ protected:
     void afterCreate() override;
 
 private:
-    void renumber();
+    void renumber(std::size_t from = 0);
+    bool sortModel();
     void mirrorAll();
-    void mirrorSelection();
+    void appendRows(std::size_t first);
+    void mirrorStates(std::size_t first);
+    void setAllSelected(bool selected);
     void redraw(const ListItem* row);
     void installInputHook();
     static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
+    // True when the control holds this row at the row's index.
+    bool shown(const ListItem* row) const;
 
     std::vector<ListColumn> columns_;
     std::vector<std::unique_ptr<ListItem>> items_;
     ImageList* images_ = nullptr;
     bool syncing_ = false;  // true while the model pushes its state to the control
+    // While updating, the control holds the first shownCount_ rows of the
+    // model (rows move only when the update ends).
+    int updates_ = 0;
+    std::size_t shownCount_ = 0;
+    bool sortPending_ = false;
+    bool repaint_ = false;
 };
 
 }  // namespace ui

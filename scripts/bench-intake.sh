@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Intake benchmark: how fast quillet queues a large folder, against the plain
+# work of walking that folder and reading every file's header.
+#
+#   bash scripts/bench-intake.sh [COUNT ...]     (default: 10000 30000)
+#
+# For each count it generates that many small WAV files once (build/bench/),
+# then under Wine:
+#   1. walk_baseline.exe walks the folder and reads the first 64 bytes of each file;
+#   2. quillet.exe is started and sent the folder's DDE macro, timed until it
+#      was carried out; the list must then hold every file; the program's
+#      resident memory before and after gives the memory per queued job;
+#   3. the main window, built inside intake_bench.exe, queues the folder and
+#      times the queue operations on the full list (sort, select all, recount),
+#      and the last 1000 files once more with one macro per file, as a second
+#      start with many file arguments sends them.
+# Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
+# operation at most 0.5 s.
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+counts=("$@")
+[ ${#counts[@]} -gt 0 ] || counts=(10000 30000)
+
+bash scripts/install-deps.sh
+bash scripts/build.sh >/dev/null
+
+bin=$PWD/build/bin
+. tests/wine_session.sh
+trap wine_session_stop EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+wine_session_start "$PWD/build/wineprefix" || exit 1
+
+windows_path() { echo "Z:$1" | tr / '\\'; }
+run() { wine "$@" {WINE_SESSION_LOCK_FD}>&- | tr -d '\r'; }
+field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
+
+failed=0
+for count in "${counts[@]}"; do
+  folder=$PWD/build/bench/files$count
+  if [ ! -f "$folder.ready" ]; then
+    rm -rf "$folder"
+    mkdir -p "$(dirname "$folder")"
+    run "$bin/intake_bench.exe" generate "$(windows_path "$folder")" "$count"
+    touch "$folder.ready"
+  fi
+  # The first walk only brings the files into the system's cache.
+  run "$bin/walk_baseline.exe" "$(windows_path "$folder")" >/dev/null
+  baseline=$(run "$bin/walk_baseline.exe" "$(windows_path "$folder")")
+  program=$(run "$bin/intake_bench.exe" program "$(windows_path "$bin/quillet.exe")" \
+                "$(windows_path "$folder")" "$count") || failed=1
+  queue=$(run "$bin/intake_bench.exe" queue "$(windows_path "$folder")" "$count") || failed=1
+
+  baseline_ms=$(field ms "$baseline")
+  program_ms=$(field ms "$program")
+  echo "== $count files"
+  echo "baseline walk:   $baseline"
+  echo "quillet intake:  $program"
+  echo "queue (in-process): $queue"
+  awk -v b="$baseline_ms" -v p="$program_ms" -v m="$(field bytes_per_job "$program")" -v n="$count" 'BEGIN {
+    printf "intake %.2f s, baseline %.2f s, ratio %.2f (target <= 2); %.0f bytes per job (target <= 1024); %.3f ms per file\n",
+           p / 1000, b / 1000, (b > 0 ? p / b : 0), m, p / n }'
+done
+exit $failed
