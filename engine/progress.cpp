@@ -6,16 +6,24 @@
 #include "app/numbers.h"
 #include "queue/job_record.h"
 
+namespace {
+
+// front followed by back (appending, which GCC 12 does not misread as an overlap).
+std::string Joined(std::string front, const std::string& back) {
+    front += back;
+    return front;
+}
+
+}  // namespace
+
 std::string SecondsToText(int32_t seconds) {
     // Truncating division, remainders with the sign of the number.
     std::string text = std::to_string((seconds % 3600) % 60);
-    if (text.size() == 1) text.insert(0, "0");
-    text.insert(0, ":");
-    text.insert(0, std::to_string((seconds % 3600) / 60));
-    if (text.size() == 4) text.insert(0, "0");
-    text.insert(0, ":");
-    text.insert(0, std::to_string(seconds / 3600));
-    if (text.size() == 7) text.insert(0, "0");
+    if (text.size() == 1) text = Joined("0", text);
+    text = Joined(std::to_string((seconds % 3600) / 60), Joined(":", text));
+    if (text.size() == 4) text = Joined("0", text);
+    text = Joined(std::to_string(seconds / 3600), Joined(":", text));
+    if (text.size() == 7) text = Joined("0", text);
     return text;
 }
 

@@ -118,6 +118,7 @@ TEST_F(EngineTest, HaltsAndFailuresLeaveTheJobQueuedWithOneMessage) {
         SCOPED_TRACE(c.what);
         shown.clear();
         MainWindow& w = Open(c.profile);
+        w.OffOverWrite->setDown(true);  // the partial files of the cases before stay
         Queue("h.wav");
         Queue("i.wav");
         SetEnvironmentVariableA("TEST_ENCODER_EXIT", c.exitCode);
@@ -172,7 +173,9 @@ TEST_F(EngineTest, AJobThatCannotBeLaunchedLeavesAnEmptyMp3AndTheJobQueued) {
         w.Encode->click();
         ASSERT_EQ(shown.size(), 1u);
         EXPECT_EQ(shown[0].text.rfind(c.prefix, 0), 0u) << shown[0].text;
-        if (&c.profile == &FendrelProfile()) EXPECT_EQ(shown[0].text, c.prefix);
+        if (&c.profile == &FendrelProfile()) {
+            EXPECT_EQ(shown[0].text, c.prefix) << "fendrel names no code";
+        }
         EXPECT_EQ(shown[0].title, "Error");
         EXPECT_EQ(StatusOf(0), "Queued");
         EXPECT_EQ(FileSize(temp.path("l.mp3")), 0);
