@@ -12,6 +12,12 @@ class TFileData;
 namespace ui { struct ListItem; }
 
 struct TNowEncoding {
+    TNowEncoding() = default;
+    // A window closed while its encoder runs leaves no watch behind that names it.
+    ~TNowEncoding();
+    TNowEncoding(const TNowEncoding&) = delete;
+    TNowEncoding& operator=(const TNowEncoding&) = delete;
+
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
     ui::ListItem* ListItem = nullptr;  // the job's row
     TFileData* FileData = nullptr;     // the job's record

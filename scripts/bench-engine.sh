@@ -79,8 +79,14 @@ for spec in "${cases[@]}"; do
   [ "$made" -eq "$count" ] || { echo "bench: baseline made $made of $count files" >&2; exit 1; }
   rm -f "$dir"/in/*.mp3
 
+  # A program that is not set up waits for the user: give up after ten
+  # times the baseline.
+  limit=$(awk -v b="$baseline" 'BEGIN { printf "%d", b * 10 + 60 }')
   start=$(now)
-  wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
+  if ! timeout "$limit" wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
+    echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read?)" >&2
+    exit 1
+  fi
   quillet=$(elapsed "$start" "$(now)")
   made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
   [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; exit 1; }
