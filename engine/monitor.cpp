@@ -42,12 +42,16 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// The system's own words for an exit code that is also a system error code, or empty.
-std::string SystemErrorText(DWORD code) {
+// The system's own words for an exit code that is a crash status (such as
+// 0xC0000005, an access violation), or empty. Small codes are the encoder's
+// own and mean nothing to the system.
+std::string CrashText(uint32_t code) {
+    if ((code & 0xC0000000u) != 0xC0000000u) return {};
     char* buffer = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<char*>(&buffer), 0, nullptr);
+    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                                            FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        GetModuleHandleA("ntdll.dll"), code, 0, reinterpret_cast<char*>(&buffer), 0,
+                                        nullptr);
     std::string text = length && buffer ? std::string(buffer, length) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
@@ -59,8 +63,8 @@ std::string FailureMessage(const std::string& encoderName, const std::string& so
     std::snprintf(hex, sizeof hex, "0x%08lX", static_cast<unsigned long>(static_cast<uint32_t>(code)));
     std::string text = encoderName + " failed on " + sourceName + " with exit code " + std::to_string(code) + " (" +
                        hex + ").";
-    const std::string system = SystemErrorText(static_cast<DWORD>(code));
-    if (!system.empty()) text += "\r" + system;
+    const std::string crash = CrashText(static_cast<uint32_t>(code));
+    if (!crash.empty()) text += "\r" + crash;
     return text + "\rThe file stays queued.";
 }
 
