@@ -348,10 +348,10 @@ void MainWindow::SpeedBar1DblClick() {
     const bool bottomAnchored = top() + height() == work.bottom;
     Main->setVisible(!Main->visible());
     const int delta = Main->visible() ? Main->height() : -Main->height();
-    const int newTop = bottomAnchored ? top() - delta : top();
+    const int newTop = bottomAnchored ? top() - ui::Scale(delta) : top();
     // The tool bar and progress bars stay at the bottom of the client area.
     MinPanel->setTop(MinPanel->top() + delta);
-    setBounds(left(), newTop, width(), height() + delta);
+    setBounds(left(), newTop, width(), height() + ui::Scale(delta));
 }
 
 void MainWindow::AppMinimize() { AppMinimized = true; }

@@ -10,13 +10,9 @@
 #include "app/seams.h"
 #include "engine/job_paths.h"
 #include "engine/progress.h"
+#include "id3/tag_file.h"
 #include "options/disk_space.h"
 #include "queue/job_record.h"
-
-#if __has_include("id3/tag_file.h")
-#include "id3/tag_file.h"
-#define ENGINE_HAS_TAG_WRITER 1
-#endif
 
 EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {
     switch (code) {
@@ -106,9 +102,7 @@ void MainWindow::TimerTimer() {
         SetProgressStage(*Queue, row, kLastProgressStage);
         now.OutHandle.close();
         Timer->setEnabled(false);
-#ifdef ENGINE_HAS_TAG_WRITER
         if (job.Tag.Present) WriteTag(&job);
-#endif
         job.Encoded = true;
         const std::string version = BEVersion ? BEVersion->caption() : std::string();
         if (profile_.writesBesideSource && profile_.writesBesideSource(version) && !OutputFolder->text().empty())

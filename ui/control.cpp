@@ -6,7 +6,19 @@ namespace ui {
 
 namespace {
 const char* const kControlProperty = "UiControl";
+
+int ScreenDpi() {
+    static const int dpi = [] {
+        HDC screen = GetDC(nullptr);
+        const int value = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+        if (screen) ReleaseDC(nullptr, screen);
+        return value > 0 ? value : 96;
+    }();
+    return dpi;
 }
+}  // namespace
+
+int Scale(int layoutPixels) { return MulDiv(layoutPixels, ScreenDpi(), 96); }
 
 Control::Control(std::string name) : name_(std::move(name)) {}
 
@@ -37,7 +49,16 @@ void Control::setBounds(int left, int top, int width, int height) {
     top_ = top;
     width_ = width;
     height_ = height;
-    if (handle_) MoveWindow(handle_, left_, top_, width_, height_, TRUE);
+    if (handle_) {
+        const RECT bounds = windowBounds();
+        MoveWindow(handle_, bounds.left, bounds.top, bounds.right - bounds.left, bounds.bottom - bounds.top, TRUE);
+    }
+}
+
+RECT Control::windowBounds() const {
+    if (!parent_) return RECT{left_, top_, left_ + width_, top_ + height_};
+    // Edges are scaled rather than sizes, so that neighbours stay flush.
+    return RECT{Scale(left_), Scale(top_), Scale(left_ + width_), Scale(top_ + height_)};
 }
 
 void Control::setVisible(bool visible) {
@@ -59,8 +80,10 @@ HWND Control::createChild(const char* className, DWORD style, DWORD exStyle, HWN
     style |= WS_CHILD | WS_CLIPSIBLINGS;
     if (visible_) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
-    HWND window = CreateWindowExA(exStyle, className, caption_.c_str(), style, left_, top_, width_,
-                                  height_, parentWindow, nullptr, GetModuleHandleA(nullptr), nullptr);
+    const RECT bounds = windowBounds();
+    HWND window = CreateWindowExA(exStyle, className, caption_.c_str(), style, bounds.left, bounds.top,
+                                  bounds.right - bounds.left, bounds.bottom - bounds.top, parentWindow, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
     if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
     return window;
 }
@@ -107,7 +130,7 @@ Control* Control::fromHandle(HWND window) {
 }
 
 HFONT Control::defaultFont() {
-    static HFONT font = CreateFontA(-11, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+    static HFONT font = CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                     DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
     return font;

@@ -13,6 +13,11 @@
 
 namespace ui {
 
+// The layout is written in pixels of a 96-DPI screen. Scale turns such a size or
+// position into pixels of this screen (the system DPI: the programs declare
+// themselves system-DPI aware); it is applied where geometry reaches a window.
+int Scale(int layoutPixels);
+
 class Control {
 public:
     explicit Control(std::string name);
@@ -22,7 +27,8 @@ public:
 
     const std::string& name() const { return name_; }
 
-    // Geometry, relative to the parent's client area.
+    // Geometry, relative to the parent's client area, in layout pixels; a
+    // window without parent (a form) is placed in screen pixels.
     void setBounds(int left, int top, int width, int height);
     void setLeft(int left) { setBounds(left, top_, width_, height_); }
     void setTop(int top) { setBounds(left_, top, width_, height_); }
@@ -66,6 +72,8 @@ protected:
     // The window that children are created in (a page control's pages differ).
     virtual HWND childParentWindow() const { return handle_; }
     HWND createChild(const char* className, DWORD style, DWORD exStyle, HWND parentWindow);
+    // The bounds as the window gets them: scaled for a child, as they are for a top-level window.
+    RECT windowBounds() const;
     virtual void afterCreate() {}
     void forgetHandle();
 

@@ -190,7 +190,7 @@ Form::~Form() {
 void Form::setClientSize(int width, int height) {
     clientWidth_ = width;
     clientHeight_ = height;
-    RECT outer{0, 0, width, height};
+    RECT outer{0, 0, Scale(width), Scale(height)};
     AdjustWindowRectEx(&outer, kStyle, FALSE, 0);
     setBounds(left_, top_, outer.right - outer.left, outer.bottom - outer.top);
 }

@@ -97,7 +97,7 @@ public:
         return raw;
     }
 
-    // Sets the outer size from the wanted client size.
+    // Sets the outer size, in screen pixels, from the wanted client size in layout pixels.
     void setClientSize(int width, int height);
     int clientWidth() const { return clientWidth_; }
     int clientHeight() const { return clientHeight_; }

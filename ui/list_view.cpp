@@ -19,7 +19,7 @@ void ListView::addColumn(const std::string& caption, int width) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = const_cast<char*>(columns_.back().Caption.c_str());
-        column.cx = width;
+        column.cx = Scale(width);
         SendMessageA(handle_, LVM_INSERTCOLUMNA, columns_.size() - 1, reinterpret_cast<LPARAM>(&column));
     }
 }
@@ -33,7 +33,7 @@ HWND ListView::createWindow(HWND parentWindow) {
         LVCOLUMNA column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.pszText = const_cast<char*>(columns_[i].Caption.c_str());
-        column.cx = columns_[i].Width;
+        column.cx = Scale(columns_[i].Width);
         SendMessageA(window, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
     }
     if (images_) {

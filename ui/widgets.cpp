@@ -64,7 +64,7 @@ HWND StatusBar::createWindow(HWND parentWindow) {
 void StatusBar::afterCreate() {
     std::vector<int> edges;
     int right = 0;
-    for (const StatusPanel& panel : panels_) edges.push_back(right += panel.Width);
+    for (const StatusPanel& panel : panels_) edges.push_back(Scale(right += panel.Width));
     if (!edges.empty()) edges.back() = -1;  // the last panel takes the rest
     SendMessageA(handle_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     for (int i = 0; i < panelCount(); ++i) mirrorPanel(i);

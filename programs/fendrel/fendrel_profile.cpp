@@ -1,5 +1,6 @@
 #include "programs/fendrel/fendrel_profile.h"
 
+#include "app/version.h"
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/fendrel/fendrel_controls.h"
 
@@ -7,7 +8,7 @@ const ProgramProfile& FendrelProfile() {
     static const ProgramProfile profile = [] {
         ProgramProfile p;
         p.appTitle = "Fendrel";
-        p.windowCaption = "Fendrel 2.99c";
+        p.windowCaption = "Fendrel " FENDREL_VERSION_TEXT;
         p.registrySection = "Fendrel";
         p.ddeService = "fendrel";
         p.ddeTopic = "bladefiles";

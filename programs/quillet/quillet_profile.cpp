@@ -1,5 +1,6 @@
 #include "programs/quillet/quillet_profile.h"
 
+#include "app/version.h"
 #include "programs/quillet/lame_command.h"
 #include "programs/quillet/quillet_controls.h"
 
@@ -7,7 +8,7 @@ const ProgramProfile& QuilletProfile() {
     static const ProgramProfile profile = [] {
         ProgramProfile p;
         p.appTitle = "Quillet";
-        p.windowCaption = "Quillet 0.99c";
+        p.windowCaption = "Quillet " QUILLET_VERSION_TEXT;
         p.registrySection = "Quillet";
         p.ddeService = "quillet";
         p.ddeTopic = "lamefiles";

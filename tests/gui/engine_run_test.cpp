@@ -10,6 +10,21 @@
 namespace engine_test {
 namespace {
 
+// The first n bytes of a file's last 128 (where an ID3 version 1 tag sits).
+std::string LastBytes(const std::string& path, std::size_t n) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return {};
+    std::string bytes(n, '\0');
+    DWORD read = 0;
+    LARGE_INTEGER back{};
+    back.QuadPart = -128;
+    SetFilePointerEx(file, back, nullptr, FILE_END);
+    ReadFile(file, bytes.data(), static_cast<DWORD>(n), &read, nullptr);
+    CloseHandle(file);
+    bytes.resize(read);
+    return bytes;
+}
+
 TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {
     MainWindow& w = Open(QuilletProfile());
     const std::string a = Queue("a.wav");
@@ -251,9 +266,12 @@ TEST_F(EngineTest, FendrelBelowV076MovesTheFinishedFileIntoTheTargetReplacingAnO
         audio_files::WriteWav(target + "\\tune.mp3", 0.01);  // an older file of the same name
         w.OutputFolder->setText(target);
         w.OffOverWrite->setDown(true);
+        JobOf(0).Tag.Present = true;
+        JobOf(0).Tag.Title = std::string("Tune");
         w.Encode->click();
         ASSERT_TRUE(RunToIdle());
         EXPECT_EQ(StatusOf(0), "Completed in 00:00:00");
+        EXPECT_EQ(LastBytes(target + "\\tune.mp3", 7), std::string("TAGTune")) << "tagged, then moved";
         const std::string beside = source.substr(0, source.size() - 4) + ".mp3";
         EXPECT_EQ(JobOf(0).Mp3.Path, c.moved ? beside : target + "\\tune.mp3");
         EXPECT_FALSE(Exists(beside));

@@ -1,0 +1,37 @@
+#pragma once
+// The ID3 version 1 tag: the last 128 bytes of an MP3 file. Tags are only ever
+// written and cut off again; their contents are never read back from a file.
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "queue/file_data.h"
+
+constexpr int kGenreCount = 148;
+constexpr std::size_t kTagSize = 128;
+
+// The genre names by genre number: 0 "Blues" to 147 "Synthpop".
+const std::array<const char*, kGenreCount>& GenreNamesByNumber();
+
+// The genre box's order: every name once, sorted without regard to letter case
+// (ASCII letters folded, then byte order), the same on every system. A job's
+// `Tag.Genre` is a position in this list.
+const std::vector<std::string>& SortedGenreNames();
+
+// The genre byte stored for a position in the sorted list: the genre's number,
+// or 255 when the position names no genre (-1, or past the list).
+uint8_t GenreByte(int32_t sortedPosition);
+
+// The whole tag for a job's tag texts and genre: "TAG", title, artist, album
+// (30 bytes each), year (4), comment (30), genre byte. Texts are padded with NULs.
+std::array<uint8_t, kTagSize> TagBytes(const TagGroup& tag);
+
+// Cuts a tag off the end of the job's MP3 file (`Mp3.Path`), if it has one.
+// Does nothing for a missing record, an empty path or a file that cannot be opened.
+void RemoveTag(const TFileData* job);
+
+// Replaces the tag at the end of the job's MP3 file with the job's tag, so a
+// file never carries two. Does nothing when the file cannot be opened.
+void WriteTag(const TFileData* job);

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the portable zip and the setup program from built executables:
+#
+#   packaging/build_packages.sh BIN_DIR OUT_DIR
+#
+# BIN_DIR holds quillet.exe and fendrel.exe; OUT_DIR receives
+#   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, readme.txt)
+#   Quillet-<version>-Fendrel-<version>-setup.exe      (NSIS, per-user install)
+# The versions come from app/version.h, as in the programs themselves.
+set -euo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 BIN_DIR OUT_DIR" >&2
+  exit 2
+fi
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+bin_dir=$(realpath "$1")
+mkdir -p "$2"
+out_dir=$(realpath "$2")
+
+version_of() {
+  sed -n "s/^#define $1 \"\\(.*\\)\"\$/\\1/p" "$source_dir/app/version.h"
+}
+quillet_version=$(version_of QUILLET_VERSION_TEXT)
+fendrel_version=$(version_of FENDREL_VERSION_TEXT)
+quillet_numbers=$(version_of QUILLET_VERSION_DOTTED)
+if [ -z "$quillet_version" ] || [ -z "$fendrel_version" ] || [ -z "$quillet_numbers" ]; then
+  echo "build_packages: no versions found in app/version.h" >&2
+  exit 1
+fi
+for program in quillet fendrel; do
+  [ -f "$bin_dir/$program.exe" ] || { echo "build_packages: $bin_dir/$program.exe is missing" >&2; exit 1; }
+done
+base="Quillet-$quillet_version-Fendrel-$fendrel_version"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+# The readme in Windows line endings, for Notepad.
+sed 's/$/\r/' "$source_dir/packaging/readme.txt" >"$work/readme.txt"
+
+# Portable zip: one folder with both programs and the readme.
+mkdir "$work/$base"
+cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$work/readme.txt" "$work/$base/"
+rm -f "$out_dir/$base-portable.zip"
+(cd "$work" && zip -q -X -r "$out_dir/$base-portable.zip" "$base")
+echo "build_packages: $out_dir/$base-portable.zip"
+
+makensis -V2 -NOCD \
+  "-DSOURCE_DIR=$source_dir" \
+  "-DBIN_DIR=$bin_dir" \
+  "-DREADME=$work/readme.txt" \
+  "-DOUT_FILE=$out_dir/$base-setup.exe" \
+  "-DQUILLET_VERSION=$quillet_version" \
+  "-DFENDREL_VERSION=$fendrel_version" \
+  "-DPRODUCT_VERSION=$quillet_numbers" \
+  "$source_dir/packaging/installer.nsi"
+echo "build_packages: $out_dir/$base-setup.exe"
