@@ -438,3 +438,43 @@ TEST_F(EngineTest, TheBatchEndClosesTheProgramOrAsksForAShutdownWhenChosen) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace engine_test {
+namespace {
+
+TEST_F(EngineTest, AStoppedJobsTimeLeavesTheBatchClockAndTheNextStartContinuesIt) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("done1.wav");
+    Queue("stopped.wav", 2);
+    // The first job completes after 4 s of the batch clock.
+    const std::string release = temp.path("release-clock");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    w.Encode->click();
+    tick += 4000;
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:04");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", nullptr);
+    SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunUntil([&] { return StatusOf(1) == "Preparing..."; }));
+
+    // The second runs 5 s, then is stopped 3 s after its last tick.
+    tick += 5000;
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:09");
+    tick += 3000;
+    answer = [](const std::string&) { return IDYES; };
+    w.Stop->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:09") << "a plain stop keeps the last shown time";
+
+    // Started again 10 s later, the clock goes on from 4 s.
+    tick += 10000;
+    w.Encode->click();
+    tick += 1000;
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:05");
+}
+
+}  // namespace
+}  // namespace engine_test
