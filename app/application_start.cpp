@@ -5,6 +5,9 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "id3/tag_editor.h"
+#include "id3/tag_file.h"
+#include "options/folder_picker.h"
 #include "options/disk_space.h"
 #include "queue/dde.h"
 #include "queue/single_instance.h"
@@ -49,8 +52,9 @@ int RunProgram(const ProgramProfile& profile, void (*migrateOldSettings)()) {
     application.handle();
     MainWindow window(profile, ExecutableBaseName(exePath));
     window.FormCreate();
-    std::vector<std::string> drives = SystemDriveList();
-    window.BuildDrivesMenu(drives);
+    // The two dialogs; the folder picker builds the drives menu from its drive box.
+    TFolderForm folderForm(window, SystemDriveList());
+    TIDForm idForm(window, SortedGenreNames());
     window.show();
     window.Queue->setFocus();
 

@@ -2,6 +2,7 @@
 
 #include <shellapi.h>
 
+#include "app/menu_tags.h"
 #include "app/seams.h"
 #include "engine/run_control.h"
 #include "queue/dde.h"
@@ -74,6 +75,9 @@ void MainWindow::BuildComponents() {
     SettingsTimer = own<ui::Timer>("SettingsTimer", 100, false);
     ScrollTimer = own<ui::Timer>("ScrollTimer", 500, false);
     AttachEngineHandlers(*this);
+    AttachOptionMenus();
+    AttachTargetFolder();
+    AttachEditingHandlers();
 }
 
 void MainWindow::BuildImages() {
@@ -273,23 +277,24 @@ void MainWindow::BuildMenus() {
     AddFile = FilesMenu->add("AddFile", "Add...");
     AddFile->OnClick = [this](ui::MenuItem&) { OpenClick(); };
     SortMenu = own<ui::PopupMenu>("SortMenu");
+    BuildEditingMenus();
     DrivesMenu = own<ui::PopupMenu>("DrivesMenu");
     RecentMenu = own<ui::PopupMenu>("RecentMenu");
-    for (int i = 0; i < 5; ++i) RecentMenu->add("Recent" + std::to_string(i), "", 8000 + i)->setVisible(false);
+    for (int i = 0; i < 5; ++i) RecentMenu->add("Recent" + std::to_string(i), "", menu_tags::MenuTag(menu_tags::kRecent, i))->setVisible(false);
 
     // The bitrate, priority or VBR, and switch menus are the program's own.
     StereoMenu = own<ui::PopupMenu>("StereoMenu");
     for (size_t i = 0; i < profile_.stereoNames.size(); ++i)
-        StereoMenu->add("", profile_.stereoNames[i], 7001 + static_cast<int>(i))->setRadioItem(true);
+        StereoMenu->add("", profile_.stereoNames[i], menu_tags::MenuTag(menu_tags::kStereo, static_cast<int>(i)))->setRadioItem(true);
     TreeMenu = own<ui::PopupMenu>("TreeMenu");
     for (int depth = 0; depth <= 3; ++depth) {
-        ui::MenuItem* entry = TreeMenu->add("", std::to_string(depth), 6001 + depth);
+        ui::MenuItem* entry = TreeMenu->add("", std::to_string(depth), menu_tags::MenuTag(menu_tags::kTree, depth));
         entry->setRadioItem(true);
         entry->setChecked(depth == 0);
     }
     EstMenu = own<ui::PopupMenu>("EstMenu");
-    EstMenu->add("", "Current", 5001)->setRadioItem(true);
-    EstMenu->add("", "Batch", 5002)->setRadioItem(true);
+    EstMenu->add("", "Current", menu_tags::MenuTag(menu_tags::kEstimate, 0))->setRadioItem(true);
+    EstMenu->add("", "Batch", menu_tags::MenuTag(menu_tags::kEstimate, 1))->setRadioItem(true);
     EstMenu->item(1)->setChecked(true);
 }
 

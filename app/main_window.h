@@ -188,7 +188,8 @@ public:
     void ProgressTick();
 
     TNowEncoding NowEncoding;     // the job being encoded
-    uint32_t BatchStartTick = 0;  // virtual start of the batch clock
+    // BatchStartTick, the virtual start of the batch clock, is declared with queue editing,
+    // whose removals move it too.
     uint32_t BatchNowTick = 0;    // tick of the batch's latest progress tick
     // A stop or a close was confirmed: should the encoder have ended by itself
     // just before, its job is finished but no next job is launched.
@@ -202,12 +203,69 @@ public:
 
 
     // ---- option menus, target folder and folder picker (options/) --------------
+    // option_menus.cpp: one click handler for every entry of the option menus
+    // (bitrate, priority or VBR, switches, estimate, tree depth, stereo, recent
+    // folders) and one pop-up handler that sets their marks before they open.
+    void Mp3MenuClick(ui::MenuItem& entry);
+    void Mp3MenuPopup(ui::PopupMenu& menu);
+    // Installs both handlers on the option menus; called once the program's controls exist.
+    void AttachOptionMenus();
+    // The flag that each position of BitsMenu stands for; null at separators.
+    // Filled by the program's controls together with the menu.
+    std::vector<bool Mp3Group::*> BitsMenuFlags;
+
+    // target_folder.cpp: the target folder box, its picker and the recent folders.
+    void OutFolderButtonClick();
+    void ClearFolderClick();
+    // A recent folder chosen from RecentMenu (position 0..4).
+    void RecentFolderClick(int position);
+    void AttachTargetFolder();
+    // The captions of RecentMenu, most recent first.
+    std::vector<std::string> RecentFolders() const;
+    void SetRecentFolders(const std::vector<std::string>& folders);
 
 
     // ---- queue editing (queue/editing.cpp) --------------------------------------
+    void QueueMouseDown(ui::ListView::MouseButton button, int x, int y);
+    void QueueMouseMove(bool leftHeld, int x, int y);
+    void QueueMouseUp();
+    void ScrollTimerTimer();
+    // A key going down in the list; alt: the Alt key is held.
+    void QueueKeyDown(int key, bool alt);
+    void QueueKeyPress(char key);
+    void QueueColumnClick(int column);
+    // The context-menu key: FilesMenu at the focused row (with Ctrl: SortMenu).
+    void QueueContextMenu();
+    void FilesMenuPopup();
+    void CutGroupClick();
+    void PasteGroupClick();
+    void RemoveFileClick();
+    void RemoveCompletedClick();
+    void SortClick(ui::MenuItem& entry);
+    // Moves the selected rows by offset places, limited to the room left at the list's ends.
+    void MoveSelection(int offset);
+    // The FilesMenu entries after "Add..." and the SortMenu entries.
+    void BuildEditingMenus();
+    void AttachEditingHandlers();
+    // Refreshes the information bar and the option buttons after rows were removed.
+    void RefreshSelectionDisplays();
+
+    ui::MenuItem* ID3TagItem = nullptr;       // FilesMenu entries
+    ui::MenuItem* CutGroup = nullptr;
+    ui::MenuItem* PasteGroup = nullptr;
+    ui::MenuItem* RemoveFile = nullptr;
+    ui::MenuItem* RemoveCompleted = nullptr;
+    int DragIndex = -1;          // the row under the mouse when the left button went down; moves with the selection
+    int FirstSelected = -1;      // first and last selected row when a button went down; move with the selection
+    int LastSelected = -1;
+    POINT PopupPoint{0, 0};      // where the right button last went down, in the list's client area
+    int ScrollDirection = 0;     // ScrollTimer's direction: -1 up, +1 down
+    uint32_t BatchStartTick = 0; // tick at which the batch started (run control); removals move it later
 
 
     // ---- ID3 tags and the tag editor (id3/) --------------------------------------
+    // Opens the tag editor for the one selected row (id3/tag_editor.cpp).
+    void IDButtonClick();
 
 
     // ---- information bars and disk space (options/) -------------------------

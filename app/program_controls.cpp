@@ -1,5 +1,7 @@
 #include "app/program_controls.h"
 
+#include "app/menu_tags.h"
+
 namespace program_controls {
 
 ui::DropDownButton* FileOptionButton(MainWindow& window, const char* name, ui::PopupMenu* menu, int left, int width) {
@@ -36,7 +38,19 @@ void FillBitrateMenu(ui::PopupMenu* menu, const int* rates, int count, int check
         if (rates[i] == 0)
             menu->addSeparator();
         else
-            RadioEntry(menu, std::to_string(rates[i]) + "kbps", 2000 + rates[i], rates[i] == checkedRate);
+            RadioEntry(menu, std::to_string(rates[i]) + "kbps", menu_tags::MenuTag(menu_tags::kBitrate, rates[i]),
+                       rates[i] == checkedRate);
+    }
+}
+
+void FillSwitchMenu(MainWindow& window, std::initializer_list<SwitchEntry> entries) {
+    window.BitsMenuFlags.clear();
+    for (const SwitchEntry& entry : entries) {
+        if (!entry.flag)
+            window.BitsMenu->addSeparator();
+        else
+            window.BitsMenu->add("", entry.caption, menu_tags::MenuTag(menu_tags::kSwitch, entry.code));
+        window.BitsMenuFlags.push_back(entry.flag);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Helpers with which each program builds its own controls of the main window.
 
+#include <initializer_list>
 #include <string>
 
 #include "app/main_window.h"
@@ -22,5 +23,15 @@ ui::MenuItem* RadioEntry(ui::PopupMenu* menu, const std::string& caption, int ta
 
 // The bitrate menu's entries; a 0 in the list stands for a separator.
 void FillBitrateMenu(ui::PopupMenu* menu, const int* rates, int count, int checkedRate);
+
+// One entry of the switch menu: its caption, the job flag it stands for (null: a
+// separator) and the code of its tag (the tags are not read; the position names the flag).
+struct SwitchEntry {
+    const char* caption;
+    bool Mp3Group::*flag;
+    int code;
+};
+// Fills the switch menu and the window's table of the flag at each position.
+void FillSwitchMenu(MainWindow& window, std::initializer_list<SwitchEntry> entries);
 
 }  // namespace program_controls

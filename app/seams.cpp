@@ -2,6 +2,8 @@
 
 #include <commdlg.h>
 
+#include "options/folder_picker.h"
+
 namespace {
 
 int RealMessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
@@ -64,6 +66,7 @@ Seams MakeRealSeams() {
     Seams seams;
     seams.messageBox = RealMessageBox;
     seams.openDialog = RealOpenDialog;
+    seams.pickFolder = PickFolderWithDialog;
     seams.tickCount = RealTickCount;
     seams.requestShutdown = RealShutdown;
     return seams;

@@ -22,11 +22,19 @@ struct OpenDialogResult {
     std::vector<std::string> files;   // every chosen file, full paths, in the dialog's order
 };
 
+struct FolderPickRequest {
+    HWND owner = nullptr;
+    int left = 0, top = 0;       // where the picker opens, in screen coordinates
+    std::string startFolder;     // an existing folder
+};
+
 struct Seams {
     // A modal message box; returns IDYES, IDNO, IDOK, ...
     std::function<int(HWND owner, const std::string& text, const std::string& title, UINT flags)> messageBox;
     // The common open dialog; false when cancelled.
     std::function<bool(HWND owner, const OpenDialogRequest&, OpenDialogResult&)> openDialog;
+    // The folder picker ("Select folder"); false when cancelled, else the chosen folder.
+    std::function<bool(const FolderPickRequest&, std::string& folder)> pickFolder;
     // The system's 32-bit millisecond tick count.
     std::function<uint32_t()> tickCount;
     // Asks Windows to shut down; false when refused.

@@ -13,8 +13,6 @@ std::string FolderOf(const std::string& path);
 // The path with its extension (from the last "." of the file name on)
 // replaced by ext; a name without a dot gets ext appended.
 std::string ReplaceExtension(const std::string& path, const std::string& ext);
-// The text with "\" appended when it is not empty and does not end with one.
-std::string WithTrailingBackslash(const std::string& folder);
 
 // The last depth folder names of the source's folder, each followed by "\",
 // in their order: "album\" for C:\music\album\song.wav and depth 1. With fewer

@@ -68,6 +68,7 @@ int MainWindow::StartNextJob() {
         if (!row || !Job(row)) return 1;
         TFileData& job = *Job(row);
         NowEncoding.ListItem = row;
+        Queue->setCut(row, false);
         SetStatus(*Queue, row, kStatusPreparing);
         NowEncoding.FileData = &job;
 

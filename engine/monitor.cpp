@@ -12,6 +12,7 @@
 #include "engine/progress.h"
 #include "id3/tag_file.h"
 #include "options/disk_space.h"
+#include "options/target_folder.h"
 #include "queue/job_record.h"
 
 EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {

@@ -43,7 +43,10 @@ HWND ListView::createWindow(HWND parentWindow) {
     return window;
 }
 
-void ListView::afterCreate() { mirrorAll(); }
+void ListView::afterCreate() {
+    mirrorAll();
+    installInputHook();
+}
 
 void ListView::renumber() {
     for (size_t i = 0; i < items_.size(); ++i) items_[i]->Index = static_cast<int>(i);
@@ -279,12 +282,129 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
     case NM_DBLCLK:
         if (OnDblClick) OnDblClick();
         return false;
+    case LVN_COLUMNCLICK:
+        if (OnColumnClick) OnColumnClick(reinterpret_cast<NMLISTVIEW*>(header)->iSubItem);
+        return false;
+    case LVN_BEGINDRAG:
+        // The mouse stays with the list until the button comes up, so a drag can follow it past the edges.
+        SetCapture(handle_);
+        return false;
     case LVN_KEYDOWN:
         if (OnKeyDown) OnKeyDown(reinterpret_cast<NMLVKEYDOWN*>(header)->wVKey);
         return false;
     default:
         return false;
     }
+}
+
+// ---- mouse, keys, header, cut marks and scrolling ----------------------------
+
+void ListView::setCut(ListItem* row, bool cut) {
+    row->Cut = cut;
+    if (!handle_) return;
+    syncing_ = true;
+    LVITEMA entry{};
+    entry.stateMask = LVIS_CUT;
+    entry.state = cut ? LVIS_CUT : 0;
+    SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&entry));
+    syncing_ = false;
+}
+
+void ListView::mirrorCutMarks() {
+    for (const auto& row : items_) setCut(row.get(), row->Cut);
+}
+
+int ListView::topIndex() const {
+    return handle_ ? static_cast<int>(SendMessageA(handle_, LVM_GETTOPINDEX, 0, 0)) : 0;
+}
+
+int ListView::visibleRowCount() const {
+    return handle_ ? static_cast<int>(SendMessageA(handle_, LVM_GETCOUNTPERPAGE, 0, 0)) : count();
+}
+
+void ListView::scrollBy(int dy) {
+    if (handle_) SendMessageA(handle_, LVM_SCROLL, 0, dy);
+}
+
+POINT ListView::rowScreenPosition(const ListItem* row) const {
+    POINT point{0, 0};
+    if (!handle_ || !row) return point;
+    RECT bounds{};
+    bounds.left = LVIR_BOUNDS;
+    if (SendMessageA(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&bounds)))
+        point = {bounds.left, bounds.top};
+    ClientToScreen(handle_, &point);
+    return point;
+}
+
+void ListView::installInputHook() { SetWindowSubclass(handle_, InputProc, 1, reinterpret_cast<DWORD_PTR>(this)); }
+
+// The list control's own messages, seen before it handles them: mouse buttons,
+// typed characters and Alt keys, which the control does not pass on by itself.
+LRESULT CALLBACK ListView::InputProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                     DWORD_PTR data) {
+    auto* self = reinterpret_cast<ListView*>(data);
+    const int x = static_cast<short>(LOWORD(lParam));
+    const int y = static_cast<short>(HIWORD(lParam));
+    try {
+        switch (message) {
+        case WM_LBUTTONDOWN:
+        case WM_RBUTTONDOWN:
+        case WM_MBUTTONDOWN: {
+            // The control selects first (a right click on an unselected row selects it, as everywhere).
+            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            const MouseButton button = message == WM_LBUTTONDOWN   ? MouseButton::Left
+                                       : message == WM_RBUTTONDOWN ? MouseButton::Right
+                                                                   : MouseButton::Middle;
+            if (self->OnMouseDown) self->OnMouseDown(button, x, y);
+            return result;
+        }
+        case WM_MOUSEMOVE:
+            if (self->OnMouseMove) self->OnMouseMove((wParam & MK_LBUTTON) != 0, x, y);
+            break;
+        case WM_LBUTTONUP:
+        case WM_MBUTTONUP: {
+            if (GetCapture() == window) ReleaseCapture();
+            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            if (self->OnMouseUp)
+                self->OnMouseUp(message == WM_LBUTTONUP ? MouseButton::Left : MouseButton::Middle, x, y);
+            return result;
+        }
+        case WM_CHAR:
+            if (self->OnKeyPress) self->OnKeyPress(static_cast<char>(wParam));
+            if (wParam == VK_RETURN || wParam == VK_ESCAPE) return 0;
+            break;
+        case WM_SYSKEYDOWN:
+            if (self->OnSysKeyDown && wParam != VK_MENU) {
+                self->OnSysKeyDown(static_cast<int>(wParam));
+                if (wParam >= '0' && wParam <= '9') return 0;
+            }
+            break;
+        case WM_CONTEXTMENU:
+            // From the mouse the menu opened when the right button went down; only the keyboard opens it here.
+            if (self->OnContextMenu) {
+                if (lParam == -1) self->OnContextMenu(-1, -1);
+                return 0;
+            }
+            break;
+        case WM_GETDLGCODE:
+            // Enter and Escape belong to the list (tag editor, cut marks), not to the window's dialog keys.
+            if (lParam) {
+                const MSG* pending = reinterpret_cast<const MSG*>(lParam);
+                if (pending->message == WM_KEYDOWN && (pending->wParam == VK_RETURN || pending->wParam == VK_ESCAPE))
+                    return DLGC_WANTMESSAGE | DefSubclassProc(window, message, wParam, lParam);
+            }
+            break;
+        case WM_NCDESTROY:
+            RemoveWindowSubclass(window, InputProc, 1);
+            break;
+        default:
+            break;
+        }
+    } catch (...) {
+        // Nothing may unwind into the system's window code.
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace ui

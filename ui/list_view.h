@@ -23,6 +23,7 @@ struct ListItem {
     bool Selected = false;
     bool Focused = false;
     int Index = 0;                      // position in the list, kept current by the list
+    bool Cut = false;                   // cut mark: the row is shown dimmed
 };
 
 struct ListColumn {
@@ -78,6 +79,32 @@ public:
     std::function<void()> OnDblClick;
     std::function<void(int key)> OnKeyDown;
 
+    // ---- mouse, keys, header, cut marks and scrolling (queue editing) ----
+    enum class MouseButton { Left, Right, Middle };
+    // Cut mark of a row: changes the model and the control's cut state.
+    void setCut(ListItem* row, bool cut);
+    // Puts every row's cut mark onto the control again (after a sort moved rows).
+    void mirrorCutMarks();
+    // Index of the top visible row, and the number of fully visible rows (need the window).
+    int topIndex() const;
+    int visibleRowCount() const;
+    // Scrolls the rows by dy pixels (negative: up).
+    void scrollBy(int dy);
+    // The row's upper left corner in screen coordinates; (0, 0) without a window.
+    POINT rowScreenPosition(const ListItem* row) const;
+
+    // Fired after the control has handled the button (so the selection is current).
+    std::function<void(MouseButton, int x, int y)> OnMouseDown;
+    std::function<void(bool leftHeld, int x, int y)> OnMouseMove;
+    std::function<void(MouseButton, int x, int y)> OnMouseUp;
+    // A character typed in the list (Enter is 13, Escape 27).
+    std::function<void(char key)> OnKeyPress;
+    // A key pressed with Alt held (the control gets no key-down notification for those).
+    std::function<void(int key)> OnSysKeyDown;
+    // The context-menu key or Shift+F10: x, y are -1 (no mouse position).
+    std::function<void(int x, int y)> OnContextMenu;
+    std::function<void(int column)> OnColumnClick;
+
 protected:
     HWND createWindow(HWND parent) override;
     bool handleNotify(NMHDR* header, LRESULT& result) override;
@@ -88,6 +115,8 @@ private:
     void mirrorAll();
     void mirrorSelection();
     void redraw(const ListItem* row);
+    void installInputHook();
+    static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
 
     std::vector<ListColumn> columns_;
     std::vector<std::unique_ptr<ListItem>> items_;

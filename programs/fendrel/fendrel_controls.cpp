@@ -1,8 +1,10 @@
 #include "programs/fendrel/fendrel_controls.h"
 
+#include "app/menu_tags.h"
 #include "app/program_controls.h"
 
 using namespace program_controls;
+using namespace menu_tags;
 
 void BuildFendrelControls(MainWindow& w) {
     // Menus.
@@ -11,15 +13,17 @@ void BuildFendrelControls(MainWindow& w) {
     FillBitrateMenu(w.BitrateMenu, rates, static_cast<int>(std::size(rates)), 320);
 
     w.PrioMenu = w.own<ui::PopupMenu>("PrioMenu");
-    for (int i = 0; i < 6; ++i) RadioEntry(w.PrioMenu, w.profile().priorityNames[static_cast<size_t>(i)], 3000 + i, i == 5);
+    const std::vector<std::string>& priorities = w.profile().priorityNames;
+    for (size_t i = 0; i < priorities.size(); ++i)
+        RadioEntry(w.PrioMenu, priorities[i], MenuTag(kPriority, static_cast<int>(i)), i + 1 == priorities.size());
 
     w.BitsMenu = w.own<ui::PopupMenu>("BitsMenu");
-    w.BitsMenu->add("", "&Delete source", 4001);
-    w.BitsMenu->add("", "Check&sums", 4002);
-    w.BitsMenu->addSeparator();
-    w.BitsMenu->add("", "&Private", 4004);
-    w.BitsMenu->add("", "Copy&right", 4005);
-    w.BitsMenu->add("", "&Copy", 4006);
+    FillSwitchMenu(w, {{"&Delete source", &Mp3Group::Delete, 1},
+                       {"Check&sums", &Mp3Group::CRC, 2},
+                       {"-", nullptr, 0},
+                       {"&Private", &Mp3Group::Private, 4},
+                       {"Copy&right", &Mp3Group::Copyright, 5},
+                       {"&Copy", &Mp3Group::Copy, 6}});
 
     // Per-file option buttons of the Files page.
     w.Mp3BitrateButton = FileOptionButton(w, "Mp3BitrateButton", w.BitrateMenu, 0, 70);

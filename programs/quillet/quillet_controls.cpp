@@ -1,8 +1,10 @@
 #include "programs/quillet/quillet_controls.h"
 
+#include "app/menu_tags.h"
 #include "app/program_controls.h"
 
 using namespace program_controls;
+using namespace menu_tags;
 
 void BuildQuilletControls(MainWindow& w) {
     // Menus.
@@ -11,22 +13,23 @@ void BuildQuilletControls(MainWindow& w) {
     FillBitrateMenu(w.BitrateMenu, rates, static_cast<int>(std::size(rates)), 320);
 
     w.VBRMenu = w.own<ui::PopupMenu>("VBRMenu");
-    RadioEntry(w.VBRMenu, "Off", 3000, true);
-    for (int quality = 0; quality <= 9; ++quality) RadioEntry(w.VBRMenu, std::to_string(quality), 3001 + quality);
+    RadioEntry(w.VBRMenu, "Off", MenuTag(kPriority, 0), true);
+    for (int quality = 0; quality <= 9; ++quality)
+        RadioEntry(w.VBRMenu, std::to_string(quality), MenuTag(kPriority, quality + 1));
     w.VBRMenu->addSeparator();
-    w.InfoTagItem = w.VBRMenu->add("InfoTagItem", "Info Tag", 3012);
+    w.InfoTagItem = w.VBRMenu->add("InfoTagItem", "Info Tag", MenuTag(kPriority, kInfoTagCode));
     w.InfoTagItem->setChecked(true);
 
     w.BitsMenu = w.own<ui::PopupMenu>("BitsMenu");
-    w.BitsMenu->add("", "Disable psycho-acoustics (-&f)", 4001);
-    w.BitsMenu->add("", "Quality improvements (-&h)", 4002);
-    w.BitsMenu->add("", "Disable sfb=21 cutoff (-&k)", 4003);
-    w.BitsMenu->add("", "&Different block types", 4004);
-    w.BitsMenu->addSeparator();
-    w.BitsMenu->add("", "Delete &source", 4005);
-    w.BitsMenu->add("", "CRC &protection", 4006);
-    w.BitsMenu->add("", "&Copyright", 4007);
-    w.BitsMenu->add("", "Non-&original", 4008);
+    FillSwitchMenu(w, {{"Disable psycho-acoustics (-&f)", &Mp3Group::Psycho, 1},
+                       {"Quality improvements (-&h)", &Mp3Group::Quality, 2},
+                       {"Disable sfb=21 cutoff (-&k)", &Mp3Group::Cutoff, 3},
+                       {"&Different block types", &Mp3Group::Block, 4},
+                       {"-", nullptr, 0},
+                       {"Delete &source", &Mp3Group::Delete, 5},
+                       {"CRC &protection", &Mp3Group::CRC, 6},
+                       {"&Copyright", &Mp3Group::Copyright, 7},
+                       {"Non-&original", &Mp3Group::Copy, 8}});
 
     // Per-file option buttons of the Files page.
     w.Mp3BitrateButton = FileOptionButton(w, "Mp3BitrateButton", w.BitrateMenu, 0, 70);

@@ -1,0 +1,113 @@
+// The target folder box of the Settings page, the "Target folder" button that
+// opens the folder picker, "Clear", and the menu of recent folders.
+
+#include "options/target_folder.h"
+
+#include <windows.h>
+
+#include "app/main_window.h"
+#include "app/seams.h"
+
+std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, const std::string& folder) {
+    recent.resize(kRecentFolderCount);
+    int found = kRecentFolderCount - 1;  // not found: everything moves down and the last is lost
+    for (int i = 0; i < kRecentFolderCount; ++i)
+        if (recent[static_cast<size_t>(i)] == folder) {
+            found = i;
+            break;
+        }
+    for (int j = found; j >= 1; --j) recent[static_cast<size_t>(j)] = recent[static_cast<size_t>(j) - 1];
+    recent[0] = folder;
+    return recent;
+}
+
+std::vector<std::string> RecentAfterReuse(std::vector<std::string> recent, int position) {
+    recent.resize(kRecentFolderCount);
+    if (position <= 0 || position >= kRecentFolderCount) return recent;
+    const std::string chosen = recent[static_cast<size_t>(position)];
+    for (int j = position; j >= 1; --j) recent[static_cast<size_t>(j)] = recent[static_cast<size_t>(j) - 1];
+    recent[0] = chosen;
+    return recent;
+}
+
+std::string WithTrailingBackslash(const std::string& folder) {
+    return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
+}
+
+std::string PickerStartFolder(const std::string& target) {
+    const std::string fallback = "C:\\";
+    if (target.empty()) return fallback;
+    const DWORD attributes = GetFileAttributesA(target.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fallback;
+    const DWORD length = GetFullPathNameA(target.c_str(), 0, nullptr, nullptr);
+    if (length == 0) return fallback;
+    std::string full(length, '\0');
+    const DWORD written = GetFullPathNameA(target.c_str(), length, full.data(), nullptr);
+    if (written == 0 || written >= length) return fallback;
+    full.resize(written);
+    return full;
+}
+
+// ---- the main window's handlers ----------------------------------------------
+
+void MainWindow::AttachTargetFolder() {
+    OutFolderButton->OnClick = [this] { OutFolderButtonClick(); };
+    ClearFolder->OnClick = [this] { ClearFolderClick(); };
+}
+
+std::vector<std::string> MainWindow::RecentFolders() const {
+    std::vector<std::string> folders;
+    for (int i = 0; i < kRecentFolderCount && i < RecentMenu->count(); ++i)
+        folders.push_back(RecentMenu->item(i)->caption());
+    folders.resize(kRecentFolderCount);
+    return folders;
+}
+
+void MainWindow::SetRecentFolders(const std::vector<std::string>& folders) {
+    for (int i = 0; i < kRecentFolderCount && i < RecentMenu->count(); ++i) {
+        ui::MenuItem* entry = RecentMenu->item(i);
+        entry->setCaption(static_cast<size_t>(i) < folders.size() ? folders[static_cast<size_t>(i)] : std::string());
+        entry->setVisible(!entry->caption().empty());
+    }
+}
+
+void MainWindow::OutFolderButtonClick() {
+    FolderPickRequest request;
+    request.owner = handle();
+    // Just under the button.
+    request.left = OutFolderButton->left();
+    request.top = OutFolderButton->top() + OutFolderButton->height();
+    if (OutFolderButton->handle()) {
+        RECT button;
+        GetWindowRect(OutFolderButton->handle(), &button);
+        request.left = button.left;
+        request.top = button.bottom;
+    }
+    request.startFolder = PickerStartFolder(OutputFolder->text());
+    // The button stays pressed while the picker is open.
+    if (OutFolderButton->handle()) SendMessageA(OutFolderButton->handle(), BM_SETSTATE, TRUE, 0);
+    std::string chosen;
+    const bool chosenOk = SystemSeams().pickFolder && SystemSeams().pickFolder(request, chosen) && !chosen.empty();
+    if (OutFolderButton->handle()) SendMessageA(OutFolderButton->handle(), BM_SETSTATE, FALSE, 0);
+    if (chosenOk) {
+        const std::string path = WithTrailingBackslash(chosen);
+        OutputFolder->setText(path);
+        SetRecentFolders(RecentAfterChoice(RecentFolders(), path));
+    }
+    RecountTotals();
+}
+
+void MainWindow::ClearFolderClick() {
+    OutputFolder->setText("");
+    RecountTotals();
+}
+
+void MainWindow::RecentFolderClick(int position) {
+    if (position < 0 || position >= kRecentFolderCount || position >= RecentMenu->count()) return;
+    const std::string folder = RecentMenu->item(position)->caption();
+    if (folder.empty()) return;
+    OutputFolder->setText(folder);
+    SetRecentFolders(RecentAfterReuse(RecentFolders(), position));
+    // The required space follows the new target at once, as after the picker and "Clear".
+    RecountTotals();
+}

@@ -1,0 +1,39 @@
+#pragma once
+// Queue editing: moving the selected rows, pasting cut rows behind another row,
+// sorting and removing. The reordering is index arithmetic on plain vectors
+// (these functions); the handlers of MainWindow (editing.cpp) gather the rows'
+// flags, call them and apply the resulting order to the list.
+
+#include <string>
+#include <vector>
+
+#include "queue/file_data.h"
+
+// A new order of the rows: at position i stands the row that was at index order[i].
+using RowOrder = std::vector<int>;
+
+struct RowMove {
+    RowOrder order;
+    int offset = 0;  // the offset applied, after limiting; 0 when nothing moved
+};
+
+// Moves every selected row by offset places. Each selected row is exchanged with
+// the row that far away, the rows taken from the top for a move up and from the
+// bottom for a move down, so a block moved by one passes its neighbour as a
+// whole. A move past either end of the list is limited to the room left.
+RowMove MoveSelectedRows(const std::vector<bool>& selected, int offset);
+
+// Puts the cut rows, in their present order, directly behind the row at target;
+// the other rows keep their order.
+RowOrder PasteCutRows(const std::vector<bool>& cut, int target);
+
+// Sort keys by tag: 1 file name, 2 full path, 3 required space; a negative tag sorts descending.
+// The result is tag when a's key is greater, -tag when smaller, 0 when equal. Texts
+// are compared byte by byte, so upper-case letters come before lower-case ones.
+int CompareForSort(const TFileData& a, const TFileData& b, int tag);
+// The order that sorts the jobs by CompareForSort; rows with equal keys keep their order.
+RowOrder SortedOrder(const std::vector<const TFileData*>& jobs, int tag);
+
+// A row can be removed unless the engine is working on it: its status is
+// "Queued", "Skipped" or begins with "Completed", and its encoder is not running.
+bool IsRemovable(const std::string& status, bool started);
