@@ -31,6 +31,7 @@ MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
     setBounds(work.left + (work.right - work.left - width()) / 2, work.top + (work.bottom - work.top - height()) / 2,
               width(), height());
     BuildComponents();
+    AttachSettingsHandlers();
     OnCloseQuery = [this](bool& canClose) { FormCloseQuery(canClose); };
     OnClose = [this] { FormClose(); };
     OnDestroy = [this] { FormDestroy(); };
@@ -302,7 +303,8 @@ void MainWindow::BuildMenus() {
 
 void MainWindow::FormCreate() {
     DriveIndex = 0;
-    // Settings and the saved job list are loaded here once the settings store exists.
+    StoreSettings(StoreMode::LoadSettings);
+    StoreSettings(StoreMode::LoadJobList);
     createHandle();
     DragAcceptFiles(handle(), TRUE);
     ui::Application& application = ui::Application::instance();
@@ -325,11 +327,12 @@ void MainWindow::FormCloseQuery(bool& canClose) {
         Encode->setDown(true);
         return;
     }
+    TerminateEncoder();
+    StoreSettings(StoreMode::SaveAll);
     // The monitor meets the stopped encoder as soon as it has ended, puts the
     // job back to "Queued" and disables its timer; the close waits for that.
     // Should the encoder have ended by itself just before the answer, the
     // monitor finishes that job and launches no other (TerminateEncoder).
-    TerminateEncoder();
     ui::Application& application = ui::Application::instance();
     while (Timer->enabled()) {
         application.processMessages();
@@ -337,9 +340,7 @@ void MainWindow::FormCloseQuery(bool& canClose) {
     }
 }
 
-void MainWindow::FormClose() {
-    // The settings and the job list are saved here once the settings store exists.
-}
+void MainWindow::FormClose() { StoreSettings(StoreMode::SaveAll); }
 
 void MainWindow::FormDestroy() {
     if (handle()) DragAcceptFiles(handle(), FALSE);

@@ -200,6 +200,33 @@ public:
 
     // ---- settings store, job list, shell verbs, migration, encoder location,
     // ---- restore defaults (settings/) ------------------------------------------
+    // The modes of the settings store (settings/settings_store.cpp).
+    enum class StoreMode { SaveAll = 1, LoadSettings = 2, LoadJobList = 3, EraseAll = 4 };
+    // Saves everything (registry values, then the job-list file), loads the
+    // settings into the controls and fields, restores the saved job list, or
+    // erases the stored settings and the shell verbs.
+    void StoreSettings(StoreMode mode);
+    // The job-list file (settings/job_list.cpp): written at the end of a save,
+    // read and deleted at start.
+    void SaveJobList();
+    void RestoreJobList();
+    // "Integrate into shell" (settings/shell_verbs.cpp): adds or removes the verbs.
+    void RegistryButtonClick();
+    // "Use encoder" and the encoder version label (settings/encoder_location.cpp).
+    void PathButtonClick();
+    void ReadEncoderVersion();
+    // "Restore defaults", held for three seconds (settings/restore_defaults.cpp).
+    void ResetButtonMouseDown();
+    void SettingsTimerTimer();
+    void ResetButtonMouseUp(bool ctrlDown);
+    void ResetButtonClick();
+    // Connects the settings page's buttons and SettingsTimer to the handlers above.
+    void AttachSettingsHandlers();
+
+    std::string JobListFile;      // the job-list file; empty: beside the executable (see JobListPath)
+    std::string JobListPath();    // JobListFile, or the executable's path with ".dat", in lower case
+    int ResetHoldTicks = 0;       // ResetButton's hold counter, in tenths of a second
+    uint32_t ResetPressTick = 0;  // tick count when ResetButton went down
 
 
     // ---- option menus, target folder and folder picker (options/) --------------

@@ -122,7 +122,7 @@ void MainWindow::TimerTimer() {
         ResetRunDisplays();
         Encode->setCaption("Reset");
         if (ShutDown->down()) {
-            FormClose();  // saves the settings and the job list
+            StoreSettings(StoreMode::SaveAll);
             SystemSeams().requestShutdown();
         }
         if (CloseProg->down()) close();

@@ -22,6 +22,60 @@ bool Button::handleCommand(WORD code) {
     return true;
 }
 
+void Button::mouseDown(MouseButton button, WPARAM keys) {
+    if (enabled_ && OnMouseDown) OnMouseDown(button, keys);
+}
+
+void Button::mouseUp(MouseButton button, WPARAM keys) {
+    if (enabled_ && OnMouseUp) OnMouseUp(button, keys);
+}
+
+// The button's own window gets the mouse messages; they are watched here
+// only for buttons that have mouse events.
+void Button::afterCreate() {
+    if (OnMouseDown || OnMouseUp) SetWindowSubclass(handle_, MouseProc, 1, reinterpret_cast<DWORD_PTR>(this));
+}
+
+LRESULT CALLBACK Button::MouseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                   DWORD_PTR self) {
+    auto* button = reinterpret_cast<Button*>(self);
+    switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+        // The standard button captures the mouse itself, so its release arrives also outside.
+        {
+            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            button->mouseDown(MouseButton::Left, wParam);
+            return result;
+        }
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+        SetCapture(window);
+        button->mouseDown(message == WM_MBUTTONDOWN || message == WM_MBUTTONDBLCLK ? MouseButton::Middle
+                                                                                  : MouseButton::Right,
+                          wParam);
+        return 0;
+    case WM_LBUTTONUP: {
+        const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+        button->mouseUp(MouseButton::Left, wParam);
+        return result;
+    }
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+        if (GetCapture() == window) ReleaseCapture();
+        button->mouseUp(message == WM_MBUTTONUP ? MouseButton::Middle : MouseButton::Right, wParam);
+        return 0;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, MouseProc, 1);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 // ---- Toggle ------------------------------------------------------------
 
 Toggle::Toggle(std::string name, std::string caption, Look look) : Control(std::move(name)), look_(look) {

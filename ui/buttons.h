@@ -11,6 +11,8 @@ namespace ui {
 
 class PopupMenu;
 
+enum class MouseButton { Left, Right, Middle };
+
 class Button : public Control {
 public:
     explicit Button(std::string name, std::string caption = {});
@@ -18,10 +20,24 @@ public:
     void click();
     std::function<void()> OnClick;
 
+    // A mouse button pressed on the button, and released after such a press
+    // (also outside the button); keys holds the MK_ flags of that moment.
+    // The calls run the events as the mouse would (only when enabled). Set the
+    // events before the button's window is created: only then is it watched.
+    void mouseDown(MouseButton button, WPARAM keys);
+    void mouseUp(MouseButton button, WPARAM keys);
+    std::function<void(MouseButton, WPARAM keys)> OnMouseDown;
+    std::function<void(MouseButton, WPARAM keys)> OnMouseUp;
+
     bool handleCommand(WORD code) override;
 
 protected:
     HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
+
+private:
+    static LRESULT CALLBACK MouseProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                      DWORD_PTR self);
 };
 
 class Toggle : public Control {

@@ -2,7 +2,8 @@
 // A fixture for the engine's tests: a main window of either program set up
 // to encode with the test encoder, scripted questions, the tick clock under
 // the test's control, live timers off (the monitor's tick runs only through
-// Timer->fire()), and message pumping until a condition holds.
+// Timer->fire()), no stored settings before or after, and message pumping
+// until a condition holds.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -16,6 +17,7 @@
 #include "app/seams.h"
 #include "queue/job_record.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/clean_registry.h"
 #include "tests/support/temp_folder.h"
 
 namespace engine_test {

@@ -1,0 +1,110 @@
+// The job-list file of the main window: written at the end of a save, read
+// and deleted at start. The bytes are settings/job_list_bytes.cpp's.
+
+#include "settings/job_list.h"
+
+#include <windows.h>
+
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "queue/job_record.h"
+#include "queue/probe.h"
+#include "settings/running_executable.h"
+
+namespace {
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// The whole file, or nothing when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes) {
+    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size{};
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart < 0x7FFFFFFF;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                               read == bytes.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// Writes the bytes into a file beside `path` and then puts it in place of
+// `path` in one step, so that a save that fails part way leaves the previous
+// file as it was.
+bool ReplaceFile(const std::string& path, const std::string& bytes) {
+    const std::string temporary = path + ".tmp";
+    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                          written == bytes.size() && FlushFileBuffers(file);
+    CloseHandle(file);
+    if (complete && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    DeleteFileA(temporary.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::string MainWindow::JobListPath() {
+    if (JobListFile.empty()) JobListFile = JobListFileFor(settings::RunningExecutablePath());
+    return JobListFile;
+}
+
+void MainWindow::SaveJobList() {
+    const std::string path = JobListPath();
+    std::vector<settings::SavedJob> jobs;
+    if (SaveListButton->down()) {
+        for (const auto& row : Queue->items()) {
+            const TFileData* job = Job(row.get());
+            if (!job || IsCompleted(row.get())) continue;
+            jobs.push_back({job->Wave.Path, job->Mp3, job->Tag});
+        }
+    }
+    // Job save off, or nothing unfinished: no file.
+    if (jobs.empty()) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    ReplaceFile(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
+}
+
+void MainWindow::RestoreJobList() {
+    const std::string path = JobListPath();
+    if (!SaveListButton->down()) {
+        DeleteFileA(path.c_str());
+        return;
+    }
+    if (!FileExists(path)) return;
+
+    std::string bytes;
+    const bool read = ReadWholeFile(path, bytes);
+    const settings::Program program = settings::ProgramOf(profile_);
+    const settings::ParsedJobList list =
+        read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
+    for (const settings::SavedJob& saved : list.jobs) {
+        // Timer ticks, DDE macros and input go on being served during a long restore.
+        ui::Application::instance().processMessages();
+        TFileData* job = nullptr;
+        // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
+        if (ProbeAndEnqueue(*Queue, profile_, DefaultOptions(), saved.path, job) != 0 || !job) continue;
+        settings::CopyStoredOptions(saved.options, program, job->Mp3);
+        if (saved.tag.Present) {
+            job->Tag = saved.tag;
+            SetTagMarker(*Queue, job->Item, true);
+        }
+        job->Mp3.Size = settings::EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
+    }
+    DeleteFileA(path.c_str());
+    if (Autostart->down() && Queue->count() > 0) EncodeClick();
+    RecountTotals();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The job-list file that keeps the unfinished jobs of a closed program for its
+// next start: a signature, one record per job (path, options, tag) and the
+// terminator -1. The bytes are made and read here without any file; the
+// main window's SaveJobList and RestoreJobList (job_list.cpp) do the file
+// input and output.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "queue/file_data.h"
+#include "settings/settings_values.h"
+
+namespace settings {
+
+// One saved job: its source path, the options its program stores, its tag.
+struct SavedJob {
+    std::string path;
+    Mp3Group options;  // only the program's stored fields count (see CopyStoredOptions)
+    TagGroup tag;      // the texts and genre count only when tag.Present
+};
+
+// The file's bytes: the signature, the records in order, the terminator.
+// Texts are written with their current lengths.
+std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
+
+struct ParsedJobList {
+    bool signatureMatches = false;  // false: a foreign or unreadable file; no jobs
+    bool complete = false;          // the terminator was reached
+    std::vector<SavedJob> jobs;     // every record read whole, in file order
+};
+
+// Reads the bytes of a job-list file. A file that ends early, or a length
+// larger than the rest of the file, stops the reading there: the records read
+// whole before it are kept, the broken one is dropped. A path or text length
+// of 0 or less gives an empty text. Tag texts are cut to their fields.
+ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, Program program);
+
+// Copies the options that the program's records hold from `saved` onto `job`.
+void CopyStoredOptions(const Mp3Group& saved, Program program, Mp3Group& job);
+
+// The estimated MP3 size of a source at a bitrate: the source's size divided
+// by its bits per second, times the bitrate in bits per second, rounded half
+// to even; 0 for a source without a valid format, kept within 32 bits.
+int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
+
+}  // namespace settings

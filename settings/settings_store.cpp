@@ -1,0 +1,170 @@
+// The settings store of the main window: one operation that saves all
+// settings, loads them, restores the job list or erases everything. The
+// values and their texts are settings_values.cpp's; here they are gathered
+// from the controls and fields and applied back.
+
+#include "app/main_window.h"
+#include "settings/registry.h"
+#include "settings/settings_values.h"
+
+namespace {
+
+using settings::SettingsValues;
+
+bool Down(const ui::Toggle* toggle) { return toggle && toggle->down(); }
+
+void SetDown(ui::Toggle* toggle, bool down) {
+    if (toggle) toggle->setDown(down);
+}
+
+// The menu's recent-folder entries "Recent0" to "Recent4".
+ui::MenuItem* RecentEntry(const ui::PopupMenu& menu, std::size_t index) {
+    return menu.find("Recent" + std::to_string(index));
+}
+
+SettingsValues Gather(MainWindow& w) {
+    SettingsValues v;
+    v.drive = w.DriveIndex;
+    v.crc = Down(w.CRCBit);
+    v.deleteSource = Down(w.DeleteBit);
+    v.copy = Down(w.CopyBit);
+    v.copyright = Down(w.CopyrightBit);
+    v.privateBit = Down(w.PrivateBit);
+    v.psycho = Down(w.PsychoBit);
+    v.block = Down(w.BlockBit);
+    v.quality = Down(w.QualityBit);
+    v.cutoff = Down(w.CutOffBit);
+    v.closeAtEnd = Down(w.CloseProg);
+    v.shutdownAtEnd = Down(w.ShutDown);
+    v.estimateForBatch = w.EstimateForBatch;
+    v.saveList = Down(w.SaveListButton);
+    v.autostart = Down(w.Autostart);
+    v.bitrate = w.DefaultBitrate;
+    v.stereo = w.DefaultStereo;
+    v.priority = w.DefaultPriority;
+    v.vbr = w.DefaultVBR;
+    v.tree = w.DefaultTreeDepth;
+    v.position = {w.left(), w.top()};
+    v.shell = Down(w.RegistryButton);
+    v.offSpace = Down(w.OffSpace);
+    v.offOverwrite = Down(w.OffOverWrite);
+    v.deleteBad = Down(w.DeleteFileButton);
+    v.output = w.OutputFolder->text();
+    for (std::size_t i = 0; i < v.recent.size(); ++i)
+        if (const ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) v.recent[i] = entry->caption();
+    v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
+    if (w.OtherParam) v.other = w.OtherParam->text();
+    v.encoderPath = w.EncoderPath->text();
+    return v;
+}
+
+// The index of the checked drive entry (the last when several are); nothing without one.
+std::optional<int32_t> CheckedDrive(const ui::PopupMenu& drives) {
+    std::optional<int32_t> index;
+    for (int i = 0; i < drives.count(); ++i)
+        if (drives.item(i)->checked()) index = i;
+    return index;
+}
+
+// Loading sets the states and captions only; no click handler runs.
+void Apply(MainWindow& w, const SettingsValues& v) {
+    const ProgramProfile& profile = w.profile();
+    w.DriveIndex = v.drive;
+    SetDown(w.CRCBit, v.crc);
+    SetDown(w.DeleteBit, v.deleteSource);
+    SetDown(w.PrivateBit, v.privateBit);
+    SetDown(w.CopyrightBit, v.copyright);
+    SetDown(w.CopyBit, v.copy);
+    SetDown(w.PsychoBit, v.psycho);
+    SetDown(w.BlockBit, v.block);
+    SetDown(w.QualityBit, v.quality);
+    SetDown(w.CutOffBit, v.cutoff);
+    SetDown(w.CloseProg, v.closeAtEnd);
+    SetDown(w.ShutDown, v.shutdownAtEnd);
+    w.EstimateForBatch = v.estimateForBatch;
+    SetDown(w.SaveListButton, v.saveList);
+    SetDown(w.DeleteFileButton, v.deleteBad);
+    SetDown(w.Autostart, v.autostart);
+    w.OutputFolder->setText(v.output);
+    w.DefaultBitrate = v.bitrate;
+    w.Bitrate->setCaption(settings::BitrateCaption(v.bitrate));
+    if (w.Priority) {
+        w.DefaultPriority = v.priority;
+        const auto index = settings::IndexWithin(v.priority, profile.priorityNames.size(), settings::kDefaultPriority);
+        w.Priority->setCaption(profile.priorityNames[static_cast<std::size_t>(index)]);
+    }
+    if (w.VBR) {
+        w.DefaultVBR = v.vbr;
+        w.VBR->setCaption(settings::VbrCaption(v.vbr));
+    }
+    w.DefaultStereo = v.stereo;
+    const auto stereo = settings::IndexWithin(v.stereo, profile.stereoNames.size(), settings::kDefaultStereo);
+    w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
+    w.DefaultTreeDepth = v.tree;
+    w.TreeButton->setCaption(std::to_string(v.tree));
+    w.setBounds(v.position.left, v.position.top, w.width(), w.height());
+    w.EncoderPath->setText(v.encoderPath);
+    w.ReadEncoderVersion();
+    SetDown(w.RegistryButton, v.shell);
+    SetDown(w.OffSpace, v.offSpace);
+    SetDown(w.OffOverWrite, v.offOverwrite);
+    for (std::size_t i = 0; i < v.recent.size(); ++i)
+        if (ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) {
+            entry->setCaption(v.recent[i]);
+            entry->setVisible(!v.recent[i].empty());
+        }
+    if (w.InfoTagItem) w.InfoTagItem->setChecked(v.infoTag);
+    if (w.OtherParam) w.OtherParam->setText(v.other);
+}
+
+void ShowRegistryError(MainWindow& w, const std::string& error) {
+    w.ShowMessage(error + ".", "Error", MB_OK | MB_ICONERROR);
+}
+
+}  // namespace
+
+void MainWindow::StoreSettings(StoreMode mode) {
+    const settings::Program program = settings::ProgramOf(profile_);
+    registry::Section section(profile_.registrySection);
+    switch (mode) {
+    case StoreMode::SaveAll: {
+        try {
+            for (const auto& [name, text] : settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu)))
+                section.write(name, text);
+        } catch (const registry::Error& error) {
+            ShowRegistryError(*this, error.what());
+        }
+        // The unfinished jobs are saved even when the registry refused a value.
+        SaveJobList();
+        break;
+    }
+    case StoreMode::LoadSettings: {
+        const settings::Position centre = settings::CentredPosition(
+            GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), width(), height());
+        SettingsValues values = Gather(*this);
+        const settings::LoadOutcome outcome =
+            settings::LoadValues(section, program, settings::DefaultValues(profile_, centre),
+                                 profile_.stereoNames.size(), profile_.priorityNames.size(), values);
+        Apply(*this, values);
+        if (!outcome.error.empty()) ShowRegistryError(*this, outcome.error);
+        break;
+    }
+    case StoreMode::LoadJobList:
+        RestoreJobList();
+        break;
+    case StoreMode::EraseAll:
+        registry::DeleteSection(profile_.registrySection);
+        RegistryButton->setDown(false);
+        RegistryButtonClick();
+        break;
+    }
+}
+
+// The settings page's buttons and the restore-defaults timer.
+void MainWindow::AttachSettingsHandlers() {
+    RegistryButton->OnClick = [this] { RegistryButtonClick(); };
+    PathButton->OnClick = [this] { PathButtonClick(); };
+    ResetButton->OnMouseDown = [this](ui::MouseButton, WPARAM) { ResetButtonMouseDown(); };
+    ResetButton->OnMouseUp = [this](ui::MouseButton, WPARAM keys) { ResetButtonMouseUp((keys & MK_CONTROL) != 0); };
+    SettingsTimer->OnTimer = [this] { SettingsTimerTimer(); };
+}

@@ -1,0 +1,126 @@
+#pragma once
+// The settings as plain values, and everything about their registry texts
+// that needs no registry: parsing integers and booleans, the load
+// corrections, the captions shown for loaded values, and the order and texts
+// of the values that are saved and loaded. The settings store
+// (settings_store.cpp) gathers these values from the main window and applies
+// them back.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "app/program_profile.h"
+#include "settings/registry.h"
+
+namespace settings {
+
+// Which program's set of values: the BladeEnc front-end or the LAME one.
+enum class Program { Fendrel, Quillet };
+Program ProgramOf(const ProgramProfile& profile);
+
+// An integer as stored: decimal text, or hexadecimal after "0x" or "0X",
+// with optional leading blanks and an optional sign before either. Nothing when the text is not a whole
+// number or lies outside 32 bits (hexadecimal up to 0xFFFFFFFF, taken as the
+// signed 32-bit value of those bits).
+std::optional<int32_t> ParseInteger(std::string_view text);
+// A stored integer, or the fallback when the value is missing or not a number.
+int32_t IntegerOr(const std::optional<std::string>& text, int32_t fallback);
+// A stored boolean: an integer, any value but 0 being true.
+bool BooleanOr(const std::optional<std::string>& text, bool fallback);
+std::string IntegerText(int32_t value);
+std::string BooleanText(bool value);
+
+constexpr int32_t kDefaultBitrate = 128;
+constexpr int32_t kDefaultStereo = 0;
+constexpr int32_t kDefaultPriority = 2;
+constexpr int32_t kDefaultVbr = 0;
+
+// A loaded bitrate below 15 is replaced by the default bitrate.
+int32_t CorrectedBitrate(int32_t loaded);
+// A loaded variable-bitrate value above 10 is replaced by 0 (off).
+int32_t CorrectedVbr(int32_t loaded);
+// A loaded index outside the table is replaced by the fallback, so a caption
+// never comes from outside its table.
+int32_t IndexWithin(int32_t loaded, std::size_t tableSize, int32_t fallback);
+
+// "128kbps".
+std::string BitrateCaption(int32_t bitrate);
+// "Off" below 1, else the quality (value minus 1) in decimal.
+std::string VbrCaption(int32_t vbr);
+
+// The centre of the screen for a window of the given outer size, truncated toward zero.
+struct Position {
+    int32_t left = 0;
+    int32_t top = 0;
+    bool operator==(const Position&) const = default;
+};
+Position CentredPosition(int screenWidth, int screenHeight, int windowWidth, int windowHeight);
+
+// Every stored setting of both programs; each program uses its own subset.
+struct SettingsValues {
+    int32_t drive = 0;
+    bool crc = false;
+    bool deleteSource = false;
+    bool copy = false;
+    bool copyright = false;
+    bool privateBit = false;  // fendrel
+    bool psycho = false;      // quillet
+    bool block = false;       // quillet
+    bool quality = false;     // quillet
+    bool cutoff = false;      // quillet
+    bool closeAtEnd = false;
+    bool shutdownAtEnd = false;
+    bool estimateForBatch = true;
+    bool saveList = false;
+    bool autostart = false;
+    int32_t bitrate = kDefaultBitrate;
+    int32_t stereo = kDefaultStereo;
+    int32_t priority = kDefaultPriority;  // fendrel
+    int32_t vbr = kDefaultVbr;            // quillet
+    int32_t tree = 0;
+    Position position;
+    bool shell = false;
+    bool offSpace = false;
+    bool offOverwrite = false;
+    bool deleteBad = false;
+    std::string output;
+    std::array<std::string, 5> recent;
+    bool infoTag = true;  // quillet
+    std::string other;    // quillet
+    std::string encoderPath;
+
+    bool operator==(const SettingsValues&) const = default;
+};
+
+// The values at a first start, for a window centred at `centre`.
+SettingsValues DefaultValues(const ProgramProfile& profile, Position centre);
+
+// The registry name of the encoder path: "BladePath" or "LamePath".
+std::string EncoderPathValueName(Program program);
+
+// The (name, text) pairs that a save writes, in the order it writes them.
+// `drive` is the checked entry of the drives menu; without one, "Drive" is
+// left out and keeps its old contents.
+std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
+                                                             std::optional<int32_t> drive);
+
+// What a load did besides filling the values.
+struct LoadOutcome {
+    bool bitrateWrittenBack = false;  // a bitrate below 15 was replaced and 128 written back
+    std::string error;                // the registry error that ended the load, or empty
+};
+
+// Reads every value of the program from the section into `values`, in the
+// load order. A missing value takes its default (`defaults`); a bitrate below
+// 15 is written back as 128 at once. A value stored under another type than
+// a string, or a refused write, ends the load there: the values read before
+// it keep their new contents, the others stay as they were in `values`.
+LoadOutcome LoadValues(registry::Section& section, Program program, const SettingsValues& defaults,
+                       std::size_t stereoCount, std::size_t priorityCount, SettingsValues& values);
+
+}  // namespace settings

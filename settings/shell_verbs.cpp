@@ -1,0 +1,71 @@
+#include "settings/shell_verbs.h"
+
+#include <windows.h>
+
+#include "app/main_window.h"
+#include "settings/registry.h"
+#include "settings/running_executable.h"
+
+namespace shell_verbs {
+
+const std::vector<Root>& Roots() {
+    static const std::vector<Root> roots = {
+        {".wav", false}, {".aif", false}, {".aiff", false}, {"Directory", true}, {"Drive", true}};
+    return roots;
+}
+
+std::string CommandValue(const std::string& executablePath) {
+    std::string path = executablePath;
+    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
+    return "\"" + path + "\"";
+}
+
+std::string OwnClassFor(const std::string& extension) {
+    return (extension.size() > 1 && extension[0] == '.' ? extension.substr(1) : extension) + "file";
+}
+
+std::optional<std::string> RootKey(const Root& root) {
+    if (root.isClassName) return root.name;
+    std::optional<std::string> fileClass = registry::classes::ReadDefault(root.name);
+    if (!fileClass || fileClass->empty()) return std::nullopt;
+    return fileClass;
+}
+
+void AddShellVerb(const Root& root, const Verb& verb) {
+    std::optional<std::string> key = RootKey(root);
+    if (!key) {
+        key = OwnClassFor(root.name);
+        registry::classes::WriteDefault(root.name, *key);
+    }
+    const std::string verbKey = *key + "\\shell\\" + verb.name;
+    registry::classes::CreateKey(verbKey);
+    registry::classes::WriteDefault(verbKey + "\\Command", verb.command);
+    registry::classes::WriteDefault(verbKey + "\\ddeexec", "[\"%1\"]");
+    registry::classes::WriteDefault(verbKey + "\\ddeexec\\application", verb.application);
+    registry::classes::WriteDefault(verbKey + "\\ddeexec\\topic", verb.topic);
+}
+
+void RemoveShellVerb(const Root& root, const std::string& verbName) {
+    const std::optional<std::string> key = RootKey(root);
+    if (!key) return;
+    const std::string verbKey = *key + "\\shell\\" + verbName;
+    for (const char* sub : {"\\ddeexec\\topic", "\\ddeexec\\application", "\\ddeexec", "\\command", ""})
+        registry::classes::DeleteTree(verbKey + sub);
+}
+
+}  // namespace shell_verbs
+
+void MainWindow::RegistryButtonClick() {
+    const shell_verbs::Verb verb{profile_.shellVerb, shell_verbs::CommandValue(settings::RunningExecutablePath()), profile_.ddeService,
+                                 profile_.ddeTopic};
+    try {
+        for (const shell_verbs::Root& root : shell_verbs::Roots()) {
+            if (RegistryButton->down())
+                shell_verbs::AddShellVerb(root, verb);
+            else
+                shell_verbs::RemoveShellVerb(root, verb.name);
+        }
+    } catch (const registry::Error& error) {
+        ShowMessage(std::string(error.what()) + ".", "Error", MB_OK | MB_ICONERROR);
+    }
+}

@@ -1,0 +1,183 @@
+// The job-list file's bytes: the layout of both programs, round trips with
+// tags, and files that end early or hold lengths past their end.
+
+#include <gtest/gtest.h>
+
+#include "settings/job_list.h"
+
+using namespace settings;
+
+namespace {
+
+SavedJob FendrelJob(const std::string& path) {
+    SavedJob job;
+    job.path = path;
+    job.options.Priority = 2;
+    job.options.Bitrate = 128;
+    return job;
+}
+
+SavedJob QuilletJob(const std::string& path, bool tagged) {
+    SavedJob job;
+    job.path = path;
+    job.options.VBR = 4;
+    job.options.InfoTag = true;
+    job.options.Bitrate = 64;
+    job.options.Quality = true;
+    job.options.Block = true;
+    job.options.CRC = true;
+    job.options.Stereo = 3;
+    if (tagged) {
+        job.tag.Present = true;
+        job.tag.Title = "Title";
+        job.tag.Artist = "Artist";
+        job.tag.Album = "";
+        job.tag.Year = "1999";
+        job.tag.Comment = std::string("with\0nul", 8);
+        job.tag.Genre = 17;
+    }
+    return job;
+}
+
+void ExpectSameJobs(const std::vector<SavedJob>& read, const std::vector<SavedJob>& written, Program program) {
+    ASSERT_EQ(read.size(), written.size());
+    for (std::size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].path, written[i].path);
+        Mp3Group readOptions, writtenOptions;
+        CopyStoredOptions(read[i].options, program, readOptions);
+        CopyStoredOptions(written[i].options, program, writtenOptions);
+        EXPECT_EQ(JobListBytes("S", program, {{"", readOptions, {}}}),
+                  JobListBytes("S", program, {{"", writtenOptions, {}}}));
+        EXPECT_EQ(read[i].tag.Present, written[i].tag.Present);
+        if (!written[i].tag.Present) continue;
+        EXPECT_EQ(read[i].tag.Title, written[i].tag.Title);
+        EXPECT_EQ(read[i].tag.Artist, written[i].tag.Artist);
+        EXPECT_EQ(read[i].tag.Album, written[i].tag.Album);
+        EXPECT_EQ(read[i].tag.Year, written[i].tag.Year);
+        EXPECT_EQ(read[i].tag.Comment, written[i].tag.Comment);
+        EXPECT_EQ(read[i].tag.Genre, written[i].tag.Genre);
+    }
+}
+
+TEST(JobListBytesTest, OneFendrelJobWithoutTagIsFortyOneBytes) {
+    const std::string bytes = JobListBytes("FRFILES", Program::Fendrel, {FendrelJob("C:\\a.wav")});
+    const std::string expected = std::string("FRFILES") + std::string("\x08\0\0\0", 4) + "C:\\a.wav" +
+                                 std::string("\x02\0\0\0", 4) + std::string("\x80\0\0\0", 4) +
+                                 std::string(5, '\0') + std::string(4, '\0') + std::string(1, '\0') +
+                                 std::string("\xFF\xFF\xFF\xFF", 4);
+    EXPECT_EQ(bytes.size(), 41u);
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(JobListBytesTest, QuilletRecordsHoldTheirFieldsInOrder) {
+    const std::string bytes = JobListBytes("QLFILES", Program::Quillet, {QuilletJob("x", true)});
+    std::string expected = "QLFILES";
+    expected += std::string("\x01\0\0\0", 4) + "x";
+    expected += std::string(4, '\0');                     // reserved
+    expected += std::string("\x04\0\0\0", 4);             // VBR
+    expected += std::string("\x01", 1);                   // info tag
+    expected += std::string("\x40\0\0\0", 4);             // bitrate 64
+    expected += std::string("\0\x01\0\x01\0\0\x01\0", 8); // psycho, quality, cutoff, block, copyright, copy, crc, delete
+    expected += std::string("\x03\0\0\0", 4);             // stereo
+    expected += std::string("\x01", 1);                   // tag present
+    expected += std::string("\x05\0\0\0", 4) + "Title" + std::string("\x06\0\0\0", 4) + "Artist" +
+                std::string(4, '\0') + std::string("\x04\0\0\0", 4) + "1999" + std::string("\x08\0\0\0", 4) +
+                std::string("with\0nul", 8) + std::string("\x11\0\0\0", 4);
+    expected += std::string("\xFF\xFF\xFF\xFF", 4);
+    EXPECT_EQ(bytes, expected);
+}
+
+TEST(JobListBytesTest, BothProgramsReadBackWhatTheyWrite) {
+    const std::vector<SavedJob> quillet = {QuilletJob("C:\\one.wav", true), QuilletJob("C:\\two.aif", false),
+                                           QuilletJob("", true)};
+    const ParsedJobList q = ParseJobList(JobListBytes("QLFILES", Program::Quillet, quillet), "QLFILES", Program::Quillet);
+    EXPECT_TRUE(q.signatureMatches);
+    EXPECT_TRUE(q.complete);
+    ExpectSameJobs(q.jobs, quillet, Program::Quillet);
+
+    SavedJob tagged = FendrelJob("C:\\b.wav");
+    tagged.options.Private = true;
+    tagged.options.Delete = true;
+    tagged.options.Stereo = 4;
+    tagged.options.Priority = 5;
+    tagged.tag = QuilletJob("", true).tag;
+    const std::vector<SavedJob> fendrel = {FendrelJob("C:\\a.wav"), tagged};
+    const ParsedJobList f = ParseJobList(JobListBytes("FRFILES", Program::Fendrel, fendrel), "FRFILES", Program::Fendrel);
+    EXPECT_TRUE(f.complete);
+    ExpectSameJobs(f.jobs, fendrel, Program::Fendrel);
+}
+
+TEST(JobListBytesTest, AForeignSignatureGivesNothing) {
+    const std::string quillet = JobListBytes("QLFILES", Program::Quillet, {QuilletJob("C:\\a.wav", false)});
+    const ParsedJobList list = ParseJobList(quillet, "FRFILES", Program::Fendrel);
+    EXPECT_FALSE(list.signatureMatches);
+    EXPECT_TRUE(list.jobs.empty());
+    EXPECT_FALSE(ParseJobList("FRF", "FRFILES", Program::Fendrel).signatureMatches);
+}
+
+TEST(JobListBytesTest, AFileCutAnywhereKeepsTheWholeJobsBeforeTheCut) {
+    const std::vector<SavedJob> jobs = {QuilletJob("C:\\one.wav", true), QuilletJob("C:\\two.wav", false),
+                                        QuilletJob("C:\\three.wav", true)};
+    const std::string bytes = JobListBytes("QLFILES", Program::Quillet, jobs);
+    // Where each record ends, so every cut point can be checked against the records whole before it.
+    std::vector<std::size_t> recordEnds;
+    for (std::size_t n = 1; n <= jobs.size(); ++n)
+        recordEnds.push_back(JobListBytes("QLFILES", Program::Quillet, {jobs.begin(), jobs.begin() + n}).size() - 4);
+    for (std::size_t length = 7; length < bytes.size(); ++length) {
+        const ParsedJobList list = ParseJobList(std::string_view(bytes).substr(0, length), "QLFILES", Program::Quillet);
+        std::size_t whole = 0;
+        while (whole < recordEnds.size() && recordEnds[whole] <= length) ++whole;
+        ASSERT_EQ(list.jobs.size(), whole) << "cut at " << length;
+        EXPECT_FALSE(list.complete);
+        ExpectSameJobs(list.jobs, {jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(whole)}, Program::Quillet);
+    }
+}
+
+TEST(JobListBytesTest, ALengthPastTheEndStopsTheReading) {
+    std::string bytes = JobListBytes("FRFILES", Program::Fendrel, {FendrelJob("C:\\a.wav"), FendrelJob("C:\\b.wav")});
+    // The second path's length: 0x7FFFFFFF.
+    const std::size_t second = 7 + 41 - 7 - 4;
+    bytes.replace(second, 4, std::string("\xFF\xFF\xFF\x7F", 4));
+    const ParsedJobList list = ParseJobList(bytes, "FRFILES", Program::Fendrel);
+    ASSERT_EQ(list.jobs.size(), 1u);
+    EXPECT_EQ(list.jobs[0].path, "C:\\a.wav");
+    EXPECT_FALSE(list.complete);
+}
+
+TEST(JobListBytesTest, NegativeLengthsGiveEmptyTextsAndLongTagTextsAreCut) {
+    std::string bytes = "FRFILES";
+    bytes += std::string("\xFE\xFF\xFF\xFF", 4);  // path length -2: an empty path
+    bytes += std::string("\x02\0\0\0", 4) + std::string("\x80\0\0\0", 4) + std::string(5, '\0') +
+             std::string(4, '\0');
+    bytes += std::string("\x01", 1);
+    bytes += std::string("\x28\0\0\0", 4) + std::string(40, 'T');  // a title of 40 characters
+    bytes += std::string("\xF0\xFF\xFF\xFF", 4);                   // artist length -16
+    bytes += std::string(4, '\0');
+    bytes += std::string("\x06\0\0\0", 4) + "199912";
+    bytes += std::string(4, '\0');
+    bytes += std::string("\xFF\xFF\xFF\xFF", 4);  // genre -1
+    bytes += std::string("\xFF\xFF\xFF\xFF", 4);
+    const ParsedJobList list = ParseJobList(bytes, "FRFILES", Program::Fendrel);
+    ASSERT_TRUE(list.complete);
+    ASSERT_EQ(list.jobs.size(), 1u);
+    EXPECT_EQ(list.jobs[0].path, "");
+    EXPECT_EQ(list.jobs[0].tag.Title.str(), std::string(30, 'T'));
+    EXPECT_EQ(list.jobs[0].tag.Artist.str(), "");
+    EXPECT_EQ(list.jobs[0].tag.Year.str(), "1999");
+    EXPECT_EQ(list.jobs[0].tag.Genre, -1);
+}
+
+TEST(JobListBytesTest, TheSizeEstimateFollowsTheRestoredBitrate) {
+    WaveGroup wave;
+    wave.Size = 10584044;
+    wave.Channels = 2;
+    wave.Bits = 16;
+    wave.Rate = 44100;
+    EXPECT_EQ(EstimatedMp3Size(wave, 128), 960004);
+    EXPECT_EQ(EstimatedMp3Size(wave, 64), 480002);
+    EXPECT_EQ(EstimatedMp3Size(wave, INT32_MAX), INT32_MAX);
+    wave.Rate = 0;
+    EXPECT_EQ(EstimatedMp3Size(wave, 128), 0);
+}
+
+}  // namespace
