@@ -71,7 +71,8 @@ joblist="$root/build/bin/quillet.dat"
 } >"$joblist"
 
 start=$(date +%s.%N)
-wine "$root/build/bin/quillet.exe" {WINE_SESSION_LOCK_FD}>&- &
+# (LAME's own console output goes to a log: the program never reads it)
+wine "$root/build/bin/quillet.exe" >"$root/build/demo/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&- &
 quillet=$!
 echo "demo: quillet.exe (pid $quillet) started; it encodes the saved jobs and closes itself"
 for ((tries = 0; tries < 100; tries++)); do
@@ -90,12 +91,21 @@ echo "demo: quillet.exe ended by itself (exit code $status) after" \
   "$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 rm -f "$joblist"
 
+# A text field of the ID3 version 1 tag in a file's last 128 bytes: file, offset, length.
+field() { tail -c $((128 - $2)) "$1" | head -c "$3" | tr -d '\0'; }
 echo "demo: MP3 files made:"
 found=0
 while IFS= read -r -d '' mp3; do
   found=$((found + 1))
   size=$(stat -c %s "$mp3")
-  tag=$(tail -c 128 "$mp3" | head -c 63 | tr '\0' ' ' | sed 's/  */ /g')
-  printf '  %8d bytes  %s\n            tag: %s\n' "$size" "${mp3#"$music"/}" "$tag"
+  printf '  %8d bytes  %s\n' "$size" "${mp3#"$music"/}"
+  if [ "$(field "$mp3" 0 3)" = TAG ]; then
+    printf '            tag: title "%s", artist "%s", album "%s", year "%s", comment "%s", genre %d\n' \
+      "$(field "$mp3" 3 30)" "$(field "$mp3" 33 30)" "$(field "$mp3" 63 30)" "$(field "$mp3" 93 4)" \
+      "$(field "$mp3" 97 30)" "$(tail -c 1 "$mp3" | od -An -tu1 | tr -d ' ')"
+  else
+    echo "            no tag" >&2
+    exit 1
+  fi
 done < <(find "$music" -name '*.mp3' -print0 | sort -z)
 [ "$found" -eq 4 ] || { echo "demo: expected 4 MP3 files, found $found" >&2; exit 1; }
