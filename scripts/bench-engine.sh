@@ -8,8 +8,10 @@
 #   3. quillet.exe under Wine started on the folder, encoding all files as one
 #      batch that begins at once and closes the program at its end.
 # and prints the times and the ratio quillet / baseline.
-# Cases: 20 files of 30 s (target ratio <= 1.10) and 200 files of 2 s (<= 1.5).
-# Usage: bash scripts/bench-engine.sh [count:seconds ...]   (default 20:30 200:2)
+# Cases: 20 files of 30 s (target ratio <= 1.10) and 200 files of 2 s (<= 1.5);
+# first one file of 2 s, whose extra time is what starting and closing the
+# program costs, so that "per file" shows what the engine adds to each job.
+# Usage: bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -18,7 +20,7 @@ bash scripts/install-deps.sh
 bash scripts/build.sh >/dev/null
 
 cases=("$@")
-[ ${#cases[@]} -gt 0 ] || cases=(20:30 200:2)
+[ ${#cases[@]} -gt 0 ] || cases=(1:2 20:30 200:2)
 bench="$root/build/bench"
 bin="$root/build/bin"
 
@@ -51,10 +53,11 @@ setting Other ""
 setting OffSpace 0
 setting OffOverwrite 0
 
-printf '%-12s %10s %12s %12s %8s\n' case "native s" "baseline s" "quillet s" ratio
-for spec in "${cases[@]}"; do
-  count=${spec%%:*}
-  seconds=${spec##*:}
+printf '%-12s %10s %12s %12s %8s %9s %13s\n' case "native s" "baseline s" "quillet s" ratio "extra s" "per file ms"
+fixed=  # the extra time of the first case, taken as the program's start and close
+for entry in "${cases[@]}"; do
+  count=${entry%%:*}
+  seconds=${entry##*:}
   dir="$bench/${count}x${seconds}s"
   rm -rf "$dir"
   mkdir -p "$dir/in"
@@ -76,7 +79,7 @@ for spec in "${cases[@]}"; do
   wine "$bin/bench_serial.exe" "$(win "$dir/commands.txt")" >"$dir/baseline.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
   baseline=$(elapsed "$start" "$(now)")
   made=$(find "$dir/in" -name '*.mp3' | wc -l)
-  [ "$made" -eq "$count" ] || { echo "bench: baseline made $made of $count files" >&2; exit 1; }
+  [ "$made" -eq "$count" ] || { grep '^bench_serial' "$dir/baseline.log" >&2; echo "bench: baseline made $made of $count files" >&2; exit 1; }
   rm -f "$dir"/in/*.mp3
 
   # A program that is not set up waits for the user: give up after ten
@@ -91,6 +94,9 @@ for spec in "${cases[@]}"; do
   made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
   [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; exit 1; }
 
-  printf '%-12s %10.2f %12.2f %12.2f %8.3f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
-    "$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q / b }')"
+  extra=$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q - b }')
+  [ -n "$fixed" ] || fixed=$extra
+  printf '%-12s %10.2f %12.2f %12.2f %8.3f %9.2f %13.0f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
+    "$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q / b }')" "$extra" \
+    "$(awk -v e="$extra" -v f="$fixed" -v n="$count" 'BEGIN { printf "%.0f", (n > 1) ? (e - f) * 1000 / (n - 1) : 0 }')"
 done

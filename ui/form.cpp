@@ -104,12 +104,6 @@ void Application::unwatch(HANDLE handle) {
     std::erase_if(watched_, [handle](const Watched& entry) { return entry.handle == handle; });
 }
 
-bool Application::watching(HANDLE handle) const {
-    for (const Watched& entry : watched_)
-        if (entry.handle == handle) return true;
-    return false;
-}
-
 void Application::runCallback(std::function<void()>& callback) {
     // Nothing may unwind out of the message loop.
     try {

@@ -40,7 +40,6 @@ public:
     // must be unwatched before it is closed.
     void watch(HANDLE handle, std::function<void()> callback);
     void unwatch(HANDLE handle);
-    bool watching(HANDLE handle) const;
 
     // The main form, hidden and shown with the minimize and restore (Windows
     // hides the owned windows of a minimized owner by itself; Wine does not).

@@ -24,7 +24,8 @@ int main(int argc, char** argv) {
   }
   const ULONGLONG start = GetTickCount64();
   int failures = 0;
-  for (std::string& line : lines) {
+  for (size_t index = 0; index < lines.size(); ++index) {
+    const std::string& line = lines[index];
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
@@ -34,13 +35,17 @@ int main(int argc, char** argv) {
     writable.push_back('\0');
     if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
                         &startup, &info)) {
+      std::fprintf(stderr, "bench_serial: line %zu not started, error %lu\n", index + 1, GetLastError());
       ++failures;
       continue;
     }
     WaitForSingleObject(info.hProcess, INFINITE);
     DWORD code = 0;
     GetExitCodeProcess(info.hProcess, &code);
-    if (code != 0) ++failures;
+    if (code != 0) {
+      std::fprintf(stderr, "bench_serial: line %zu ended with exit code %lu\n", index + 1, code);
+      ++failures;
+    }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
   }
