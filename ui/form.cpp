@@ -159,14 +159,14 @@ bool Application::dispatch(MSG& message) {
 
 void Application::run() {
     // Wakes for messages and for watched handles alike, so a child process's
-    // end is handled the moment it happens.
+    // end is handled the moment it happens. The queue is looked at again after
+    // every callback: one may have posted the quit, which does not end a wait.
     for (;;) {
-        while (runSignalled()) {
-        }
-        waitForWork(INFINITE);
         MSG message;
         while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
             if (!dispatch(message)) return;
+        if (runSignalled()) continue;
+        waitForWork(INFINITE);
     }
 }
 
