@@ -4,6 +4,7 @@
 
 #include "app/menu_tags.h"
 #include "app/seams.h"
+#include "engine/run_control.h"
 #include "queue/dde.h"
 #include "queue/job_record.h"
 
@@ -74,7 +75,7 @@ void MainWindow::BuildComponents() {
     Timer = own<ui::Timer>("Timer", 1000, false);
     SettingsTimer = own<ui::Timer>("SettingsTimer", 100, false);
     ScrollTimer = own<ui::Timer>("ScrollTimer", 500, false);
-
+    AttachEngineHandlers(*this);
     AttachOptionMenus();
     AttachTargetFolder();
     AttachEditingHandlers();
@@ -235,7 +236,6 @@ void MainWindow::BuildToolBar() {
     Encode->setGroup(2, false);
     Stop->setGroup(2, false);
     Stop->setEnabled(false);
-    Encode->OnClick = [this] { EncodeClick(); };
     Pause = toolButton("Pause", "Pause", 236);
     Pause->setEnabled(false);
     Bye = make<ui::Button>(SpeedBar1, "Bye", "Bye");
@@ -327,12 +327,16 @@ void MainWindow::FormCloseQuery(bool& canClose) {
         Encode->setDown(true);
         return;
     }
+    TerminateEncoder();
     StoreSettings(StoreMode::SaveAll);
-    // The monitor meets the stopped encoder on its next tick, puts the job back
-    // to "Queued" and disables its timer; the close waits for that.
+    // The monitor meets the stopped encoder as soon as it has ended, puts the
+    // job back to "Queued" and disables its timer; the close waits for that.
+    // Should the encoder have ended by itself just before the answer, the
+    // monitor finishes that job and launches no other (TerminateEncoder).
+    ui::Application& application = ui::Application::instance();
     while (Timer->enabled()) {
-        ui::Application::instance().processMessages();
-        if (Timer->enabled()) WaitMessage();
+        application.processMessages();
+        if (Timer->enabled()) application.waitForWork();
     }
 }
 

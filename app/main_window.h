@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "engine/now_encoding.h"
 #include "queue/file_data.h"
 #include "ui/ui.h"
 
@@ -158,8 +159,43 @@ public:
     int IntakeFlags = 0;  // bits of the probes of the current intake action
 
     // ---- engine: run control, job start, monitor, progress (engine/) ------------
+    // Run control (engine/run_control.cpp).
     // The Encode command; acts only when the Encode button is enabled.
     void EncodeClick();
+    // Asks, then TerminateEncoder.
+    void StopClick();
+    // Suspends or resumes the encoder's main thread; a pause counts in no clock.
+    void PauseClick();
+    // Buttons and run displays back to idle (not the elapsed time, not the statuses).
+    void ResetRunDisplays();
+    // Ends the encoder with the exit code -2, which the monitor takes for a stop by the user.
+    void TerminateEncoder();
+    // The elapsed-time panel (AllBar3 panel 1): a new text, or the text shown or
+    // hidden (it blinks while paused).
+    void SetElapsedTime(const std::string& text);
+    void ShowElapsedTime(bool shown);
+
+    // Job start (engine/job_start.cpp): launches the first "Queued" job.
+    // 0 launched; 1 no queued job; -1 an error was reported and the engine is idle.
+    int StartNextJob();
+
+    // Monitor and progress (engine/monitor.cpp).
+    // The tick of Timer (1000 ms while a job runs): progress, or the job's end.
+    void TimerTimer();
+    // The encoder process has ended: its end is handled at once, not on the next tick.
+    void EncoderEnded();
+    // Progress figures of the running job, from its growing MP3 file.
+    void ProgressTick();
+
+    TNowEncoding NowEncoding;     // the job being encoded
+    // BatchStartTick, the virtual start of the batch clock, is declared with queue editing,
+    // whose removals move it too.
+    uint32_t BatchNowTick = 0;    // tick of the batch's latest progress tick
+    // A stop or a close was confirmed: should the encoder have ended by itself
+    // just before, its job is finished but no next job is launched.
+    bool StopRequested = false;
+    std::string ElapsedText = "00:00:00";  // the batch's elapsed time, also while blinked away
+    bool ElapsedShown = true;
 
 
     // ---- settings store, job list, shell verbs, migration, encoder location,

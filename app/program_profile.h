@@ -42,6 +42,17 @@ struct ProgramProfile {
     // The whole encoder command line for one job; empty when it would exceed kMaxCommandLine.
     std::optional<std::string> (*buildCommandLine)(const EncoderSettings&, const TFileData&) = nullptr;
 
+    // The engine's differences. encoderName names the encoder in the
+    // "... not found. Check its path!" and "... halts!" messages.
+    std::string encoderName;                 // "Lame" / "BladeEnc"
+    bool exitCodeOneIsHalt = false;          // LAME ends with 1 when it gives up
+    bool deletesSourceAfterSuccess = false;  // the front-end deletes the source (BladeEnc does it itself)
+    bool launchErrorShowsCode = false;       // the launch failure message names the system error code
+    // True when the encoder of this version writes its MP3 beside the source
+    // whatever the target folder, so the finished file is moved there
+    // afterwards; null when the encoder always writes where it is told.
+    bool (*writesBesideSource)(const std::string& version) = nullptr;
+
     // Caption of the switch button: one letter per option flag, "_" where off.
     std::string (*switchText)(const Mp3Group&) = nullptr;
 

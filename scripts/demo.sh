@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The main job: installs what is missing, builds, makes a folder of short
-# sound files and starts quillet.exe under Wine on that folder, which queues
-# them as encoding jobs. A screenshot of the screen goes to build/demo.png,
-# then quillet is ended. Without DISPLAY, it runs on its own Xvfb display.
+# The main job: a real batch encode under Wine. Installs what is missing,
+# builds, makes a few short WAV and AIFF files, sets quillet up (the encoder is
+# Debian's LAME through the LAME wrapper; the batch starts on enqueue and the
+# program closes itself at its end), hands it a saved job list that gives each
+# file an ID3 tag, and lets it encode. Then it lists the MP3 files with their
+# sizes and the tags at their ends. Without DISPLAY it runs on its own Xvfb
+# display; a screenshot taken during the batch goes to build/demo.png.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -23,32 +26,86 @@ ls -lR "$music"
 
 . tests/wine_session.sh
 trap wine_session_stop EXIT
-wine_session_start "$root/build/wineprefix"
+# A prefix of its own, so that these settings never reach the tests' prefix.
+wine_session_start "$root/build/wineprefix-encode"
 echo "demo: display $DISPLAY, Wine prefix $WINEPREFIX"
 
 # Wine shows the Unix root as drive Z:.
-folder="Z:${music//\//\\}"
-wine "$root/build/bin/quillet.exe" "$folder" {WINE_SESSION_LOCK_FD}>&- &
-quillet=$!
-echo "demo: quillet.exe (pid $quillet) started on $folder"
+win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
 
-# Wait for its window, then give it a moment to queue the files and paint.
-for ((tries = 0; tries < 200; tries++)); do
+key='HKCU\SOFTWARE\Kelvarin\Quillet'
+setting() { wine reg add "$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-; }
+setting LamePath "$(win "$root/build/bin/lame_wrapper.exe")"
+setting Autostart 1
+setting Close 1
+setting Shutdown 0
+setting Savelist 1
+setting Bitrate 128
+setting Stereo 1
+setting Output ""
+setting Other ""
+echo "demo: quillet set up: LAME through the wrapper, J stereo 128 kbps, autostart, close on end"
+
+# The saved job list quillet restores at start: each file with its options
+# and an ID3 tag. Integers are 32-bit little-endian, flags one byte, texts
+# counted.
+int32() { local n=$(( $1 & 0xFFFFFFFF )); printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' \
+  $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"; }
+flag() { printf "$(printf '\\x%02x' "$1")"; }
+text() { int32 "${#1}"; printf '%s' "$1"; }
+job() {  # path title album genre-position
+  local path; path=$(win "$1")
+  text "$path"; int32 0; int32 0; flag 1; int32 128
+  flag 0; flag 0; flag 0; flag 0; flag 0; flag 0; flag 0; flag 0
+  int32 1; flag 1
+  text "$2"; text "Quillet demo"; text "$3"; text "2026"; text "encoded under Wine"; int32 "$4"
+}
+joblist="$root/build/bin/quillet.dat"
+{
+  printf 'QLFILES'
+  job "$music/01 Morning.wav" "Morning" "Day" 0
+  job "$music/02 Noon.wav" "Noon" "Day" 0
+  job "$music/03 Evening.wav" "Evening" "Day" 0
+  job "$music/Live/04 Encore.aiff" "Encore" "Live" 0
+  int32 -1
+} >"$joblist"
+
+start=$(date +%s.%N)
+# (LAME's own console output goes to a log: the program never reads it)
+wine "$root/build/bin/quillet.exe" >"$root/build/demo/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&- &
+quillet=$!
+echo "demo: quillet.exe (pid $quillet) started; it encodes the saved jobs and closes itself"
+for ((tries = 0; tries < 100; tries++)); do
   window=$(xdotool search --onlyvisible --classname quillet.exe 2>/dev/null | head -n 1 || true)
   [ -n "$window" ] && break
-  kill -0 "$quillet" 2>/dev/null || { echo "demo: quillet.exe ended early" >&2; exit 1; }
+  kill -0 "$quillet" 2>/dev/null || break
   sleep 0.1
 done
-if [ -n "$window" ]; then
-  echo "demo: window \"$(xdotool getwindowname "$window")\""
-else
-  echo "demo: no quillet window seen after 20 s" >&2
+if [ -n "${window:-}" ]; then
+  echo "demo: window \"$(xdotool getwindowname "$window" 2>/dev/null || true)\""
+  import -window root "$root/build/demo.png" 2>/dev/null && echo "demo: screenshot in $root/build/demo.png"
 fi
-sleep 3
+status=0
+wait "$quillet" || status=$?
+echo "demo: quillet.exe ended by itself (exit code $status) after" \
+  "$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
+rm -f "$joblist"
 
-import -window root "$root/build/demo.png"
-echo "demo: screenshot in $root/build/demo.png"
-
-kill "$quillet" 2>/dev/null || true
-wait "$quillet" 2>/dev/null || true
-echo "demo: quillet.exe ended"
+# A text field of the ID3 version 1 tag in a file's last 128 bytes: file, offset, length.
+field() { tail -c $((128 - $2)) "$1" | head -c "$3" | tr -d '\0'; }
+echo "demo: MP3 files made:"
+found=0
+while IFS= read -r -d '' mp3; do
+  found=$((found + 1))
+  size=$(stat -c %s "$mp3")
+  printf '  %8d bytes  %s\n' "$size" "${mp3#"$music"/}"
+  if [ "$(field "$mp3" 0 3)" = TAG ]; then
+    printf '            tag: title "%s", artist "%s", album "%s", year "%s", comment "%s", genre %d\n' \
+      "$(field "$mp3" 3 30)" "$(field "$mp3" 33 30)" "$(field "$mp3" 63 30)" "$(field "$mp3" 93 4)" \
+      "$(field "$mp3" 97 30)" "$(tail -c 1 "$mp3" | od -An -tu1 | tr -d ' ')"
+  else
+    echo "            no tag" >&2
+    exit 1
+  fi
+done < <(find "$music" -name '*.mp3' -print0 | sort -z)
+[ "$found" -eq 4 ] || { echo "demo: expected 4 MP3 files, found $found" >&2; exit 1; }

@@ -1,5 +1,7 @@
 #include "ui/form.h"
 
+#include <algorithm>
+
 namespace ui {
 
 // ---- Application -------------------------------------------------------
@@ -11,6 +13,8 @@ Application& Application::instance() {
 
 LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     Application& application = instance();
+    // Nothing may unwind into the system's code that called us.
+    try {
     switch (message) {
     case WM_SYSCOMMAND:
         switch (wParam & 0xFFF0) {
@@ -33,6 +37,10 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
         break;
     default:
         break;
+    }
+    } catch (...) {
+        OutputDebugStringA("ui: an application message handler failed\n");
+        return 0;
     }
     return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -64,6 +72,7 @@ void Application::minimize() {
     if (minimized_) return;
     minimized_ = true;
     if (handle_) ShowWindow(handle_, SW_MINIMIZE);
+    if (mainWindow_ && IsWindow(mainWindow_)) ShowWindow(mainWindow_, SW_HIDE);
     if (OnMinimize) OnMinimize();
 }
 
@@ -71,6 +80,10 @@ void Application::restore() {
     if (!minimized_) return;
     minimized_ = false;
     if (handle_) ShowWindow(handle_, SW_RESTORE);
+    if (mainWindow_ && IsWindow(mainWindow_)) {
+        ShowWindow(mainWindow_, SW_SHOW);
+        SetForegroundWindow(mainWindow_);
+    }
     if (OnRestore) OnRestore();
 }
 
@@ -79,6 +92,39 @@ void Application::activated(bool active) {
     active_ = active;
     if (active && OnActivate) OnActivate();
     if (!active && OnDeactivate) OnDeactivate();
+}
+
+void Application::watch(HANDLE handle, std::function<void()> callback) {
+    if (!handle) return;
+    unwatch(handle);
+    watched_.push_back({handle, std::move(callback)});
+}
+
+void Application::unwatch(HANDLE handle) {
+    std::erase_if(watched_, [handle](const Watched& entry) { return entry.handle == handle; });
+}
+
+void Application::runCallback(std::function<void()>& callback) {
+    // Nothing may unwind out of the message loop.
+    try {
+        if (callback) callback();
+    } catch (...) {
+        OutputDebugStringA("ui: a watched-handle handler failed\n");
+    }
+}
+
+bool Application::runSignalled() {
+    if (watched_.empty()) return false;
+    std::vector<HANDLE> handles;
+    for (const Watched& entry : watched_) handles.push_back(entry.handle);
+    const DWORD count = static_cast<DWORD>(std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS));
+    const DWORD result = WaitForMultipleObjects(count, handles.data(), FALSE, 0);
+    if (result >= WAIT_OBJECT_0 + count) return false;
+    // Removed before its callback runs, which may watch new handles.
+    std::function<void()> callback = std::move(watched_[result - WAIT_OBJECT_0].callback);
+    watched_.erase(watched_.begin() + (result - WAIT_OBJECT_0));
+    runCallback(callback);
+    return true;
 }
 
 void Application::processMessages() {
@@ -91,15 +137,36 @@ void Application::processMessages() {
         TranslateMessage(&message);
         DispatchMessageA(&message);
     }
+    while (runSignalled()) {
+    }
+}
+
+void Application::waitForWork(DWORD timeoutMs) {
+    std::vector<HANDLE> handles;
+    for (const Watched& entry : watched_) handles.push_back(entry.handle);
+    const DWORD count = static_cast<DWORD>(std::min<size_t>(handles.size(), MAXIMUM_WAIT_OBJECTS - 1));
+    MsgWaitForMultipleObjectsEx(count, handles.data(), timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+}
+
+bool Application::dispatch(MSG& message) {
+    if (message.message == WM_QUIT) return false;
+    HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    if (top && IsDialogMessageA(top, &message)) return true;
+    TranslateMessage(&message);
+    DispatchMessageA(&message);
+    return true;
 }
 
 void Application::run() {
-    MSG message;
-    while (GetMessageA(&message, nullptr, 0, 0) > 0) {
-        HWND top = GetAncestor(message.hwnd, GA_ROOT);
-        if (top && IsDialogMessageA(top, &message)) continue;
-        TranslateMessage(&message);
-        DispatchMessageA(&message);
+    // Wakes for messages and for watched handles alike, so a child process's
+    // end is handled the moment it happens. The queue is looked at again after
+    // every callback: one may have posted the quit, which does not end a wait.
+    for (;;) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+            if (!dispatch(message)) return;
+        if (runSignalled()) continue;
+        waitForWork(INFINITE);
     }
 }
 
@@ -108,6 +175,7 @@ void Application::run() {
 Form::Form(std::string name) : Panel(std::move(name)) { visible_ = false; }
 
 Form::~Form() {
+    if (mainForm_) Application::instance().setMainWindow(nullptr);
     destroyHandle();
     // Children are destroyed before their owner list goes away.
     for (auto it = owned_.rbegin(); it != owned_.rend(); ++it) it->reset();
@@ -136,7 +204,10 @@ void Form::show() {
     if (handle_) {
         // The main form is owned by the application window, which stands for
         // the program on the task bar under the application title.
-        if (mainForm_) ShowWindow(Application::instance().handle(), SW_SHOWNOACTIVATE);
+        if (mainForm_) {
+            ShowWindow(Application::instance().handle(), SW_SHOWNOACTIVATE);
+            Application::instance().setMainWindow(handle_);
+        }
         ShowWindow(handle_, SW_SHOW);
         UpdateWindow(handle_);
     }
@@ -154,6 +225,7 @@ void Form::close() {
     if (OnDestroy) OnDestroy();
     if (handle_) {
         const bool quit = mainForm_;
+        if (mainForm_) Application::instance().setMainWindow(nullptr);
         destroyHandle();
         if (quit) PostQuitMessage(0);
     }

@@ -26,10 +26,24 @@ public:
     void restore();
     bool minimized() const { return minimized_; }
 
-    // Dispatches every pending message, then returns.
+    // Dispatches every pending message and runs the callbacks of the watched
+    // handles that are signalled, then returns.
     void processMessages();
+    // Sleeps until a message arrives or a watched handle is signalled, or the
+    // timeout passes; does not dispatch. Nested waits use it with processMessages.
+    void waitForWork(DWORD timeoutMs = INFINITE);
     // Runs the message loop until the main form closes.
     void run();
+
+    // Watched handles (a child process, ...): the loop runs the callback once
+    // as soon as the handle is signalled, removing the handle first. A handle
+    // must be unwatched before it is closed.
+    void watch(HANDLE handle, std::function<void()> callback);
+    void unwatch(HANDLE handle);
+
+    // The main form, hidden and shown with the minimize and restore (Windows
+    // hides the owned windows of a minimized owner by itself; Wine does not).
+    void setMainWindow(HWND window) { mainWindow_ = window; }
 
     std::function<void()> OnMinimize;
     std::function<void()> OnRestore;
@@ -40,10 +54,21 @@ public:
     void activated(bool active);
 
 private:
+    struct Watched {
+        HANDLE handle;
+        std::function<void()> callback;
+    };
     Application() = default;
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    // Runs the callback of the first signalled watched handle; false when none is.
+    bool runSignalled();
+    void runCallback(std::function<void()>& callback);
+    // Dispatches one message; false for WM_QUIT.
+    bool dispatch(MSG& message);
+    std::vector<Watched> watched_;
     std::string title_;
     HWND handle_ = nullptr;
+    HWND mainWindow_ = nullptr;
     bool minimized_ = false;
     bool active_ = false;
 };

@@ -27,8 +27,14 @@ HWND Panel::createWindow(HWND parentWindow) {
 }
 
 LRESULT CALLBACK Panel::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (auto* panel = dynamic_cast<Panel*>(Control::fromHandle(window)))
-        return panel->handleMessage(message, wParam, lParam);
+    // Nothing may unwind into the system's code that called us.
+    try {
+        if (auto* panel = dynamic_cast<Panel*>(Control::fromHandle(window)))
+            return panel->handleMessage(message, wParam, lParam);
+    } catch (...) {
+        OutputDebugStringA("ui: a window message handler failed\n");
+        return 0;
+    }
     return DefWindowProcA(window, message, wParam, lParam);
 }
 

@@ -215,8 +215,13 @@ void Timer::restart() {
 }
 
 void CALLBACK Timer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-    auto it = liveTimers().find(id);
-    if (it != liveTimers().end() && it->second->enabled_) it->second->fire();
+    // Nothing may unwind into the system's code that called us.
+    try {
+        auto it = liveTimers().find(id);
+        if (it != liveTimers().end() && it->second->enabled_) it->second->fire();
+    } catch (...) {
+        OutputDebugStringA("ui: a timer handler failed\n");
+    }
 }
 
 }  // namespace ui

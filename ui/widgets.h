@@ -111,8 +111,9 @@ private:
     int active_ = 0;
 };
 
-// A repeating timer on the user-interface thread. Without windows (tests) it
-// does not tick by itself; fire() runs one tick.
+// A repeating timer on the user-interface thread, ticking from the message
+// loop while live timers are on (the default). Tests switch them off with
+// setLive(false) and run ticks themselves with fire().
 class Timer {
 public:
     explicit Timer(std::string name, unsigned interval = 1000, bool enabled = false);
@@ -125,7 +126,7 @@ public:
     void fire() { if (OnTimer) OnTimer(); }
     std::function<void()> OnTimer;
 
-    // Lets timers run from the message loop; off in unit tests.
+    // Lets timers run from the message loop; affects timers enabled afterwards.
     static void setLive(bool live);
 
 private:

@@ -24,6 +24,9 @@ const ProgramProfile& FendrelProfile() {
         p.buildCommandLine = BuildBladeEncCommandLine;
         p.switchText = BladeEncSwitchText;
         p.buildProgramControls = BuildFendrelControls;
+        p.encoderName = "BladeEnc";
+        // BladeEnc below 0.76 knows no output folder.
+        p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
         return p;
     }();
     return profile;

@@ -23,6 +23,10 @@ const ProgramProfile& QuilletProfile() {
         p.buildCommandLine = BuildLameCommandLine;
         p.switchText = LameSwitchText;
         p.buildProgramControls = BuildQuilletControls;
+        p.encoderName = "Lame";
+        p.exitCodeOneIsHalt = true;
+        p.deletesSourceAfterSuccess = true;
+        p.launchErrorShowsCode = true;
         return p;
     }();
     return profile;

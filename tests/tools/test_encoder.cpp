@@ -21,6 +21,8 @@
 //   TEST_ENCODER_STEPS    steps in which the output grows (default 4)
 //   TEST_ENCODER_STEP_MS  pause after each step, in ms (default 50)
 //   TEST_ENCODER_HANG=1   write the first step, then wait until terminated
+//   TEST_ENCODER_WAIT_FOR file: after the first step, wait until it exists,
+//                         then go on (lets a test decide when a run ends)
 //
 // Output size: input size * bitrate / 1411 bytes (what 16-bit stereo 44.1 kHz
 // PCM shrinks to). A missing input prints an error and exits with 1.
@@ -139,6 +141,12 @@ bool writeZeros(HANDLE h, long long count) {
   return true;
 }
 
+void waitForFile() {
+  const char* path = std::getenv("TEST_ENCODER_WAIT_FOR");
+  if (path == nullptr || *path == '\0') return;
+  while (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) Sleep(10);
+}
+
 // Writes the output of one job in steps; returns false when a file fails.
 bool encode(const Job& job, long long bitrate) {
   WIN32_FILE_ATTRIBUTE_DATA info;
@@ -170,6 +178,7 @@ bool encode(const Job& job, long long bitrate) {
     }
     done = upTo;
     if (hang) Sleep(INFINITE);  // until the caller terminates the process
+    if (step == 1) waitForFile();
     Sleep(stepMs);
   }
   CloseHandle(out);

@@ -1,0 +1,54 @@
+#include "engine/encoder_process.h"
+
+#include <vector>
+
+DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags) {
+    close();
+    // CreateProcessA may write into the command line, so it gets a copy.
+    std::vector<char> writable(commandLine.begin(), commandLine.end());
+    writable.push_back('\0');
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.wShowWindow = SW_MINIMIZE;
+    PROCESS_INFORMATION info{};
+    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
+                        &info))
+        return GetLastError();
+    process_ = OwnedHandle(info.hProcess);
+    thread_ = OwnedHandle(info.hThread);
+    processId_ = info.dwProcessId;
+    threadId_ = info.dwThreadId;
+    return 0;
+}
+
+bool EncoderProcess::ended() const {
+    return process_ && WaitForSingleObject(process_.get(), 0) == WAIT_OBJECT_0;
+}
+
+bool EncoderProcess::exitCode(int32_t& code) const {
+    DWORD raw = 0;
+    if (!process_ || !GetExitCodeProcess(process_.get(), &raw)) return false;
+    code = static_cast<int32_t>(raw);
+    return true;
+}
+
+void EncoderProcess::terminate(uint32_t exitCode) const {
+    if (process_) TerminateProcess(process_.get(), exitCode);
+}
+
+void EncoderProcess::suspend() const {
+    if (thread_) SuspendThread(thread_.get());
+}
+
+void EncoderProcess::resume() const {
+    if (thread_) ResumeThread(thread_.get());
+}
+
+void EncoderProcess::close() {
+    process_.close();
+    thread_.close();
+    processId_ = 0;
+    threadId_ = 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The encoder's child process: the one owner of its process and thread
+// handles. The thread handle is kept because pausing suspends the encoder's
+// main thread.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/owned_handle.h"
+
+class EncoderProcess {
+public:
+    EncoderProcess() = default;
+    EncoderProcess(const EncoderProcess&) = delete;
+    EncoderProcess& operator=(const EncoderProcess&) = delete;
+
+    // Starts the command line with the given creation flags: no window shown
+    // but minimized, no standard handles, the program's own environment and
+    // current directory. Returns 0, or the system error code when the process
+    // could not be created. Handles of an earlier run are closed first.
+    DWORD start(const std::string& commandLine, DWORD creationFlags);
+
+    bool started() const { return static_cast<bool>(process_); }
+    HANDLE process() const { return process_.get(); }
+    HANDLE thread() const { return thread_.get(); }
+    DWORD processId() const { return processId_; }
+
+    // True once the process has ended. The exit code alone cannot tell:
+    // 259 is both "still running" and a code a process may end with.
+    bool ended() const;
+    // The exit code as a signed number; false when the system cannot tell.
+    bool exitCode(int32_t& code) const;
+
+    // Requests without looking at the results.
+    void terminate(uint32_t exitCode) const;
+    void suspend() const;
+    void resume() const;
+
+    // Closes both handles; the process itself is not touched.
+    void close();
+
+private:
+    OwnedHandle process_;
+    OwnedHandle thread_;
+    DWORD processId_ = 0;
+    DWORD threadId_ = 0;
+};

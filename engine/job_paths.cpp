@@ -1,0 +1,62 @@
+#include "engine/job_paths.h"
+
+#include "options/target_folder.h"
+
+std::string FileNameOf(const std::string& path) {
+    const std::size_t at = path.find_last_of("\\:");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::size_t at = path.find_last_of("\\:");
+    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
+}
+
+std::string ReplaceExtension(const std::string& path, const std::string& ext) {
+    const std::size_t dot = path.find_last_of(".\\:");
+    if (dot == std::string::npos || path[dot] != '.') return path + ext;
+    return path.substr(0, dot) + ext;
+}
+
+std::string TreeLevels(const std::string& sourcePath, int depth) {
+    if (depth <= 0) return {};
+    std::string folder = FolderOf(sourcePath);
+    folder.erase(0, 3);  // the drive, "C:\"
+    int backslashes = 0;
+    std::size_t start = folder.size();
+    while (start > 0) {
+        if (folder[start - 1] == '\\' && ++backslashes > depth) break;
+        --start;
+    }
+    return folder.substr(start);
+}
+
+std::vector<std::string> SplitLevels(const std::string& levels) {
+    std::vector<std::string> names;
+    std::size_t at = 0;
+    while (at < levels.size()) {
+        std::size_t end = levels.find('\\', at);
+        end = end == std::string::npos ? levels.size() : end + 1;
+        names.push_back(levels.substr(at, end - at));
+        at = end;
+    }
+    return names;
+}
+
+JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& target, int depth) {
+    JobOutput out;
+    out.besideSource = ReplaceExtension(sourcePath, ".mp3");
+    if (target.empty()) {
+        out.outputPath = out.besideSource;
+        return out;
+    }
+    out.levels = TreeLevels(sourcePath, depth);
+    out.outputFolder = WithTrailingBackslash(target + out.levels);
+    out.outputPath = out.outputFolder + FileNameOf(out.besideSource);
+    return out;
+}
+
+bool IsShortOfSpace(long double freeBytes, int32_t mp3Size) {
+    // free <= size x 1.2, in whole numbers so that the edge case is exact.
+    return freeBytes > 0 && freeBytes * 5 <= static_cast<long double>(mp3Size) * 6;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Where a job's MP3 goes, and the free-space test of the job start. Pure
+// text work on Windows paths ("\" separators); nothing here touches the disk.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The part after the last "\" or ":" ("song.wav" of "C:\music\song.wav").
+std::string FileNameOf(const std::string& path);
+// Up to and including the last "\" or ":"; empty for a bare name.
+std::string FolderOf(const std::string& path);
+// The path with its extension (from the last "." of the file name on)
+// replaced by ext; a name without a dot gets ext appended.
+std::string ReplaceExtension(const std::string& path, const std::string& ext);
+
+// The last depth folder names of the source's folder, each followed by "\",
+// in their order: "album\" for C:\music\album\song.wav and depth 1. With fewer
+// folders than depth, all of them; the drive ("C:\") never counts.
+std::string TreeLevels(const std::string& sourcePath, int depth);
+// The folder names of levels, each with its "\" ("music\", "album\").
+std::vector<std::string> SplitLevels(const std::string& levels);
+
+struct JobOutput {
+    std::string besideSource;  // the source path with ".mp3"
+    std::string levels;        // copied tree levels; empty without a target folder
+    std::string outputFolder;  // target + levels, ending with "\"; empty without a target folder
+    std::string outputPath;    // outputFolder + MP3 name, or besideSource
+};
+
+// target: the target folder ending with "\", or empty; depth: copied levels.
+JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& target, int depth);
+
+// A drive is short of space for a job when it could tell its free bytes
+// (free > 0) and they do not exceed the estimated MP3 size by more than a fifth.
+bool IsShortOfSpace(long double freeBytes, int32_t mp3Size);

@@ -1,0 +1,102 @@
+#!/usr/bin/env bash
+# Engine benchmark: how much time quillet adds to a batch beyond the encoder's
+# own work. For each case it generates the WAV files, then measures the wall
+# time of
+#   1. a native loop of Debian's lame over the files (for reference);
+#   2. the baseline: bench_serial.exe under Wine starting the LAME wrapper with
+#      the same command lines as quillet, one after another, each waited for;
+#   3. quillet.exe under Wine started on the folder, encoding all files as one
+#      batch that begins at once and closes the program at its end.
+# and prints the times and the ratio quillet / baseline.
+# Cases: 20 files of 30 s (target ratio <= 1.10) and 200 files of 2 s (<= 1.5);
+# first one file of 2 s, whose extra time is what starting and closing the
+# program costs, so that "per file" shows what the engine adds to each job.
+# Usage: bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+bash scripts/build.sh >/dev/null
+
+cases=("$@")
+[ ${#cases[@]} -gt 0 ] || cases=(1:2 20:30 200:2)
+bench="$root/build/bench"
+bin="$root/build/bin"
+
+. tests/wine_session.sh
+trap wine_session_stop EXIT
+# A prefix of its own: the settings below must not reach the tests' prefix.
+wine_session_start "$root/build/wineprefix-encode"
+
+# Wine shows the Unix root as drive Z:.
+win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
+
+wrapper=$(win "$bin/lame_wrapper.exe")
+key='HKCU\SOFTWARE\Kelvarin\Quillet'
+setting() { wine reg add "$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-; }
+# quillet's defaults (128 kbps, stereo, no target folder, no other
+# parameters), the encoder, the batch begun on enqueue, the program closing
+# itself at the end, and no saved job list left behind.
+setting LamePath "$wrapper"
+setting Autostart 1
+setting Close 1
+setting Shutdown 0
+setting Savelist 0
+setting Bitrate 128
+setting Stereo 0
+setting VBR 0
+setting Output ""
+setting Other ""
+setting OffSpace 0
+setting OffOverwrite 0
+
+printf '%-12s %10s %12s %12s %8s %9s %13s\n' case "native s" "baseline s" "quillet s" ratio "extra s" "per file ms"
+fixed=  # the extra time of the first case, taken as the program's start and close
+for entry in "${cases[@]}"; do
+  count=${entry%%:*}
+  seconds=${entry##*:}
+  dir="$bench/${count}x${seconds}s"
+  rm -rf "$dir"
+  mkdir -p "$dir/in"
+  for ((i = 1; i <= count; i++)); do
+    sox -n -r 44100 -c 2 -b 16 "$dir/in/$(printf 'f%03d' "$i").wav" synth "$seconds" sine $((200 + i)) vol 0.5
+  done
+  files=("$dir"/in/*.wav)
+
+  start=$(now)
+  for f in "${files[@]}"; do lame --quiet -b 128 -m s "$f" "${f%.wav}.mp3"; done
+  native=$(elapsed "$start" "$(now)")
+  rm -f "$dir"/in/*.mp3
+
+  : >"$dir/commands.txt"
+  for f in "${files[@]}"; do
+    printf '"%s" -b 128 -m s "%s" "%s"\r\n' "$wrapper" "$(win "$f")" "$(win "${f%.wav}.mp3")" >>"$dir/commands.txt"
+  done
+  start=$(now)
+  wine "$bin/bench_serial.exe" "$(win "$dir/commands.txt")" >"$dir/baseline.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
+  baseline=$(elapsed "$start" "$(now)")
+  made=$(find "$dir/in" -name '*.mp3' | wc -l)
+  [ "$made" -eq "$count" ] || { grep '^bench_serial' "$dir/baseline.log" >&2; echo "bench: baseline made $made of $count files" >&2; exit 1; }
+  rm -f "$dir"/in/*.mp3
+
+  # A program that is not set up waits for the user: give up after ten
+  # times the baseline.
+  limit=$(awk -v b="$baseline" 'BEGIN { printf "%d", b * 10 + 60 }')
+  start=$(now)
+  if ! timeout "$limit" wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
+    echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read?)" >&2
+    exit 1
+  fi
+  quillet=$(elapsed "$start" "$(now)")
+  made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
+  [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; exit 1; }
+
+  extra=$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q - b }')
+  [ -n "$fixed" ] || fixed=$extra
+  printf '%-12s %10.2f %12.2f %12.2f %8.3f %9.2f %13.0f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
+    "$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q / b }')" "$extra" \
+    "$(awk -v e="$extra" -v f="$fixed" -v n="$count" 'BEGIN { printf "%.0f", (n > 1) ? (e - f) * 1000 / (n - 1) : 0 }')"
+done

@@ -1,0 +1,126 @@
+#pragma once
+// A fixture for the engine's tests: a main window of either program set up
+// to encode with the test encoder, scripted questions, the tick clock under
+// the test's control, live timers off (the monitor's tick runs only through
+// Timer->fire()), no stored settings before or after, and message pumping
+// until a condition holds.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/main_window.h"
+#include "app/seams.h"
+#include "queue/job_record.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/clean_registry.h"
+#include "tests/support/temp_folder.h"
+
+namespace engine_test {
+
+inline const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+inline const std::string kLameWrapper = TEST_BIN_DIR "\\lame_wrapper.exe";
+
+struct Shown {
+    std::string text;
+    std::string title;
+    UINT flags;
+};
+
+inline long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return -1;
+    return (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
+inline bool Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ui::Timer::setLive(false);
+        SystemSeams().tickCount = [this] { return tick; };
+        SystemSeams().messageBox = [this](HWND, const std::string& text, const std::string& title, UINT flags) {
+            shown.push_back({text, title, flags});
+            return answer ? answer(text) : IDOK;
+        };
+        SystemSeams().requestShutdown = [this] {
+            ++shutdowns;
+            return true;
+        };
+        for (const char* name : kEncoderVariables) SetEnvironmentVariableA(name, nullptr);
+        SetEnvironmentVariableA("TEST_ENCODER_STEP_MS", "0");
+    }
+
+    void TearDown() override {
+        // A job still running is ended, so no encoder outlives its test.
+        if (window && window->NowEncoding.Process.started()) {
+            window->NowEncoding.Process.terminate(0xFFFFFFFE);
+            WaitForSingleObject(window->NowEncoding.Process.process(), 5000);
+            ui::Application::instance().unwatch(window->NowEncoding.Process.process());
+        }
+        window.reset();
+        for (const char* name : kEncoderVariables) SetEnvironmentVariableA(name, nullptr);
+        ResetSystemSeams();
+        ui::Timer::setLive(true);
+    }
+
+    MainWindow& Open(const ProgramProfile& profile, const std::string& encoder = kTestEncoder) {
+        window = std::make_unique<MainWindow>(profile);
+        window->FormCreate();
+        window->EncoderPath->setText(encoder);
+        return *window;
+    }
+
+    // Writes a WAV file of the given playing time below the temporary folder and queues it.
+    std::string Queue(const std::string& relative, double seconds = 0.5) {
+        const std::string path = temp.path(relative);
+        EXPECT_TRUE(audio_files::WriteWav(path, seconds)) << path;
+        window->DropFiles({path});
+        return path;
+    }
+
+    // Pumps messages and watched handles until the condition holds; false
+    // after 30 s of real time (a failing test, never a slow one).
+    bool RunUntil(const std::function<bool()>& done) {
+        ui::Application& application = ui::Application::instance();
+        const ULONGLONG give_up = GetTickCount64() + 30000;
+        while (!done()) {
+            if (GetTickCount64() > give_up) return false;
+            application.processMessages();
+            if (!done()) application.waitForWork(20);
+        }
+        return true;
+    }
+
+    bool RunToIdle() {
+        return RunUntil([this] { return !window->Timer->enabled(); });
+    }
+
+    std::string StatusOf(int row) const { return Status(window->Queue->item(row)); }
+    TFileData& JobOf(int row) const { return *Job(window->Queue->item(row)); }
+
+    // Messages shown whose text is the given one.
+    int CountShown(const std::string& text) const {
+        int count = 0;
+        for (const Shown& s : shown) count += s.text == text;
+        return count;
+    }
+
+    static constexpr const char* kEncoderVariables[] = {"TEST_ENCODER_EXIT", "TEST_ENCODER_STEPS",
+                                                        "TEST_ENCODER_STEP_MS", "TEST_ENCODER_HANG",
+                                                        "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG"};
+
+    uint32_t tick = 1000000;
+    std::vector<Shown> shown;
+    std::function<int(const std::string&)> answer;
+    int shutdowns = 0;
+    TempFolder temp{"engine"};
+    std::unique_ptr<MainWindow> window;
+};
+
+}  // namespace engine_test
