@@ -25,7 +25,24 @@ bench="$root/build/bench"
 bin="$root/build/bin"
 
 . tests/wine_session.sh
-trap wine_session_stop EXIT
+# The program is measured as on a desktop, where a window manager runs: without
+# one, Wine waits about two seconds for every closing window's withdrawal that
+# nobody confirms, a cost no user sees. So without a display of its own the
+# benchmark starts Xvfb with twm.
+wm_pids=()
+stop_all() {
+  wine_session_stop
+  [ ${#wm_pids[@]} -eq 0 ] || kill "${wm_pids[@]}" 2>/dev/null || true
+}
+trap stop_all EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/build/bench-display" </dev/null >/dev/null 2>&1 &
+  wm_pids+=($!)
+  for ((tries = 0; tries < 100; tries++)); do [ -s "$root/build/bench-display" ] && break; sleep 0.1; done
+  export DISPLAY=":$(tr -d '[:space:]' <"$root/build/bench-display")"
+  twm </dev/null >/dev/null 2>&1 &
+  wm_pids+=($!)
+fi
 # A prefix of its own: the settings below must not reach the tests' prefix.
 wine_session_start "$root/build/wineprefix-encode"
 
