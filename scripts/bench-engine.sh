@@ -36,11 +36,14 @@ stop_all() {
 }
 trap stop_all EXIT
 if [ -z "${DISPLAY:-}" ]; then
+  rm -f "$root/build/bench-display"
   Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/build/bench-display" </dev/null >/dev/null 2>&1 &
   wm_pids+=($!)
   for ((tries = 0; tries < 100; tries++)); do [ -s "$root/build/bench-display" ] && break; sleep 0.1; done
   export DISPLAY=":$(tr -d '[:space:]' <"$root/build/bench-display")"
-  twm </dev/null >/dev/null 2>&1 &
+  # Windows are placed at once instead of by the user's click.
+  printf 'RandomPlacement\nNoGrabServer\n' >"$root/build/bench-twmrc"
+  twm -f "$root/build/bench-twmrc" </dev/null >/dev/null 2>&1 &
   wm_pids+=($!)
 fi
 # A prefix of its own: the settings below must not reach the tests' prefix.
