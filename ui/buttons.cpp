@@ -168,6 +168,42 @@ bool DropDownButton::handleDrawItem(DRAWITEMSTRUCT* draw) {
     return true;
 }
 
+// Keys that an owner-drawn button does not take itself: Enter opens the menu
+// as Space does, and so do F4 and Alt+Down, as on a drop-down list. Enter is
+// claimed from the window's dialog keys, which would otherwise take it.
+void DropDownButton::afterCreate() {
+    Button::afterCreate();
+    SetWindowSubclass(handle_, KeyProc, 2, 0);
+}
+
+LRESULT CALLBACK DropDownButton::KeyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                         DWORD_PTR) {
+    switch (message) {
+    case WM_GETDLGCODE: {
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
+        const LRESULT code = DefSubclassProc(window, message, wParam, lParam);
+        if (keyMessage && keyMessage->message == WM_KEYDOWN && keyMessage->wParam == VK_RETURN)
+            return code | DLGC_WANTMESSAGE;
+        return code;
+    }
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        if ((wParam == VK_RETURN && message == WM_KEYDOWN) || wParam == VK_F4 ||
+            (wParam == VK_DOWN && message == WM_SYSKEYDOWN)) {
+            SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(window));
+            return 0;
+        }
+        break;
+    case WM_NCDESTROY:
+        RemoveWindowSubclass(window, KeyProc, 2);
+        break;
+    default:
+        break;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
 bool DropDownButton::handleCommand(WORD code) {
     if (code != BN_CLICKED) return false;
     if (menu_ && handle_) {

@@ -82,8 +82,10 @@ public:
 
 protected:
     HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
 
 private:
+    static LRESULT CALLBACK KeyProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     PopupMenu* menu_;
 };
 
