@@ -4,28 +4,12 @@
 
 #include "options/option_menus.h"
 
-#include <limits>
-
 #include "app/main_window.h"
 #include "app/menu_tags.h"
-#include "app/numbers.h"
 #include "queue/job_record.h"
+#include "queue/probe.h"
 
 using namespace menu_tags;
-
-int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate) {
-    if (sampleRate < 32000 && bitrate > 160) bitrate = 160;
-    if (sampleRate > 22050 && bitrate < 32) bitrate = 32;
-    return bitrate;
-}
-
-int32_t EstimatedMp3Size(const WaveGroup& wave, int bitrate) {
-    const long double byteRate = static_cast<long double>(wave.Channels) * wave.Bits * wave.Rate;
-    if (byteRate <= 0) return 0;
-    const int64_t size = RoundEven(wave.Size / byteRate * (static_cast<long double>(bitrate) * 1000));
-    if (size > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return size < 0 ? 0 : static_cast<int32_t>(size);
-}
 
 bool FlagInEveryJob(const std::vector<const Mp3Group*>& jobs, bool Mp3Group::*flag) {
     if (jobs.empty() || !flag) return false;

@@ -174,6 +174,20 @@ std::optional<int32_t> ExtendedToInt(const std::array<uint8_t, 10>& b) {
     return static_cast<int32_t>(rounded);
 }
 
+int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate) {
+    if (sampleRate < 32000 && bitrate > 160) bitrate = 160;
+    if (sampleRate > 22050 && bitrate < 32) bitrate = 32;
+    return bitrate;
+}
+
+int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate) {
+    const long double byteRate = static_cast<long double>(wave.Channels) * wave.Bits * wave.Rate;
+    if (byteRate <= 0) return 0;
+    const int64_t size = RoundEven(wave.Size / byteRate * (static_cast<long double>(bitrate) * 1000));
+    if (size > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return size < 0 ? 0 : static_cast<int32_t>(size);
+}
+
 int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp3Group& defaults,
                     const std::string& path, TFileData*& record) {
     int result = 0;
@@ -199,10 +213,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
         if (product <= 0 || product > std::numeric_limits<int32_t>::max()) {
             usable = false;
         } else {
-            if (profile.limitsBitrateBySampleRate) {
-                if (header.rate < 32000 && bitrate > 160) bitrate = 160;
-                if (header.rate > 22050 && bitrate < 32) bitrate = 32;
-            }
+            if (profile.limitsBitrateBySampleRate) bitrate = LimitBitrateBySampleRate(bitrate, header.rate);
             // size / product is the playing time divided by 8: the estimate
             // is rounded to a multiple of 8 seconds.
             const long double eighths = static_cast<long double>(size) / static_cast<long double>(product);

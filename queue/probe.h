@@ -21,6 +21,14 @@ constexpr int kProbeDuplicate = 2;    // a row with exactly this path is queued
 // outside the signed 32-bit range gives nullopt.
 std::optional<int32_t> ExtendedToInt(const std::array<uint8_t, 10>& bytes);
 
+// quillet's limits: below 32000 Hz at most 160 kbps; above 22050 Hz at least 32 kbps.
+int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate);
+
+// The estimated MP3 size in bytes at a bitrate: the source's size over its byte
+// rate (the playing time in units of 8 seconds) times the bit rate, rounded
+// halves to even and kept within 32 bits. 0 for a source without a byte rate.
+int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
+
 // Probes the file at path and, when it is a supported WAV or AIFF file not
 // queued yet, appends a row with a new record whose options are copied from
 // defaults (its Path and Size are ignored). Returns 0 and sets record on

@@ -105,7 +105,7 @@ void MainWindow::RestoreJobList() {
                 job->Tag = saved.tag;
                 SetTagMarker(*Queue, job->Item, true);
             }
-            job->Mp3.Size = settings::EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
+            job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
         }
     }
     DeleteFileA(path.c_str());

@@ -41,9 +41,4 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
 // Copies the options that the program's records hold from `saved` onto `job`.
 void CopyStoredOptions(const Mp3Group& saved, Program program, Mp3Group& job);
 
-// The estimated MP3 size of a source at a bitrate: the source's size divided
-// by its bits per second, times the bitrate in bits per second, rounded half
-// to even; 0 for a source without a valid format, kept within 32 bits.
-int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
-
 }  // namespace settings

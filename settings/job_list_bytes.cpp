@@ -1,6 +1,3 @@
-#include <cmath>
-#include <limits>
-
 #include "settings/job_list.h"
 
 namespace settings {
@@ -186,19 +183,6 @@ void CopyStoredOptions(const Mp3Group& saved, Program program, Mp3Group& job) {
     job.CRC = saved.CRC;
     job.Delete = saved.Delete;
     job.Stereo = saved.Stereo;
-}
-
-int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate) {
-    const long double product = static_cast<long double>(wave.Channels) * wave.Bits * wave.Rate;
-    if (product <= 0) return 0;
-    const long double exact = static_cast<long double>(wave.Size) / product * (static_cast<long double>(bitrate) * 1000);
-    constexpr long double kMax = std::numeric_limits<int32_t>::max();
-    constexpr long double kMin = std::numeric_limits<int32_t>::min();
-    // nearbyint rounds halves to even in the default rounding mode.
-    const long double rounded = std::nearbyint(exact);
-    if (rounded > kMax) return std::numeric_limits<int32_t>::max();
-    if (rounded < kMin) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(rounded);
 }
 
 }  // namespace settings

@@ -9,6 +9,7 @@
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/job_record.h"
+#include "queue/probe.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
 #include "tests/gui/intake_fixtures.h"
@@ -102,8 +103,8 @@ TEST_F(JobListTest, UnfinishedJobsWithTheirOptionsAndTagsComeBackAtTheNextStart)
     EXPECT_FALSE(one.Mp3.InfoTag);
     EXPECT_TRUE(one.Mp3.Quality);
     EXPECT_EQ(one.Mp3.Stereo, 2);
-    EXPECT_EQ(one.Mp3.Size, settings::EstimatedMp3Size(one.Wave, 64));
-    EXPECT_NE(one.Mp3.Size, settings::EstimatedMp3Size(one.Wave, 128));
+    EXPECT_EQ(one.Mp3.Size, EstimatedMp3Size(one.Wave, 64));
+    EXPECT_NE(one.Mp3.Size, EstimatedMp3Size(one.Wave, 128));
     EXPECT_TRUE(one.Tag.Present);
     EXPECT_EQ(one.Tag.Title.str(), "A title");
     EXPECT_EQ(one.Tag.Comment.str(), std::string(30, '\0'));

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "queue/probe.h"
 #include "settings/job_list.h"
 
 using namespace settings;
