@@ -7,6 +7,7 @@
 #include "engine/job_paths.h"
 #include "engine/run_control.h"
 #include "options/disk_space.h"
+#include "options/target_folder.h"
 #include "queue/job_record.h"
 
 namespace {
@@ -87,8 +88,7 @@ int MainWindow::StartNextJob() {
             return giveUp();
         }
 
-        if (!OutputFolder->text().empty() && OutputFolder->text().back() != '\\')
-            OutputFolder->setText(OutputFolder->text() + "\\");
+        if (!OutputFolder->text().empty()) OutputFolder->setText(WithTrailingBackslash(OutputFolder->text()));
         const std::string target = OutputFolder->text();
         const int depth = target.empty() ? 0 : std::atoi(TreeButton->caption().c_str());
         const JobOutput output = ComputeJobOutput(job.Wave.Path, target, depth);

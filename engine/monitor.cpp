@@ -180,11 +180,7 @@ void MainWindow::ProgressTick() {
     TNowEncoding& now = NowEncoding;
     TFileData& job = *now.FileData;
 
-    const ui::MenuItem* drive = nullptr;
-    for (int i = 0; i < DrivesMenu->count() && !drive; ++i)
-        if (DrivesMenu->item(i)->checked()) drive = DrivesMenu->item(i);
-    const std::string root = drive && drive->caption().size() >= 10 ? drive->caption().substr(8, 2) + "\\" : "C:\\";
-    TotalBar->setText(1, DiskFreeSpace(root).text);
+    TotalBar->setText(1, DiskFreeSpace(CheckedDriveRoot(*DrivesMenu)).text);
 
     now.NowTick = Now();
     BatchNowTick = Now();

@@ -43,6 +43,12 @@ std::string EntryDrive(const ui::MenuItem& entry) { return entry.caption().subst
 
 }  // namespace
 
+std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu) {
+    const ui::MenuItem* checked = CheckedDrive(drivesMenu);
+    if (!checked || checked->caption().size() < kDriveEntryPrefix.size() + 2) return "C:\\";
+    return EntryDrive(*checked) + "\\";
+}
+
 DiskFreeCalls SystemDiskFreeCalls() {
     DiskFreeCalls calls;
     if (HMODULE kernel = GetModuleHandleA("kernel32.dll"))
@@ -85,8 +91,7 @@ std::vector<std::string> SystemDriveList() { return DriveList(GetLogicalDrives()
 void MainWindow::RecountTotals() {
     AllBar1->setText(2, PadThree(Queue->count()));
 
-    const ui::MenuItem* checked = CheckedDrive(*DrivesMenu);
-    const std::string root = checked ? Upper(EntryDrive(*checked)) + "\\" : "C:\\";
+    const std::string root = Upper(CheckedDriveRoot(*DrivesMenu));
     const std::string target = Upper(OutputFolder->text());
 
     BatchBytes = 0;

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace ui { class PopupMenu; }
+
 // The free space of a drive as shown to the user and as a number.
 struct DiskSpace {
     std::string text;        // "2047mb", "> 2047mb" or "Unknown"
@@ -28,6 +30,10 @@ DiskFreeCalls SystemDiskFreeCalls();
 
 // Free space of the drive of path (its first three characters, "c:\").
 DiskSpace DiskFreeSpace(const std::string& path, const DiskFreeCalls& calls = SystemDiskFreeCalls());
+
+// The root of the drive checked in the drives menu ("c:\" as its entry
+// reads), or "C:\" when the menu has no checked entry.
+std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu);
 
 // The drives of a logical-drive bit mask (bit 0 = a:), in letter order: "a:\", "c:\", ...
 std::vector<std::string> DriveList(DWORD mask);

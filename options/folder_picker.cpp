@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "options/target_folder.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ std::vector<FolderListEntry> FolderListEntries(const std::string& folder, const 
         const std::string name = depth == 0 ? path : path.substr(path.find_last_of('\\') + 1);
         entries.push_back({Indent(depth) + name, path});
     }
-    const std::string base = chain.back().back() == '\\' ? chain.back() : chain.back() + "\\";
+    const std::string base = WithTrailingBackslash(chain.back());
     for (const std::string& name : subfolders) entries.push_back({Indent(chain.size()) + name, base + name});
     return entries;
 }
