@@ -2,10 +2,12 @@
 
 #include <windows.h>
 
+#include "app/wide_calls.h"
+
 namespace {
 
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -19,8 +21,7 @@ std::string JobListFileFor(const std::string& exePath) {
     const std::size_t dot = path.rfind('.');
     if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart)) path.erase(dot);
     path += ".dat";
-    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
-    return path;
+    return LowerCase(path);
 }
 
 namespace {
@@ -30,13 +31,8 @@ namespace {
 // instance with another current folder) finds the same file later.
 std::string FullPath(const std::string& argument) {
     if (argument.empty()) return argument;
-    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return argument;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return argument;
-    full.resize(length);
-    return full;
+    const std::string full = FullPathName(argument);
+    return full.empty() ? argument : full;
 }
 
 }  // namespace
@@ -46,11 +42,11 @@ std::string ResolveArgumentPath(const std::string& typed) {
     const std::size_t folderEnd = argument.find_last_of("\\:");
     const std::string folder = folderEnd == std::string::npos ? std::string() : argument.substr(0, folderEnd + 1);
 
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(argument.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Widen(argument).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return argument;
     FindClose(search);
-    return folder + found.cFileName;
+    return folder + Narrow(found.cFileName);
 }
 
 StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile) {
@@ -152,7 +148,7 @@ std::vector<std::string> SplitCommandLine(const std::string& commandLine) {
 }
 
 std::vector<std::string> CommandLineArguments() {
-    std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    std::vector<std::string> args = SplitCommandLine(Narrow(GetCommandLineW()));
     args.erase(args.begin());
     return args;
 }

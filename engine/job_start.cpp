@@ -4,6 +4,8 @@
 
 #include "app/main_window.h"
 #include "app/seams.h"
+#include "app/utf8.h"
+#include "engine/encoder_names.h"
 #include "engine/job_paths.h"
 #include "engine/run_control.h"
 #include "options/disk_space.h"
@@ -13,18 +15,18 @@
 namespace {
 
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 // One folder, not a chain: its parent exists already.
 bool MakeFolder(const std::string& folder) {
-    return FolderExists(folder) || CreateDirectoryA(folder.c_str(), nullptr) || FolderExists(folder);
+    return FolderExists(folder) || CreateDirectoryW(Widen(folder).c_str(), nullptr) || FolderExists(folder);
 }
 
 // The target folder and the copied levels, one inside the other.
@@ -42,10 +44,11 @@ bool MakeOutputFolders(const std::string& target, const std::string& levels) {
 // its size while the encoder writes it.
 OwnedHandle CreateOutputFile(const std::string& path) {
     OwnedHandle created(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     created.close();
-    return OwnedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return OwnedHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace
@@ -144,6 +147,18 @@ int MainWindow::StartNextJob() {
         job.Mp3.Path = NowEncoding.OutName;
 
         NowEncoding.OutHandle = CreateOutputFile(NowEncoding.OutName);
+        if (profile_.readsAnsiCommandLine) {
+            const AnsiEncoderNames names =
+                NamesForAnsiEncoder(job.Wave.Path, NowEncoding.OutName, settings.outputFolder, SystemAnsiCodePage());
+            if (!names.unwritable.empty()) {
+                ShowMessage(UnwritableNameMessage(profile_.encoderName, names.unwritable), "Error", kError);
+                NowEncoding.OutHandle.close();
+                DeleteFileW(Widen(NowEncoding.OutName).c_str());  // the empty file made for it
+                return giveUp();
+            }
+            settings.shortSource = names.source;
+            settings.shortOutput = names.output;
+        }
 
         const std::optional<std::string> commandLine = profile_.buildCommandLine(settings, job);
         if (!commandLine) {

@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/numbers.h"
 #include "app/seams.h"
+#include "app/wide_calls.h"
 #include "engine/job_paths.h"
 #include "engine/progress.h"
 #include "id3/tag_file.h"
@@ -34,22 +35,19 @@ namespace {
 
 uint32_t Now() { return SystemSeams().tickCount(); }
 
-std::string Upper(std::string text) {
-    if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+std::string Upper(const std::string& text) { return UpperCase(text); }
 
 // The system's own words for an exit code that is a crash status (such as
 // 0xC0000005, an access violation), or empty. Small codes are the encoder's
 // own and mean nothing to the system.
 std::string CrashText(uint32_t code) {
     if ((code & 0xC0000000u) != 0xC0000000u) return {};
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
                                             FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        GetModuleHandleA("ntdll.dll"), code, 0, reinterpret_cast<char*>(&buffer), 0,
-                                        nullptr);
-    std::string text = length && buffer ? std::string(buffer, length) : std::string();
+                                        GetModuleHandleW(L"ntdll.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer),
+                                        0, nullptr);
+    std::string text = length && buffer ? Narrow(std::wstring_view(buffer, length)) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -69,9 +67,9 @@ std::string FailureMessage(const std::string& encoderName, const std::string& so
 // target folder itself (without the copied levels), replacing an older one.
 void MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
     const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
-    if (GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES && Upper(source) != Upper(destination))
-        DeleteFileA(destination.c_str());
-    MoveFileA(source.c_str(), destination.c_str());
+    if (GetFileAttributesW(Widen(destination).c_str()) != INVALID_FILE_ATTRIBUTES && Upper(source) != Upper(destination))
+        DeleteFileW(Widen(destination).c_str());
+    MoveFileW(Widen(source).c_str(), Widen(destination).c_str());
 }
 
 }  // namespace
@@ -108,7 +106,7 @@ void MainWindow::TimerTimer() {
         const std::string version = BEVersion ? BEVersion->caption() : std::string();
         if (profile_.writesBesideSource && profile_.writesBesideSource(version) && !OutputFolder->text().empty())
             MoveIntoTargetFolder(now.OutName, OutputFolder->text());
-        if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileA(job.Wave.Path.c_str());
+        if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileW(Widen(job.Wave.Path).c_str());
 
         if (StopRequested) {
             // Stop or close was confirmed as the encoder ended by itself: no next job.
@@ -144,7 +142,7 @@ void MainWindow::TimerTimer() {
         StopRequested = false;
         ResetRunDisplays();
         Timer->setEnabled(false);
-        if (DeleteFileButton->down()) DeleteFileA(now.OutName.c_str());
+        if (DeleteFileButton->down()) DeleteFileW(Widen(now.OutName).c_str());
         requeue();
         QueueChange(Queue->selected(), ui::ChangeState);
         return;

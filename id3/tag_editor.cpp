@@ -20,11 +20,12 @@ bool OnlyCtrlHeld() {
            GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0 && GetKeyState(VK_MBUTTON) >= 0;
 }
 
-// Boxes of this dialog are Tab stops (unlike the main window's), limited in length.
-void PrepareBox(ui::Control* box, int maxLength) {
+// Boxes of this dialog are Tab stops (unlike the main window's), limited to
+// the characters the tag holds: each becomes one Latin-1 byte.
+void PrepareBox(ui::Edit* box, int maxLength) {
     if (!box->handle()) return;
-    SetWindowLongPtrA(box->handle(), GWL_STYLE, GetWindowLongPtrA(box->handle(), GWL_STYLE) | WS_TABSTOP);
-    if (maxLength > 0) SendMessageA(box->handle(), EM_LIMITTEXT, static_cast<WPARAM>(maxLength), 0);
+    SetWindowLongPtrW(box->handle(), GWL_STYLE, GetWindowLongPtrW(box->handle(), GWL_STYLE) | WS_TABSTOP);
+    if (maxLength > 0) box->setMaxCharacters(maxLength);
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ const GenreOrder& TheGenreOrder() {
 
 template <std::size_t Capacity>
 void PutText(std::array<uint8_t, kTagSize>& bytes, std::size_t at, const CountedText<Capacity>& text) {
-    const std::string& value = text.str();
+    const std::string value = ToLatin1(text.str(), Capacity);
     std::memcpy(bytes.data() + at, value.data(), std::min(value.size(), Capacity));
 }
 
@@ -68,7 +68,7 @@ class ExclusiveFile {
 public:
     explicit ExclusiveFile(const std::string& path)
         : handle_(path.empty() ? INVALID_HANDLE_VALUE
-                               : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               : CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~ExclusiveFile() {
         if (open()) CloseHandle(handle_);
@@ -91,6 +91,9 @@ public:
 private:
     HANDLE handle_;
 };
+
+// Below, with the ID3 version 2 writing.
+void ReplaceId3v2(const std::string& path, const std::string& tag);
 
 }  // namespace
 
@@ -115,8 +118,9 @@ std::array<uint8_t, kTagSize> TagBytes(const TagGroup& tag) {
     return bytes;
 }
 
-void RemoveTag(const TFileData* job) {
+void RemoveTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
+    if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, {});
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || file.size() < static_cast<int64_t>(kTagSize)) return;
     char marker[3] = {};
@@ -128,12 +132,125 @@ void RemoveTag(const TFileData* job) {
     if (file.seek(-static_cast<int64_t>(kTagSize), FILE_END)) SetEndOfFile(file.handle());
 }
 
-void WriteTag(const TFileData* job) {
+void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
+    if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag));
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;
     const std::array<uint8_t, kTagSize> bytes = TagBytes(job->Tag);
     DWORD written = 0;
     WriteFile(file.handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// ---- ID3 version 2.3 ----------------------------------------------------------
+
+namespace {
+
+void PutBigEndian(std::string& bytes, uint32_t value, bool syncSafe) {
+    for (int i = 3; i >= 0; --i)
+        bytes += static_cast<char>(syncSafe ? (value >> (7 * i)) & 0x7F : (value >> (8 * i)) & 0xFF);
+}
+
+// A UTF-16 text with its byte-order mark, little-endian.
+std::string Utf16WithMark(const std::string& utf8) {
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : Widen(utf8)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+void PutFrame(std::string& tag, const char* id, const std::string& body) {
+    tag += id;
+    PutBigEndian(tag, static_cast<uint32_t>(body.size()), false);
+    tag += std::string(2, '\0');  // no flags
+}
+
+template <std::size_t Capacity>
+std::string TextOf(const CountedText<Capacity>& text) {
+    const std::string& value = text.str();
+    return value.substr(0, value.find('\0'));
+}
+
+void PutTextFrame(std::string& tag, const char* id, const std::string& text) {
+    if (text.empty()) return;
+    std::string body(1, '\x01');  // text encoding: UTF-16 with a byte-order mark
+    body += Utf16WithMark(text);
+    PutFrame(tag, id, body);
+    tag += body;
+}
+
+// The bytes of the file, or nothing when it cannot be read.
+bool ReadAll(HANDLE file, int64_t size, std::string& bytes) {
+    if (size < 0 || size > 0x7FFFFFFF) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    DWORD read = 0;
+    return bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                             read == bytes.size());
+}
+
+// Puts the ID3 version 2 tag (empty: none) in front of the file's audio, in
+// place of any it had: written beside the file and moved over it, so a
+// failure leaves the file as it was.
+void ReplaceId3v2(const std::string& path, const std::string& tag) {
+    std::string bytes;
+    {
+        ExclusiveFile file(path);
+        if (!file.open() || !ReadAll(file.handle(), file.size(), bytes)) return;
+    }
+    const std::size_t old = Id3v2Length(bytes);
+    if (old == 0 && tag.empty()) return;
+    const std::string temporary = path + ".id3";
+    const HANDLE out = CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    bool complete = WriteFile(out, tag.data(), static_cast<DWORD>(tag.size()), &written, nullptr) &&
+                    written == tag.size();
+    const std::string_view audio = std::string_view(bytes).substr(old);
+    complete = complete && WriteFile(out, audio.data(), static_cast<DWORD>(audio.size()), &written, nullptr) &&
+               written == audio.size();
+    CloseHandle(out);
+    if (!complete || !MoveFileExW(Widen(temporary).c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(Widen(temporary).c_str());
+}
+
+}  // namespace
+
+std::string Id3v2Bytes(const TagGroup& tag) {
+    std::string frames;
+    PutTextFrame(frames, "TIT2", TextOf(tag.Title));
+    PutTextFrame(frames, "TPE1", TextOf(tag.Artist));
+    PutTextFrame(frames, "TALB", TextOf(tag.Album));
+    PutTextFrame(frames, "TYER", TextOf(tag.Year));
+    const std::string comment = TextOf(tag.Comment);
+    if (!comment.empty()) {
+        // Encoding, language, an empty description (with its terminator), the text.
+        std::string body = "\x01" "eng";
+        body += Utf16WithMark("");
+        body.append(2, '\0');
+        body += Utf16WithMark(comment);
+        PutFrame(frames, "COMM", body);
+        frames += body;
+    }
+    const uint8_t genre = GenreByte(tag.Genre);
+    if (genre != 255) PutTextFrame(frames, "TCON", std::string(1, '(').append(std::to_string(genre)).append(1, ')'));
+    std::string bytes = std::string("ID3\x03\x00\x00", 6);
+    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
+    return bytes + frames;
+}
+
+std::size_t Id3v2Length(std::string_view bytes) {
+    if (bytes.size() < 10 || bytes.substr(0, 3) != "ID3") return 0;
+    uint32_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[static_cast<std::size_t>(i)]);
+        if (byte & 0x80) return 0;  // not a size: no tag of ours or anyone's
+        size = (size << 7) | byte;
+    }
+    const bool footer = (static_cast<uint8_t>(bytes[5]) & 0x10) != 0;
+    const std::size_t length = 10 + static_cast<std::size_t>(size) + (footer ? 10 : 0);
+    return length <= bytes.size() ? length : 0;
 }

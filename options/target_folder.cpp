@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "app/main_window.h"
+#include "app/wide_calls.h"
 #include "app/seams.h"
 
 std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, const std::string& folder) {
@@ -37,15 +38,10 @@ std::string WithTrailingBackslash(const std::string& folder) {
 std::string PickerStartFolder(const std::string& target) {
     const std::string fallback = "C:\\";
     if (target.empty()) return fallback;
-    const DWORD attributes = GetFileAttributesA(target.c_str());
+    const DWORD attributes = GetFileAttributesW(Widen(target).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fallback;
-    const DWORD length = GetFullPathNameA(target.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return fallback;
-    std::string full(length, '\0');
-    const DWORD written = GetFullPathNameA(target.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return fallback;
-    full.resize(written);
-    return full;
+    const std::string full = FullPathName(target);
+    return full.empty() ? fallback : full;
 }
 
 // ---- the main window's handlers ----------------------------------------------

@@ -1,10 +1,12 @@
 #include "queue/dde.h"
 
 #include "app/startup.h"
+#include "app/utf8.h"
 
 #include <windows.h>
 #include <ddeml.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -47,17 +49,15 @@ constexpr std::array<PFNCALLBACK, sizeof...(Index)> MakeCallbacks(std::index_seq
 
 constexpr std::array<PFNCALLBACK, kSlotCount> callbacks = MakeCallbacks(std::make_index_sequence<kSlotCount>());
 
-// The bytes of a data handle as text, up to its first NUL.
+// The text of a data handle, up to its first NUL, as UTF-8.
 std::string DataText(HDDEDATA data) {
     if (!data) return {};
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
     if (size == 0) return {};
-    std::string text(size, '\0');
-    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(text.data()), size, 0);
-    text.resize(got);
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    return text;
+    std::string bytes(size, '\0');
+    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(bytes.data()), size, 0);
+    bytes.resize(got);
+    return DdeCommandText(bytes);
 }
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
@@ -122,13 +122,13 @@ DdeServer::DdeServer(const std::string& service, const std::string& topic, Execu
 
     const DWORD filters = APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_POKES | CBF_FAIL_REQUESTS |
                           CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS;
-    if (DdeInitializeA(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
+    if (DdeInitializeW(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
         DMLERR_NO_ERROR) {
         state_->instance = 0;
         return;
     }
-    state_->serviceName = DdeCreateStringHandleA(state_->instance, service.c_str(), CP_WINANSI);
-    state_->topicName = DdeCreateStringHandleA(state_->instance, topic.c_str(), CP_WINANSI);
+    state_->serviceName = DdeCreateStringHandleW(state_->instance, Widen(service).c_str(), CP_WINUNICODE);
+    state_->topicName = DdeCreateStringHandleW(state_->instance, Widen(topic).c_str(), CP_WINUNICODE);
     if (state_->serviceName && state_->topicName)
         state_->registered = DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_REGISTER) != nullptr;
 }
@@ -148,24 +148,38 @@ DdeServer::~DdeServer() {
 
 bool DdeServer::registered() const { return state_->registered; }
 
+std::string DdeCommandText(std::string_view bytes) {
+    if (bytes.size() % 2 == 0) {
+        std::wstring wide(bytes.size() / 2, L'\0');
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        const std::size_t end = wide.find(L'\0');
+        if (end != std::wstring::npos) return Narrow(std::wstring_view(wide).substr(0, end));
+    }
+    return Utf8OrAnsi(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
+}
+
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
                 bool waitForEach, HWND server) {
     DWORD instance = 0;
-    if (DdeInitializeA(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
+    if (DdeInitializeW(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
         DMLERR_NO_ERROR)
         return false;
-    HSZ serviceName = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
-    HSZ topicName = DdeCreateStringHandleA(instance, topic.c_str(), CP_WINANSI);
+    HSZ serviceName = DdeCreateStringHandleW(instance, Widen(service).c_str(), CP_WINUNICODE);
+    HSZ topicName = DdeCreateStringHandleW(instance, Widen(topic).c_str(), CP_WINUNICODE);
     HCONV conversation =
         serviceName && topicName ? ConnectPatiently(instance, serviceName, topicName, server) : nullptr;
     if (conversation) {
         const DWORD timeout = !waitForEach ? TIMEOUT_ASYNC : server ? kDdeHandOverTimeout : kDdeExecuteTimeout;
         for (const std::string& command : commands) {
             DWORD result = 0;
-            // The command travels as a zero-terminated 8-bit string.
-            DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
-                                 static_cast<DWORD>(command.size() + 1), conversation, nullptr, 0, XTYP_EXECUTE,
-                                 timeout, &result);
+            // The command travels as a zero-terminated UTF-16 string; the
+            // system hands it to a server of an older, 8-bit version in its code page.
+            std::wstring wide = Widen(command);
+            DdeClientTransaction(reinterpret_cast<LPBYTE>(wide.data()),
+                                 static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)), conversation, nullptr, 0,
+                                 XTYP_EXECUTE, timeout, &result);
         }
         DdeDisconnect(conversation);
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/numbers.h"
+#include "app/utf8.h"
 #include "queue/job_record.h"
 
 namespace {
@@ -192,7 +193,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
                     const std::string& path, TFileData*& record) {
     int result = 0;
 
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return kProbeUnsupported;
 

@@ -2,12 +2,12 @@
 # Installs the Debian 12 packages the build, the tests and the demo need, when
 # any is missing: the mingw-w64 cross compiler, CMake and Ninja, GoogleTest's
 # sources, Wine (64-bit only), Xvfb, LAME, SoX, ImageMagick, xdotool, ccache,
-# twm (the benchmark's window manager), and NSIS and zip for the installer and
-# the portable zip.
+# twm (the benchmark's window manager), NSIS and zip for the installer and
+# the portable zip, and mutagen (an independent reader of the ID3 tags).
 set -euo pipefail
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox imagemagick xdotool ccache twm nsis zip)
+          lame sox imagemagick xdotool ccache twm nsis zip python3-mutagen)
 
 missing=()
 for package in "${packages[@]}"; do

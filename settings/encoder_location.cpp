@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/wide_calls.h"
 #include "app/seams.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
@@ -78,7 +79,7 @@ std::string ReadAt(HANDLE file, uint64_t offset, std::size_t count) {
 }  // namespace
 
 std::optional<std::string> ReadVersionCaption(const std::string& executablePath) {
-    const HANDLE file = CreateFileA(executablePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE file = CreateFileW(Widen(executablePath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::string();
     std::optional<std::string> caption;
@@ -105,14 +106,12 @@ std::optional<std::string> ReadVersionCaption(const std::string& executablePath)
 namespace {
 
 bool FolderExists(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
+    const DWORD attributes = GetFileAttributesW(Widen(folder).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 std::string CurrentFolder() {
-    std::vector<char> folder(GetCurrentDirectoryA(0, nullptr) + 1, '\0');
-    GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
-    return folder.data();
+    return CurrentDirectory();
 }
 
 }  // namespace

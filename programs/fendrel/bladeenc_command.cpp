@@ -41,12 +41,17 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     switches += ' ';
     switches += "-PRIO=";
     switches += kPriorityNames[static_cast<std::size_t>(mp3.Priority)];
-    if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
-        std::string folder = settings.outputFolder;
-        if (folder.back() == '\\') folder.pop_back();
-        switches += " -OUTDIR=\"" + folder + "\"";
+    if (!settings.shortSource.empty()) {
+        // The source and the output file by their short names, which the ANSI command line can carry.
+        switches += " \"" + settings.shortSource + "\" \"" + settings.shortOutput + "\"";
+    } else {
+        if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
+            std::string folder = settings.outputFolder;
+            if (folder.back() == '\\') folder.pop_back();
+            switches += " -OUTDIR=\"" + folder + "\"";
+        }
+        switches += " \"" + job.Wave.Path + "\"";
     }
-    switches += " \"" + job.Wave.Path + "\"";
 
     std::string line = "\"" + settings.encoderPath + "\" " + switches;
     if (line.size() > kMaxCommandLine) return std::nullopt;
