@@ -30,10 +30,6 @@ std::vector<std::string> RecentAfterReuse(std::vector<std::string> recent, int p
     return recent;
 }
 
-std::string WithTrailingBackslash(const std::string& folder) {
-    return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-}
-
 std::string PickerStartFolder(const std::string& target) {
     const std::string fallback = "C:\\";
     if (target.empty()) return fallback;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/files.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "queue/job_record.h"
@@ -12,11 +13,6 @@
 #include "settings/running_executable.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 // The whole file, or nothing when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
