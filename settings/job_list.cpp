@@ -34,7 +34,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // Writes the bytes into a file beside `path` and then puts it in place of
 // `path` in one step, so that a save that fails part way leaves the previous
 // file as it was.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+bool WriteFileInPlace(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
     const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -71,7 +71,7 @@ void MainWindow::SaveJobList() {
         DeleteFileA(path.c_str());
         return;
     }
-    ReplaceFile(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
+    WriteFileInPlace(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
 }
 
 void MainWindow::RestoreJobList() {
