@@ -17,26 +17,11 @@ std::string JobListFileFor(const std::string& exePath) {
     return path;
 }
 
-namespace {
-
-// The argument as a full path: a relative name is taken in this process's
-// current folder, so that the queue (and a saved job list, and a running
-// instance with another current folder) finds the same file later.
-std::string FullPath(const std::string& argument) {
-    if (argument.empty()) return argument;
-    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return argument;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return argument;
-    full.resize(length);
-    return full;
-}
-
-}  // namespace
-
 std::string ResolveArgumentPath(const std::string& typed) {
-    const std::string argument = FullPath(typed);
+    // A relative name is taken in this process's current folder, so that the
+    // queue (and a saved job list, and a running instance with another current
+    // folder) finds the same file later.
+    const std::string argument = FullPath(typed).value_or(typed);
     const std::string folder = FolderOf(argument);
 
     WIN32_FIND_DATAA found;
