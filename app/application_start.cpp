@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/main_window.h"
+#include "app/paths.h"
 #include "app/startup.h"
 #include "app/wide_calls.h"
 #include "id3/tag_editor.h"
@@ -19,8 +20,7 @@ std::string ExecutablePath() { return ModuleFileName(); }
 
 // The DDE layer registers the server under the executable's file name up to its first ".".
 std::string ExecutableBaseName(const std::string& exePath) {
-    const size_t slash = exePath.find_last_of("\\/:");
-    const std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+    const std::string name = FileNameOf(exePath);
     return name.substr(0, name.find('.'));
 }
 

@@ -120,6 +120,7 @@ public:
     int DefaultPriority = 2;   // fendrel
     int DefaultVBR = 0;        // quillet
     bool EstimateForBatch = true;
+    bool WritesId3v2 = false;  // tags get an ID3 version 2.3 tag at the file's start too (the tag dialog's "ID3v2")
 
     uint32_t PauseTick = 0;
     long double BatchBytes = 0;

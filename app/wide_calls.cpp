@@ -14,27 +14,6 @@ std::string ModuleFileName(HMODULE module) {
     }
 }
 
-std::string CurrentDirectory() {
-    const DWORD size = GetCurrentDirectoryW(0, nullptr);
-    if (size == 0) return {};
-    std::wstring folder(size, L'\0');
-    const DWORD length = GetCurrentDirectoryW(size, folder.data());
-    if (length == 0 || length >= size) return {};
-    folder.resize(length);
-    return Narrow(folder);
-}
-
-std::string FullPathName(const std::string& path) {
-    const std::wstring wide = Widen(path);
-    const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return {};
-    std::wstring full(size, L'\0');
-    const DWORD length = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return {};
-    full.resize(length);
-    return Narrow(full);
-}
-
 std::string ShortPathName(const std::string& path) {
     const std::wstring wide = Widen(path);
     const DWORD size = GetShortPathNameW(wide.c_str(), nullptr, 0);

@@ -1,6 +1,7 @@
 #pragma once
-// Windows calls that hand back a text, as UTF-8. Calls that only take texts
-// are written at their call site with Widen(...).c_str().
+// Windows calls that hand back a text, as UTF-8 (the file system's answers
+// are in app/files.h). Calls that only take texts are written at their call
+// site with Widen(...).c_str().
 
 #include <windows.h>
 
@@ -10,10 +11,6 @@
 
 // This program's executable, as a full path.
 std::string ModuleFileName(HMODULE module = nullptr);
-// The process's current folder as the system gives it (with a final backslash only for a drive's root).
-std::string CurrentDirectory();
-// The full path of a name, taken in the current folder; empty when the system cannot form one.
-std::string FullPathName(const std::string& path);
 // The short (8.3) form of an existing path; empty when the system has none.
 std::string ShortPathName(const std::string& path);
 // The system's letter case of a text, in every script.

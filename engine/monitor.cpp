@@ -101,7 +101,7 @@ void MainWindow::TimerTimer() {
         SetProgressStage(*Queue, row, kLastProgressStage);
         now.OutHandle.close();
         Timer->setEnabled(false);
-        if (job.Tag.Present) WriteTag(&job);
+        if (job.Tag.Present) WriteTag(&job, WritesId3v2);
         job.Encoded = true;
         const std::string version = BEVersion ? BEVersion->caption() : std::string();
         if (profile_.writesBesideSource && profile_.writesBesideSource(version) && !OutputFolder->text().empty())

@@ -82,6 +82,11 @@ TIDForm::TIDForm(MainWindow& window, const std::vector<std::string>& sortedGenre
     LockedYear = lock("LockedYear", "Year", 11, lockLeft, row(3));
     LockedGenre = lock("LockedGenre", "Genre", 12, genreLockLeft, row(3));
 
+    // Beside Assign: whether assigning (and removing) also writes the ID3v2 tag.
+    Id3v2Check = make<ui::Toggle>(Panel1, "Id3v2Check", "ID3v2");
+    Id3v2Check->setBounds(182, buttonTop + 5, 54, 16);
+    Id3v2Check->OnClick = [this] { window_.WritesId3v2 = Id3v2Check->down(); };
+
     for (const std::string& genre : sortedGenres) IDGenre->addItem(genre);
 
     IDAssign->OnClick = [this] { IDAssignClick(IDAssign); };
@@ -115,7 +120,10 @@ void TIDForm::Open() {
     showModal(window_.handle());
 }
 
-void TIDForm::FormActivate() { ShowTagFields(); }
+void TIDForm::FormActivate() {
+    Id3v2Check->setDown(window_.WritesId3v2);
+    ShowTagFields();
+}
 
 void TIDForm::ShowTagFields() {
     const TFileData* job = selectedJob();
@@ -147,7 +155,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
         job->Tag.Present = true;
         storeBoxes(*job);
         SetTagMarker(*window_.Queue, row, true);
-        if (job->Encoded) WriteTag(job);
+        if (job->Encoded) WriteTag(job, window_.WritesId3v2);
         return;
     }
     job->Tag.Present = false;
@@ -160,7 +168,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
     job->Tag.Genre = -1;
     SetTagMarker(*window_.Queue, row, false);
     ShowTagFields();
-    if (job->Encoded) RemoveTag(job);
+    if (job->Encoded) RemoveTag(job, window_.WritesId3v2);
 }
 
 void TIDForm::CancelButtonClick() { endModal(IDCANCEL); }

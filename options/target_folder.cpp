@@ -3,10 +3,11 @@
 
 #include "options/target_folder.h"
 
+#include "app/files.h"
+
 #include <windows.h>
 
 #include "app/main_window.h"
-#include "app/wide_calls.h"
 #include "app/seams.h"
 
 std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, const std::string& folder) {
@@ -31,17 +32,10 @@ std::vector<std::string> RecentAfterReuse(std::vector<std::string> recent, int p
     return recent;
 }
 
-std::string WithTrailingBackslash(const std::string& folder) {
-    return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-}
-
 std::string PickerStartFolder(const std::string& target) {
     const std::string fallback = "C:\\";
-    if (target.empty()) return fallback;
-    const DWORD attributes = GetFileAttributesW(Widen(target).c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fallback;
-    const std::string full = FullPathName(target);
-    return full.empty() ? fallback : full;
+    if (target.empty() || !FolderExists(target)) return fallback;
+    return FullPath(target).value_or(fallback);
 }
 
 // ---- the main window's handlers ----------------------------------------------

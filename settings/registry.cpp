@@ -104,6 +104,13 @@ std::optional<std::string> Section::read(const std::string& name) {
     return text;
 }
 
+void Section::remove(const std::string& name) {
+    Key key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section_)).c_str(), 0, KEY_SET_VALUE, key.out()) ==
+        ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), Widen(name).c_str());
+}
+
 void Section::write(const std::string& name, const std::string& value) {
     if (!WriteString(section_, name, value)) FailedWrite(name);
 }

@@ -38,6 +38,7 @@ SettingsValues Gather(MainWindow& w) {
     v.shutdownAtEnd = Down(w.ShutDown);
     v.estimateForBatch = w.EstimateForBatch;
     v.saveList = Down(w.SaveListButton);
+    v.id3v2 = w.WritesId3v2;
     v.autostart = Down(w.Autostart);
     v.bitrate = w.DefaultBitrate;
     v.stereo = w.DefaultStereo;
@@ -83,6 +84,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     SetDown(w.ShutDown, v.shutdownAtEnd);
     w.EstimateForBatch = v.estimateForBatch;
     SetDown(w.SaveListButton, v.saveList);
+    w.WritesId3v2 = v.id3v2;
     SetDown(w.DeleteFileButton, v.deleteBad);
     SetDown(w.Autostart, v.autostart);
     w.OutputFolder->setText(v.output);
@@ -129,8 +131,10 @@ void MainWindow::StoreSettings(StoreMode mode) {
     switch (mode) {
     case StoreMode::SaveAll: {
         try {
-            for (const auto& [name, text] : settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu)))
+            const SettingsValues values = Gather(*this);
+            for (const auto& [name, text] : settings::SavedValues(values, program, CheckedDrive(*DrivesMenu)))
                 section.write(name, text);
+            for (const std::string& name : settings::RemovedValues(values, program)) section.remove(name);
         } catch (const registry::Error& error) {
             ShowRegistryError(*this, error.what());
         }

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "settings/program.h"
 #include "settings/registry.h"
 
 namespace settings {
 
-// Which program's set of values: the BladeEnc front-end or the LAME one.
-enum class Program { Fendrel, Quillet };
+// Which program's set of values.
 Program ProgramOf(const ProgramProfile& profile);
 
 // An integer as stored: decimal text, or hexadecimal after "0x" or "0X",
@@ -77,6 +77,7 @@ struct SettingsValues {
     bool shutdownAtEnd = false;
     bool estimateForBatch = true;
     bool saveList = false;
+    bool id3v2 = false;  // an ID3 version 2.3 tag too, at the start of each tagged MP3
     bool autostart = false;
     int32_t bitrate = kDefaultBitrate;
     int32_t stereo = kDefaultStereo;
@@ -108,6 +109,8 @@ std::string EncoderPathValueName(Program program);
 // left out and keeps its old contents.
 std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive);
+// The names of the values a save removes: the flags kept only while on that are off.
+std::vector<std::string> RemovedValues(const SettingsValues& values, Program program);
 
 // What a load did besides filling the values.
 struct LoadOutcome {
