@@ -155,7 +155,12 @@ std::string DdeCommandText(std::string_view bytes) {
             wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                            static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
         const std::size_t end = wide.find(L'\0');
-        if (end != std::wstring::npos) return Narrow(std::wstring_view(wide).substr(0, end));
+        if (end != std::wstring::npos) {
+            const std::string text = Narrow(std::wstring_view(wide).substr(0, end));
+            // UTF-8 that the system widened in this process's code page, as if it were ANSI, comes back whole.
+            const std::optional<std::string> sent = ToCodePage(text, GetACP());
+            return sent && *sent != text && IsValidUtf8(*sent) ? *sent : text;
+        }
     }
     return Utf8OrAnsi(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
 }
@@ -174,12 +179,13 @@ bool DdeExecute(const std::string& service, const std::string& topic, const std:
         const DWORD timeout = !waitForEach ? TIMEOUT_ASYNC : server ? kDdeHandOverTimeout : kDdeExecuteTimeout;
         for (const std::string& command : commands) {
             DWORD result = 0;
-            // The command travels as a zero-terminated UTF-16 string; the
-            // system hands it to a server of an older, 8-bit version in its code page.
-            std::wstring wide = Widen(command);
-            DdeClientTransaction(reinterpret_cast<LPBYTE>(wide.data()),
-                                 static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)), conversation, nullptr, 0,
-                                 XTYP_EXECUTE, timeout, &result);
+            // The command travels as a zero-terminated 8-bit string, UTF-8. (The
+            // system may widen it for a Unicode server in the server's code page:
+            // DdeCommandText undoes that. Sent as UTF-16, a command with letters
+            // of other scripts can be taken for 8-bit text and cut short.)
+            DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
+                                 static_cast<DWORD>(command.size() + 1), conversation, nullptr, 0, XTYP_EXECUTE,
+                                 timeout, &result);
         }
         DdeDisconnect(conversation);
     }

@@ -16,7 +16,10 @@ const std::vector<Root>& Roots() {
 }
 
 std::string CommandValue(const std::string& executablePath) {
-    return "\"" + LowerCase(executablePath) + "\"";
+    std::string value = "\"";
+    value += LowerCase(executablePath);
+    value += '"';
+    return value;
 }
 
 std::string OwnClassFor(const std::string& extension) {

@@ -1,5 +1,6 @@
 #include "programs/fendrel/bladeenc_command.h"
 
+#include "app/utf8.h"
 #include "programs/fendrel/priority_names.h"
 
 namespace {
@@ -52,7 +53,7 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     }
 
     std::string line = "\"" + settings.encoderPath + "\" " + switches;
-    if (line.size() > kMaxCommandLine) return std::nullopt;
+    if (Widen(line).size() > kMaxCommandLine) return std::nullopt;  // counted as the system counts: in UTF-16 units
     return line;
 }
 

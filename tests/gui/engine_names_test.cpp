@@ -1,12 +1,13 @@
 // Names in any script reach the encoder: quillet hands LAME the names as they
 // are (a wide command line); fendrel hands BladeEnc, which reads its command
 // line in the ANSI code page, the short forms where a name does not fit that
-// code page, and refuses a job whose name has no form BladeEnc can read.
+// code page (the refusal where none exists: tests/unit/encoder_names_test.cpp).
 
 #include <gtest/gtest.h>
 
 #include "app/utf8.h"
 #include "app/wide_calls.h"
+#include "id3/tag_file.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/engine_fixture.h"
@@ -52,6 +53,30 @@ TEST_F(EngineTest, QuilletHandsTheEncoderEveryNameAsItIsAndTheMp3KeepsIt) {
     }
 }
 
+TEST_F(EngineTest, RealLameEncodesANonAsciiNameIntoAnMp3OfTheSameNameWithBothTags) {
+    MainWindow& w = Open(QuilletProfile(), kLameWrapper);
+    w.WritesId3v2 = true;
+    const std::string stem = "\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xBA\xD0\xB0 \xE9\x9B\xA8 \xF0\x9F\x8E\xB5";  // Сказка 雨 🎵
+    ASSERT_TRUE(audio_files::WriteWav(temp.path(stem + ".wav"), 1.0, 440));
+    w.DropFiles({temp.path(stem + ".wav")});
+    ASSERT_EQ(w.Queue->count(), 1);
+    JobOf(0).Tag.Present = true;
+    JobOf(0).Tag.Title = std::string("\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xBA\xD0\xB0");
+    JobOf(0).Tag.Genre = -1;
+
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_TRUE(shown.empty()) << shown.front().text;
+    EXPECT_EQ(StatusOf(0).rfind("Completed in ", 0), 0u) << StatusOf(0);
+    const std::string mp3 = ReadLog(temp.path(stem + ".mp3"));
+    const std::string v2 = Id3v2Bytes(JobOf(0).Tag);
+    const auto v1 = TagBytes(JobOf(0).Tag);
+    ASSERT_GT(mp3.size(), v2.size() + 128 + 1000) << "LAME wrote the MP3 beside its source, under the same name";
+    EXPECT_EQ(mp3.substr(0, v2.size()), v2);
+    EXPECT_EQ(mp3.substr(mp3.size() - 128), std::string(v1.begin(), v1.end()));
+    EXPECT_EQ(mp3.substr(mp3.size() - 125, 6), "??????") << "the ID3v1 title in Latin-1";
+}
+
 TEST_F(EngineTest, FendrelGivesBladeEncShortNamesWhereTheCodePageCannotWriteTheName) {
     MainWindow& w = Open(FendrelProfile());
     const std::string log = temp.path("runs.log");
@@ -75,26 +100,6 @@ TEST_F(EngineTest, FendrelGivesBladeEncShortNamesWhereTheCodePageCannotWriteTheN
     EXPECT_EQ(StatusOf(1), "Completed in 00:00:00");
     EXPECT_EQ(JobOf(1).Mp3.Path, output);
     EXPECT_GT(FileSize(output), 0);
-}
-
-TEST_F(EngineTest, FendrelRefusesAJobWhoseNameHasNoFormBladeEncCanReadAndKeepsItQueued) {
-    MainWindow& w = Open(FendrelProfile());
-    const std::string log = temp.path("runs.log");
-    SetEnvironmentVariableW(L"TEST_ENCODER_LOG", Widen(log).c_str());
-    // Short enough to be its own short name, and Greek: no form in a Western code page.
-    const std::string source = Queue("\xCE\xA3\xCE\xA9.wav");  // ΣΩ.wav
-    if (ToCodePage(ShortPathName(source), SystemAnsiCodePage()))
-        GTEST_SKIP() << "this volume gives the name a short form in the code page";
-
-    w.Encode->click();
-    ASSERT_TRUE(RunToIdle());
-    ASSERT_EQ(shown.size(), 1u);
-    EXPECT_NE(shown[0].text.find("\xCE\xA3\xCE\xA9.wav"), std::string::npos) << "names the file: " << shown[0].text;
-    EXPECT_EQ(shown[0].text.rfind("BladeEnc cannot be given the file ", 0), 0u) << shown[0].text;
-    EXPECT_EQ(StatusOf(0), "Queued");
-    EXPECT_FALSE(w.NowEncoding.Process.started());
-    EXPECT_FALSE(Exists(log)) << "BladeEnc never ran";
-    EXPECT_FALSE(Exists(temp.path("\xCE\xA3\xCE\xA9.mp3"))) << "no empty MP3 left behind";
 }
 
 }  // namespace

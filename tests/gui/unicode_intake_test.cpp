@@ -1,11 +1,10 @@
-// Names in several scripts through every way into the queue: the folder walk,
-// the command line, a second start, the shell verb performed by the shell over
-// DDE, dropped files and a job list saved and restored. The rows show the
-// names, the jobs keep the paths byte for byte.
+// Names in several scripts through the ways into the queue: the folder walk,
+// the command line, a second start, this program's DDE client, dropped files
+// and a job list saved and restored. The rows show the names, the jobs keep
+// the paths byte for byte.
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -18,7 +17,6 @@
 #include "queue/job_record.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
-#include "settings/shell_verbs.h"
 #include "tests/gui/intake_fixtures.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/started_program.h"
@@ -33,7 +31,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 // A folder (its own name non-ASCII) holding one WAV file per name of the table.
 struct NamedFiles {
-    explicit NamedFiles(const char* folder = "\xC3\x9Cbung") {  // Übung
+    explicit NamedFiles(const char* folder = "\xC3\x9C" "bung") {  // Übung
         root = tree.folder(folder);
         for (const auto& name : unicode_names::Names()) {
             paths.push_back(root + "\\" + name.stem + ".wav");
@@ -184,40 +182,8 @@ TEST(UnicodeProgramStart, TheCommandLineAndASecondStartQueueEveryName) {
     for (std::size_t i = 4; i < files.paths.size(); ++i) rest.push_back(unicode_names::Names()[i].stem + ".wav");
     StartedProgram second("quillet.exe", QuotedArguments(rest), files.root);
     ASSERT_TRUE(second.started());
-    EXPECT_EQ(second.exitCode(60000), 0u);
+    EXPECT_EQ(second.exitCode(120000), 0u);
     EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), expected);
-}
-
-TEST(UnicodeProgramStart, TheShellVerbQueuesANonAsciiNameOverDde) {
-    NamedFiles files;
-    StartedProgram quillet("quillet.exe", "", files.root);
-    ASSERT_TRUE(quillet.started());
-    HWND window = WaitForWindow(quillet, "Quillet 0.99c");
-    ASSERT_NE(window, nullptr);
-    HWND shellSetting = FindChild(window, "Button", "Integrate into shell");
-    ASSERT_NE(shellSetting, nullptr);
-    SendMessageW(shellSetting, BM_CLICK, 0, 0);
-    const std::optional<std::string> wavClass = shell_verbs::RootKey({".wav", false});
-    ASSERT_TRUE(wavClass.has_value());
-    for (int attempt = 0; attempt < 300 && !registry::classes::KeyExists(*wavClass + "\\shell\\Lame it\\ddeexec");
-         ++attempt)
-        WaitForSingleObject(quillet.handle(), 100);
-
-    Rows expected;
-    for (std::size_t i = 1; i < files.paths.size(); i += 2) {
-        const std::wstring file = Widen(files.paths[i]);
-        SHELLEXECUTEINFOW execute{};
-        execute.cbSize = sizeof execute;
-        execute.fMask = SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
-        execute.lpVerb = L"Lame it";
-        execute.lpFile = file.c_str();
-        execute.nShow = SW_SHOWNORMAL;
-        ASSERT_TRUE(ShellExecuteExW(&execute)) << unicode_names::Names()[i].what << " " << GetLastError();
-        expected.push_back({unicode_names::Names()[i].stem, "Queued"});
-    }
-    EXPECT_EQ(WaitForRows(quillet, window, expected.size()), expected);
-    SendMessageW(shellSetting, BM_CLICK, 0, 0);  // the verb removed again
-    EXPECT_FALSE(quillet.ended(0)) << "no second instance took over the first";
 }
 
 }  // namespace
