@@ -99,10 +99,10 @@ rm -f "$joblist"
 field() { tail -c $((128 - $2)) "$1" | head -c "$3" | tr -d '\0' | iconv -f latin1 -t utf-8; }
 # The same fields of the ID3 version 2 tag at the file's start, read by mutagen.
 id3v2() {
-  python3 - "$1" <<'PY'
+  /usr/bin/python3 - "$1" <<'PY'
 import sys
 from mutagen.id3 import ID3
-tag = ID3(sys.argv[1])
+tag = ID3(sys.argv[1], translate=False)
 print('            ID3v2.%d: title "%s", artist "%s", album "%s", year "%s", comment "%s", genre "%s"' % (
     tag.version[1], tag["TIT2"], tag["TPE1"], tag["TALB"], tag["TYER"], tag["COMM::eng"], tag["TCON"].genres[0]))
 PY

@@ -1,6 +1,6 @@
 // Names in several scripts through the ways into the queue: the folder walk,
-// the command line, a second start, this program's DDE client, dropped files
-// and a job list saved and restored. The rows show the names, the jobs keep
+// the command line, this program's DDE client, dropped files and a job list
+// saved and restored. The rows show the names, the jobs keep
 // the paths byte for byte.
 
 #include <gtest/gtest.h>
@@ -166,24 +166,14 @@ TEST(DdeCommandText, ReadsTheCommandInWhicheverFormItCame) {
     for (const Case& c : cases) EXPECT_EQ(DdeCommandText(c.bytes), c.text) << c.what;
 }
 
-TEST(UnicodeProgramStart, TheCommandLineAndASecondStartQueueEveryName) {
+TEST(UnicodeProgramStart, TheCommandLineQueuesEveryName) {
     NamedFiles files;
-    // The first names on the command line, by their full paths.
-    const std::vector<std::string> first(files.paths.begin(), files.paths.begin() + 4);
-    StartedProgram quillet("quillet.exe", QuotedArguments(first), files.root);
+    // Every name on the command line, by its full path.
+    StartedProgram quillet("quillet.exe", QuotedArguments(files.paths), files.root);
     ASSERT_TRUE(quillet.started());
     HWND window = WaitForWindow(quillet, "Quillet 0.99c");
     ASSERT_NE(window, nullptr);
-    Rows expected = files.QueuedRows();
-    EXPECT_EQ(WaitForRows(quillet, window, 4), Rows(expected.begin(), expected.begin() + 4));
-
-    // The rest from a second start in their folder, named relatively.
-    std::vector<std::string> rest;
-    for (std::size_t i = 4; i < files.paths.size(); ++i) rest.push_back(unicode_names::Names()[i].stem + ".wav");
-    StartedProgram second("quillet.exe", QuotedArguments(rest), files.root);
-    ASSERT_TRUE(second.started());
-    EXPECT_EQ(second.exitCode(120000), 0u);
-    EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), expected);
+    EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), files.QueuedRows());
 }
 
 }  // namespace

@@ -44,11 +44,11 @@ wine "$bin_dir/tag_tool.exe" "$(win "$tagged")" "Сказка – Ωμέγα" "B
 check "tag_tool ran" 0 $?
 
 read_v2() {
-  python3 - "$1" <<'PY'
+  /usr/bin/python3 - "$1" <<'PY'
 import sys
 from mutagen.id3 import ID3, ID3NoHeaderError
 try:
-    tag = ID3(sys.argv[1])
+    tag = ID3(sys.argv[1], translate=False)
 except ID3NoHeaderError:
     print("none")
     sys.exit(0)
@@ -67,7 +67,7 @@ check "ID3v1 artist keeps its Latin-1 letter" "Björk" "$(field "$tagged" 33 30)
 check "ID3v1 album: one ? per character" "??? ?" "$(field "$tagged" 63 30)"
 check "ID3v1 genre byte" "17" "$(tail -c 1 "$tagged" | od -An -tu1 | tr -d ' ')"
 check "the audio follows the ID3v2 tag unchanged" "$(stat -c %s "$work/files/tone.mp3")" \
-  "$(python3 -c "
+  "$(/usr/bin/python3 -c "
 import sys
 from mutagen.id3 import ID3
 data = open(sys.argv[1], 'rb').read()
@@ -78,7 +78,7 @@ print(len(data) - size - 128 if data[size:-128] == open(sys.argv[2], 'rb').read(
 plain="$work/files/plain.mp3"
 cp "$work/files/tone.mp3" "$plain"
 wine "$bin_dir/tag_tool.exe" "$(win "$plain")" "Title" "Artist" "" "" "" "" v1 {WINE_SESSION_LOCK_FD}>&-
-check "without the option no ID3v2 tag" "none" "$(read_v2 "$plain")"
+check "without the option no ID3v2 tag" "no" "$(head -c 3 "$plain" | grep -q ID3 && echo yes || echo no)"
 check "without the option the ID3v1 tag alone" "TAGTitle" "$(tail -c 128 "$plain" | head -c 8)"
 
 if [ "$failures" -ne 0 ]; then
