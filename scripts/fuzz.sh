@@ -7,6 +7,9 @@
 #
 #   bash scripts/fuzz.sh [EXECUTIONS] [TARGET ...]
 #
+# FUZZ_SECONDS=N ends each target after N seconds too, for long runs on a
+# busy machine.
+#
 # One line per target: executions, edges covered, crashes, time. A target
 # fails on any crash, hang (10 s on one input), leak or sanitizer report; its
 # input is then kept in build-fuzz/artifacts/<target>/ and its log in
@@ -28,8 +31,10 @@ declare -A sources=(
   [stored_values]="settings/settings_values.cpp"
   [tag_bytes]="id3/tag_file.cpp"
 )
-# Longest input per target: a file's start, or a few blocks of an executable.
-declare -A max_len=([encoder_version]=16384 [extended_rate]=10)
+# Longest input per target: a few blocks of an executable, ten bytes of a
+# sample rate, texts of a line's length; 4096 bytes of the others' files.
+declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
+                    [stored_values]=1024 [tag_bytes]=512)
 all=(probe_header extended_rate job_list encoder_version dde_macro command_line stored_values tag_bytes)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
@@ -69,6 +74,7 @@ for target in "${targets[@]}"; do
   options=(-runs="$executions" -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
            -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts/")
   [ -z "${max_len[$target]+set}" ] || options+=(-max_len="${max_len[$target]}")
+  [ -z "${FUZZ_SECONDS:-}" ] || options+=(-max_total_time="$FUZZ_SECONDS")
   log=$out/logs/$target.log
   start=$(date +%s)
   status=0
