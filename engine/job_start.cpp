@@ -2,6 +2,7 @@
 // file are made, and its encoder is launched.
 #include <cstdlib>
 
+#include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"
 #include "engine/job_paths.h"
@@ -11,16 +12,6 @@
 #include "queue/job_record.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // One folder, not a chain: its parent exists already.
 bool MakeFolder(const std::string& folder) {

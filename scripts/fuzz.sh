@@ -28,7 +28,7 @@ declare -A sources=(
   [encoder_version]="settings/encoder_version.cpp"
   [dde_macro]="queue/dde_macro.cpp"
   [command_line]="app/command_line.cpp"
-  [stored_values]="settings/settings_values.cpp"
+  [stored_values]="settings/settings_values.cpp settings/stored_values.cpp"
   [tag_bytes]="id3/tag_file.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
