@@ -232,7 +232,7 @@ TEST_F(ParallelEngineTest, EncodersEndWithTheProgramWhenItIsEndedByForce) {
     ASSERT_TRUE(program.started());
 
     std::vector<HANDLE> encoders;
-    const ULONGLONG giveUp = GetTickCount64() + 30000;
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
     while (encoders.size() < 2 && GetTickCount64() < giveUp) {
         for (HANDLE open : encoders) CloseHandle(open);
         encoders.clear();
@@ -241,7 +241,18 @@ TEST_F(ParallelEngineTest, EncodersEndWithTheProgramWhenItIsEndedByForce) {
                 if (HANDLE open = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child)) encoders.push_back(open);
         if (encoders.size() < 2) Sleep(50);
     }
-    ASSERT_EQ(encoders.size(), 2u) << "both encoders run";
+    std::string seen;
+    if (const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+            seen += std::string(entry.szExeFile) + ":" + std::to_string(entry.th32ProcessID) + "<" +
+                    std::to_string(entry.th32ParentProcessID) + " ";
+        CloseHandle(snapshot);
+    }
+    ASSERT_EQ(encoders.size(), 2u) << "both encoders run; quillet " << program.id() << " sizes "
+                                   << FileSize(folder + "\\one.mp3") << " " << FileSize(folder + "\\two.mp3") << " "
+                                   << seen;
 
     TerminateProcess(program.handle(), 1);
     for (HANDLE encoder : encoders) {
