@@ -3,9 +3,12 @@
 // values and their texts are settings_values.cpp's; here they are gathered
 // from the controls and fields and applied back.
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
+#include "settings/stored_values.h"
 
 namespace {
 
@@ -55,6 +58,7 @@ SettingsValues Gather(MainWindow& w) {
     v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
+    v.parallel = w.ParallelJobs;
     return v;
 }
 
@@ -102,6 +106,8 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
     w.DefaultTreeDepth = v.tree;
     w.TreeButton->setCaption(std::to_string(v.tree));
+    w.ParallelJobs = v.parallel;
+    w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
@@ -129,8 +135,13 @@ void MainWindow::StoreSettings(StoreMode mode) {
     switch (mode) {
     case StoreMode::SaveAll: {
         try {
-            for (const auto& [name, text] : settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu)))
-                section.write(name, text);
+            const auto saved = settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu));
+            for (const auto& [name, text] : saved) section.write(name, text);
+            // A value at its default that is saved only away from it goes, so that it reads as the default.
+            for (const settings::StoredValue& value : settings::StoredValues())
+                if (value.save == settings::SaveRule::UnlessDefault && settings::KeptBy(value, program) &&
+                    std::none_of(saved.begin(), saved.end(), [&](const auto& pair) { return pair.first == value.name; }))
+                    registry::DeleteValue(profile_.registrySection, value.name);
         } catch (const registry::Error& error) {
             ShowRegistryError(*this, error.what());
         }
