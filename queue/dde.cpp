@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "app/utf8.h"
+#include "queue/dde_macro.h"
 
 #include <windows.h>
 #include <ddeml.h>

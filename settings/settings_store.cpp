@@ -3,9 +3,12 @@
 // values and their texts are settings_values.cpp's; here they are gathered
 // from the controls and fields and applied back.
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
+#include "settings/stored_values.h"
 
 namespace {
 
@@ -56,6 +59,7 @@ SettingsValues Gather(MainWindow& w) {
     v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
+    v.parallel = w.ParallelJobs;
     return v;
 }
 
@@ -104,6 +108,8 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
     w.DefaultTreeDepth = v.tree;
     w.TreeButton->setCaption(std::to_string(v.tree));
+    w.ParallelJobs = v.parallel;
+    w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
@@ -132,9 +138,14 @@ void MainWindow::StoreSettings(StoreMode mode) {
     case StoreMode::SaveAll: {
         try {
             const SettingsValues values = Gather(*this);
-            for (const auto& [name, text] : settings::SavedValues(values, program, CheckedDrive(*DrivesMenu)))
-                section.write(name, text);
+            const auto saved = settings::SavedValues(values, program, CheckedDrive(*DrivesMenu));
+            for (const auto& [name, text] : saved) section.write(name, text);
             for (const std::string& name : settings::RemovedValues(values, program)) section.remove(name);
+            // A value at its default that is saved only away from it goes, so that it reads as the default.
+            for (const settings::StoredValue& value : settings::StoredValues())
+                if (value.save == settings::SaveRule::UnlessDefault && settings::KeptBy(value, program) &&
+                    std::none_of(saved.begin(), saved.end(), [&](const auto& pair) { return pair.first == value.name; }))
+                    registry::DeleteValue(profile_.registrySection, value.name);
         } catch (const registry::Error& error) {
             ShowRegistryError(*this, error.what());
         }

@@ -67,6 +67,15 @@ Position CentredPosition(int screenWidth, int screenHeight, int windowWidth, int
     return {(screenWidth - windowWidth) / 2, (screenHeight - windowHeight) / 2};
 }
 
+int32_t ParallelJobsOf(const std::optional<std::string>& text) {
+    if (!text) return kDefaultParallelJobs;
+    for (int32_t parallel = 0; parallel <= 16; ++parallel)
+        if (*text == std::to_string(parallel)) return parallel;
+    return kDefaultParallelJobs;
+}
+
+std::string ParallelJobsCaption(int32_t parallel) { return parallel == 0 ? "Auto" : std::to_string(parallel); }
+
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
     SettingsValues values;
     values.position = centre;
@@ -91,6 +100,10 @@ std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValue
             continue;
         }
         if (value.save == SaveRule::WhileOn && !std::get<FlagField>(value.field)(v)) continue;
+        if (value.save == SaveRule::UnlessDefault) {
+            SettingsValues fresh;
+            if (StoredText(value.field, v) == StoredText(value.field, fresh)) continue;
+        }
         out.emplace_back(value.name, StoredText(value.field, v));
     }
     return out;
@@ -135,6 +148,7 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             case LoadRule::Vbr: target = CorrectedVbr(read); break;
             case LoadRule::StereoIndex: target = IndexWithin(read, stereoCount, kDefaultStereo); break;
             case LoadRule::PriorityIndex: target = IndexWithin(read, priorityCount, kDefaultPriority); break;
+            case LoadRule::ParallelJobs: target = stored ? ParallelJobsOf(stored) : integer(d); break;
             case LoadRule::AsRead:
             case LoadRule::EndsClose: target = read; break;
             }

@@ -48,6 +48,7 @@ const StoredValue kStoredValues[] = {
     {"InfoTag", Keeps::Quillet, 32, +[](V& v) -> bool& { return v.infoTag; }},
     {"Other", Keeps::Quillet, 33, +[](V& v) -> std::string& { return v.other; }},
     {"ID3v2", Keeps::Both, 34, +[](V& v) -> bool& { return v.id3v2; }, SaveRule::WhileOn},
+    {"Parallel", Keeps::Both, 34, +[](V& v) -> int32_t& { return v.parallel; }, SaveRule::UnlessDefault, LoadRule::ParallelJobs},
 };
 
 }  // namespace

@@ -102,12 +102,18 @@ TEST(Id3v2Tag, HoldsEveryFieldInUtf16AndTheGenreNumber) {
     tag.Comment = std::string("\xE9\x9B\xA8");
     tag.Genre = static_cast<int32_t>(std::find(SortedGenreNames().begin(), SortedGenreNames().end(), "Rock") -
                                      SortedGenreNames().begin());
+    // A text frame's body: the encoding byte (UTF-16 with a byte-order mark), the text.
+    const auto text = [](const std::string& utf8) {
+        std::string body(1, '\x01');
+        body.append(Utf16(utf8));
+        return body;
+    };
     const std::string frames =
-        Frame("TIT2", "\x01" + Utf16("\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xBA\xD0\xB0")) +
-        Frame("TPE1", "\x01" + Utf16("Bj\xC3\xB6rk")) + Frame("TALB", "\x01" + Utf16("\xF0\x9F\x8E\xB5")) +
-        Frame("TYER", "\x01" + Utf16("1997")) +
+        Frame("TIT2", text("\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xBA\xD0\xB0")) +
+        Frame("TPE1", text("Bj\xC3\xB6rk")) + Frame("TALB", text("\xF0\x9F\x8E\xB5")) +
+        Frame("TYER", text("1997")) +
         Frame("COMM", "\x01" "eng" + Utf16("") + std::string(2, '\0') + Utf16("\xE9\x9B\xA8")) +
-        Frame("TCON", "\x01" + Utf16("(17)"));
+        Frame("TCON", text("(17)"));
     const std::string bytes = Id3v2Bytes(tag);
     ASSERT_EQ(bytes.size(), 10 + frames.size());
     EXPECT_EQ(bytes.substr(0, 6), std::string("ID3\x03\x00\x00", 6));
