@@ -340,7 +340,10 @@ void MainWindow::FormCloseQuery(bool& canClose) {
     }
 }
 
-void MainWindow::FormClose() { StoreSettings(StoreMode::SaveAll); }
+void MainWindow::FormClose() {
+    StoreSettings(StoreMode::SaveAll);
+    EndRecovery();
+}
 
 void MainWindow::FormDestroy() {
     if (handle()) DragAcceptFiles(handle(), FALSE);

@@ -109,6 +109,7 @@ void MainWindow::TimerTimer() {
         if (profile_.writesBesideSource && profile_.writesBesideSource(version) && !OutputFolder->text().empty())
             MoveIntoTargetFolder(now.OutName, OutputFolder->text());
         if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileA(job.Wave.Path.c_str());
+        RecoveryJobFinished(job);
 
         if (StopRequested) {
             // Stop or close was confirmed as the encoder ended by itself: no next job.
@@ -121,9 +122,10 @@ void MainWindow::TimerTimer() {
         if (result != 1) return;
         ResetRunDisplays();
         Encode->setCaption("Reset");
+        RecoveryBatchEnded();
         if (ShutDown->down()) {
             StoreSettings(StoreMode::SaveAll);
-            SystemSeams().requestShutdown();
+            ShutDownAfterCountdown();
         }
         if (CloseProg->down()) close();
         return;
@@ -173,6 +175,7 @@ void MainWindow::EncoderEnded() {
 }
 
 void MainWindow::ProgressTick() {
+    if (WatchForStall()) return;
     if (Pause->down()) {
         ShowElapsedTime(!ElapsedShown);
         return;
