@@ -11,11 +11,11 @@ namespace {
 class ShutdownTest : public EngineTest {
 protected:
     // A shown window whose batch of one job has just ended with "Shutdown" on.
-    MainWindow& EndABatch() {
+    MainWindow& EndABatch(const std::string& source = "s.wav") {
         MainWindow& w = Open(FendrelProfile());
         w.show();
         w.ShutDown->setDown(true);
-        Queue("s.wav");
+        Queue(source);
         w.Encode->click();
         EXPECT_TRUE(RunToIdle());
         return w;
@@ -66,7 +66,7 @@ TEST_F(ShutdownTest, CancelLeavesTheProgramIdleAndShutDownNowAsksAtOnce) {
         window.reset();
     }
     {
-        MainWindow& w = EndABatch();
+        MainWindow& w = EndABatch("t.wav");
         tick += 2000;
         w.Countdown->ShutDownNow->click();
         EXPECT_EQ(shutdowns, 1);
