@@ -267,12 +267,38 @@ void BatchUnderFaults(const std::string& work, const std::string& exe, int jobs,
     SetEnvironmentVariableA("TEST_ENCODER_LOG", nullptr);
 }
 
-void LargeIntake(const std::string& work, const std::string& exe, int count) {
+void LargeIntake(const std::string& work, const std::string& exe, int count, std::mt19937& random) {
     const std::string folder = work + "\\intake";
     const std::vector<std::string> paths = MakeSources(folder, count, 4096);
     Settings(std::string(TEST_BIN_DIR) + "\\test_encoder.exe", false, false);
     const std::string list = JobListFileFor(exe);
     const std::string recovery = settings::RecoveryFileFor(list);
+
+    {
+        // A forced end during the intake leaves the last whole snapshot, or none;
+        // the next start brings back exactly its jobs.
+        Program early(exe, "\"" + folder + "\"");
+        std::uniform_int_distribution<int> wait(300, 3000);
+        const int after = wait(random);
+        Sleep(static_cast<DWORD>(after));
+        early.kill();
+        const std::string bytes = ReadAll(recovery);
+        const auto snapshot = settings::ParseJobList(bytes, "QLFILES", settings::Program::Quillet);
+        std::vector<std::string> kept;
+        for (const auto& job : snapshot.jobs) kept.push_back(job.path);
+        std::printf("soak: forced end %d ms into the intake: %zu jobs kept\n", after, kept.size());
+        Check(bytes.empty() || snapshot.complete, "a forced end during an intake leaves a whole snapshot or none");
+        if (!bytes.empty()) {
+            Program next(exe, "-continue");
+            Check(WaitFor([&] { return next.windowShown(); }, 900), "the start after it shows its window");
+            next.close();
+            Check(next.ended(300 * 1000), "the program closes");
+            Check(SavedPaths(list) == kept, "the start after it restores exactly the kept jobs");
+        }
+        DeleteFileA(list.c_str());
+        DeleteFileA(recovery.c_str());
+        DeleteFileA(settings::FinishedRecordFor(list).c_str());
+    }
 
     double begin = Seconds();
     {
@@ -327,7 +353,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (jobs > 0) BatchUnderFaults(work, exe, jobs, forcedEnds, random);
-    if (intake > 0) LargeIntake(work, exe, intake);
+    if (intake > 0) LargeIntake(work, exe, intake, random);
     registry::DeleteSection(kSection);
     std::printf(failures ? "soak: FAILED\n" : "soak: passed\n");
     return failures ? 1 : 0;
