@@ -20,8 +20,13 @@ constexpr int kMinPanelHeight = 90;
 MainWindow* TheMainWindow() { return theMainWindow; }
 
 MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
-    : ui::Form("MainWindow"), profile_(profile), ddeService_(std::move(ddeService)) {
+    : ui::Form("MainWindow"),
+      Pool(HandleWatch, [] { return SystemSeams().tickCount(); }),
+      NowEncoding(Pool.slot(0)),
+      profile_(profile),
+      ddeService_(std::move(ddeService)) {
     theMainWindow = this;
+    Pool.setHost(this);
     setMainForm(true);
     setCaption(profile_.windowCaption);
     setClientSize(kClientWidth, profile_.clientHeight);
@@ -183,6 +188,12 @@ void MainWindow::BuildSettingsPage() {
     SaveListButton = MakeCheck(*this, unfinished, "SaveListButton", "Job save", 10, 16, half - 20);
     DeleteFileButton = MakeCheck(*this, unfinished, "DeleteFileButton", "File delete", half + 10, 16, half - 20);
 
+    // Encoders at once, below the unfinished jobs' group.
+    auto* parallelLabel = make<ui::Label>(page, "ParallelLabel", "Parallel jobs");
+    parallelLabel->setBounds(right + 10, 164, 80, 16);
+    ParallelButton = make<ui::DropDownButton>(page, "ParallelButton", "1", ParallelMenu);
+    ParallelButton->setBounds(right + half + 4, 160, 56, 21);
+
     // Encoder row.
     int row = pageHeight - 72;
     PathButton = make<ui::Button>(page, "PathButton", "Use encoder");
@@ -293,6 +304,13 @@ void MainWindow::BuildMenus() {
         entry->setRadioItem(true);
         entry->setChecked(depth == 0);
     }
+    ParallelMenu = own<ui::PopupMenu>("ParallelMenu");
+    for (const int parallel : {1, 2, 3, 4, 6, 8, 12, 16, 0}) {
+        ui::MenuItem* entry = ParallelMenu->add("", parallel == 0 ? "Auto" : std::to_string(parallel),
+                                                menu_tags::MenuTag(menu_tags::kParallel, parallel));
+        entry->setRadioItem(true);
+        entry->setChecked(parallel == 1);
+    }
     EstMenu = own<ui::PopupMenu>("EstMenu");
     EstMenu->add("", "Current", menu_tags::MenuTag(menu_tags::kEstimate, 0))->setRadioItem(true);
     EstMenu->add("", "Batch", menu_tags::MenuTag(menu_tags::kEstimate, 1))->setRadioItem(true);
@@ -315,29 +333,34 @@ void MainWindow::FormCreate() {
     AppMinimized = false;
     SavedTitle = application.title();
     Selector->setCaption(EstimateForBatch ? EstimateNames[1] : EstimateNames[0]);
-    PauseTick = 0;
+    PauseStartTick = 0;
 }
 
 void MainWindow::FormCloseQuery(bool& canClose) {
     canClose = true;
     if (Encode->enabled()) return;
-    if (ShowMessage("Encoding is not completed.\rAre you sure to lose changes?", "Warning",
-                    MB_YESNO | MB_ICONQUESTION) != IDYES) {
-        canClose = false;
-        Encode->setDown(true);
-        return;
+    {
+        // Ends met while the question is open are handled after the stop.
+        EncoderPool::Hold hold(Pool);
+        if (ShowMessage("Encoding is not completed.\rAre you sure to lose changes?", "Warning",
+                        MB_YESNO | MB_ICONQUESTION) != IDYES) {
+            canClose = false;
+            Encode->setDown(true);
+            return;
+        }
+        TerminateEncoder();
     }
-    TerminateEncoder();
-    StoreSettings(StoreMode::SaveAll);
-    // The monitor meets the stopped encoder as soon as it has ended, puts the
-    // job back to "Queued" and disables its timer; the close waits for that.
-    // Should the encoder have ended by itself just before the answer, the
-    // monitor finishes that job and launches no other (TerminateEncoder).
+    // The monitor meets the stopped encoders as soon as they have ended, puts
+    // their jobs back to "Queued" and disables its timer; the settings and the
+    // job list are saved after that. Should an encoder have ended by itself
+    // just before the answer, the monitor finishes that job and launches no
+    // other (TerminateEncoder).
     ui::Application& application = ui::Application::instance();
     while (Timer->enabled()) {
         application.processMessages();
         if (Timer->enabled()) application.waitForWork();
     }
+    StoreSettings(StoreMode::SaveAll);
 }
 
 void MainWindow::FormClose() {
@@ -378,6 +401,8 @@ void MainWindow::AppActivate() {
 }
 
 int MainWindow::ShowMessage(const std::string& text, const std::string& title, UINT flags) {
+    // No job starts or ends from inside the question's message loop.
+    EncoderPool::Hold hold(Pool);
     return SystemSeams().messageBox(handle(), text, title, flags);
 }
 

@@ -4,6 +4,7 @@
 // disk space in options/, ...); the component tree and the window's own life
 // are in app/main_window.cpp.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,7 +13,8 @@
 
 #include "app/program_profile.h"
 #include "app/shutdown_countdown.h"
-#include "engine/now_encoding.h"
+#include "engine/encoder_pool.h"
+#include "engine/run_control.h"
 #include "engine/stall_rule.h"
 #include "queue/file_data.h"
 #include "settings/recovery.h"
@@ -20,7 +22,7 @@
 
 class DdeServer;
 
-class MainWindow : public ui::Form {
+class MainWindow : public ui::Form, public EncoderPoolHost {
 public:
     // ddeService: the name the DDE server registers (the executable's base name).
     explicit MainWindow(const ProgramProfile& profile, std::string ddeService = {});
@@ -76,6 +78,7 @@ public:
     ui::Edit* OutputFolder = nullptr;
     ui::Button* ClearFolder = nullptr;
     ui::DropDownButton* TreeButton = nullptr;
+    ui::DropDownButton* ParallelButton = nullptr;  // "Parallel jobs"
     ui::Button* ResetButton = nullptr;
 
     // ---- components: tool bar and progress bars --------------------------
@@ -108,6 +111,7 @@ public:
     ui::PopupMenu* BitsMenu = nullptr;
     ui::PopupMenu* StereoMenu = nullptr;
     ui::PopupMenu* TreeMenu = nullptr;
+    ui::PopupMenu* ParallelMenu = nullptr;
     ui::PopupMenu* EstMenu = nullptr;
     ui::MenuItem* InfoTagItem = nullptr;  // quillet, in VBRMenu
     ui::MenuItem* AddFile = nullptr;      // in FilesMenu
@@ -125,7 +129,7 @@ public:
     int DefaultVBR = 0;        // quillet
     bool EstimateForBatch = true;
 
-    uint32_t PauseTick = 0;
+    int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
     long double BatchBytes = 0;
     long double BatchDoneBytes = 0;
 
@@ -163,32 +167,41 @@ public:
     int IntakeFlags = 0;  // bits of the probes of the current intake action
 
     // ---- engine: run control, job start, monitor, progress (engine/) ------------
+    // The batch runs in Pool; this window is its host (the EncoderPoolHost
+    // reports below are where a job's and the batch's end are handled).
     // Run control (engine/run_control.cpp).
     // The Encode command; acts only when the Encode button is enabled.
     void EncodeClick();
     // Asks, then TerminateEncoder.
     void StopClick();
-    // Suspends or resumes the encoder's main thread; a pause counts in no clock.
+    // Suspends or resumes every running encoder; a pause counts in no clock.
     void PauseClick();
     // Buttons and run displays back to idle (not the elapsed time, not the statuses).
     void ResetRunDisplays();
-    // Ends the encoder with the exit code -2, which the monitor takes for a stop by the user.
+    // Ends every running encoder with the exit code -2, which the monitor takes for a stop by the user.
     void TerminateEncoder();
     // The elapsed-time panel (AllBar3 panel 1): a new text, or the text shown or
     // hidden (it blinks while paused).
     void SetElapsedTime(const std::string& text);
     void ShowElapsedTime(bool shown);
+    // The run's settings as the controls stand when Encode is clicked.
+    RunSettings GatherRunSettings();
+    void JobStarted(TNowEncoding& slot) override;
 
-    // Job start (engine/job_start.cpp): launches the first "Queued" job.
-    // 0 launched; 1 no queued job; -1 an error was reported and the engine is idle.
-    int StartNextJob();
+    // Job start (engine/job_start.cpp): the first "Queued" job, checked and prepared.
+    ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override;
+    void LaunchFailed(TNowEncoding& slot, DWORD error) override;
+    // The bytes the running jobs have yet to write on the drive of folder.
+    long double BytesYetToWrite(const std::string& folder);
+    // A running job writes this file.
+    bool IsOutputOfRunningJob(const std::string& path);
 
     // Monitor and progress (engine/monitor.cpp).
-    // The tick of Timer (1000 ms while a job runs): progress, or the job's end.
+    // The tick of Timer (1000 ms while a job runs): progress, or the jobs' ends.
     void TimerTimer();
-    // The encoder process has ended: its end is handled at once, not on the next tick.
-    void EncoderEnded();
-    // Progress figures of the running job, from its growing MP3 file.
+    void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
+    void BatchEnded(BatchEnd end) override;
+    // Progress figures of the running jobs, from their growing MP3 files.
     void ProgressTick();
     // The end of a batch with "Shutdown" on (app/shutdown_countdown.cpp): a
     // countdown that a person can cancel, then the request; a refusal is told.
@@ -196,19 +209,22 @@ public:
     void RequestShutdown();
     std::unique_ptr<ShutdownCountdown> Countdown;  // made at the first shutdown
 
-    // The hung-encoder watch (engine/stall_watch.cpp), on each progress tick:
-    // true when the encoder was found hung and its job has been ended.
-    bool WatchForStall();
-    StallRule EncoderStall;            // the running encoder's signs of work
-    DWORD StallWatchedProcess = 0;     // the process EncoderStall watches
+    // The hung-encoder watch (engine/stall_watch.cpp), on each progress tick,
+    // slot by slot: true when an encoder was found hung and its job has been ended.
+    bool WatchForStalls();
+    struct SlotStall {
+        StallRule rule;            // the slot's encoder's signs of work
+        HANDLE process = nullptr;  // the encoder the rule watches
+    };
+    std::array<SlotStall, EncoderPool::kMaxSlots> SlotStalls;
 
-    TNowEncoding NowEncoding;     // the job being encoded
+    ApplicationHandleWatcher HandleWatch;  // the pool's waits, in the window's message loop
+    EncoderPool Pool;                      // the encoders of the batch
+    TNowEncoding& NowEncoding;             // the pool's first slot: the job of a one-encoder run
     // BatchStartTick, the virtual start of the batch clock, is declared with queue editing,
     // whose removals move it too.
     uint32_t BatchNowTick = 0;    // tick of the batch's latest progress tick
-    // A stop or a close was confirmed: should the encoder have ended by itself
-    // just before, its job is finished but no next job is launched.
-    bool StopRequested = false;
+    uint32_t PauseStartTick = 0;  // tick at which the running pause began
     std::string ElapsedText = "00:00:00";  // the batch's elapsed time, also while blinked away
     bool ElapsedShown = true;
 

@@ -13,14 +13,31 @@ DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags)
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_MINIMIZE;
     PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags, nullptr, nullptr, &startup,
-                        &info))
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
+                        nullptr, &startup, &info))
         return GetLastError();
     process_ = OwnedHandle(info.hProcess);
     thread_ = OwnedHandle(info.hThread);
     processId_ = info.dwProcessId;
     threadId_ = info.dwThreadId;
+    // Without a job the encoder still runs, as it did before there were jobs.
+    if (HANDLE job = EncoderJob()) AssignProcessToJobObject(job, process_.get());
+    ResumeThread(thread_.get());
     return 0;
+}
+
+HANDLE EncoderProcess::EncoderJob() {
+    static const OwnedHandle job = [] {
+        OwnedHandle created(CreateJobObjectA(nullptr, nullptr));
+        JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+        limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+        if (created && !SetInformationJobObject(created.get(), JobObjectExtendedLimitInformation, &limits,
+                                                sizeof limits))
+            created.close();
+        return created;
+    }();
+    return job.get();
 }
 
 bool EncoderProcess::ended() const {

@@ -20,6 +20,8 @@ public:
     // but minimized, no standard handles, the program's own environment and
     // current directory. Returns 0, or the system error code when the process
     // could not be created. Handles of an earlier run are closed first.
+    // The process runs inside the program's encoder job (EncoderJob), so it
+    // never outlives the program.
     DWORD start(const std::string& commandLine, DWORD creationFlags);
 
     bool started() const { return static_cast<bool>(process_); }
@@ -40,6 +42,11 @@ public:
 
     // Closes both handles; the process itself is not touched.
     void close();
+
+    // The program's job object, created on first use, that ends every
+    // encoder in it when the program ends, however it ends: its only handle
+    // is closed by the system then. Null when the system offers none.
+    static HANDLE EncoderJob();
 
 private:
     OwnedHandle process_;

@@ -1,11 +1,9 @@
-// Job start: the first "Queued" job is checked, its folders and empty output
-// file are made, and its encoder is launched.
-#include <cstdlib>
-
+// Job start: the pool's claim of the next job. The first "Queued" job is
+// checked, its questions are asked, its folders and empty output file are
+// made and its command line is built; the pool then launches it.
 #include "app/main_window.h"
 #include "app/seams.h"
 #include "engine/job_paths.h"
-#include "engine/run_control.h"
 #include "options/disk_space.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"
@@ -48,16 +46,41 @@ OwnedHandle CreateOutputFile(const std::string& path) {
                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
+std::string Upper(std::string text) {
+    if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
+    return text;
+}
+
+// The drive part of a path ("C:"), in capitals; empty for other paths.
+std::string DriveOf(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' ? Upper(path.substr(0, 2)) : std::string();
+}
+
 }  // namespace
 
-int MainWindow::StartNextJob() {
+long double MainWindow::BytesYetToWrite(const std::string& folder) {
+    long double pending = 0;
+    for (const SlotSnapshot& running : Pool.snapshot()) {
+        if (DriveOf(running.slot->OutName) != DriveOf(folder)) continue;
+        const long double written = running.outputBytes > 0 ? static_cast<long double>(running.outputBytes) : 0;
+        if (running.slot->FileData->Mp3.Size > written) pending += running.slot->FileData->Mp3.Size - written;
+    }
+    return pending;
+}
+
+bool MainWindow::IsOutputOfRunningJob(const std::string& path) {
+    for (const SlotSnapshot& running : Pool.snapshot())
+        if (Upper(running.slot->OutName) == Upper(path)) return true;
+    return false;
+}
+
+ClaimResult MainWindow::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
     const uint32_t kError = MB_OK | MB_ICONERROR;
+    const RunSettings& run = Pool.settings();
     for (;;) {
-        if (!FileExists(EncoderPath->text())) {
+        if (!FileExists(run.encoderPath)) {
             ShowMessage(profile_.encoderName + " not found. Check its path!", "Error", kError);
-            Timer->setEnabled(false);
-            ResetRunDisplays();
-            return -1;
+            return ClaimResult::Refused;
         }
 
         ui::ListItem* row = nullptr;
@@ -66,19 +89,25 @@ int MainWindow::StartNextJob() {
                 row = candidate.get();
                 break;
             }
-        if (!row || !Job(row)) return 1;
+        if (!row || !Job(row)) return ClaimResult::NoneLeft;
         TFileData& job = *Job(row);
-        NowEncoding.ListItem = row;
+
+        const std::string target = run.targetFolder;
+        const JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+        const bool besideSource = profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion);
+        // Two encoders never write one file: the job waits until the other has ended.
+        if (IsOutputOfRunningJob(output.besideSource) || IsOutputOfRunningJob(output.outputPath))
+            return ClaimResult::NoneLeft;
+
+        slot.ListItem = row;
         Queue->setCut(row, false);
-        SetStatus(*Queue, row, kStatusPreparing);
-        NowEncoding.FileData = &job;
+        SetJobState(*Queue, row, JobState::Preparing);
+        slot.FileData = &job;
 
         // Gives the job up after an error that has been reported.
         auto giveUp = [&] {
-            Timer->setEnabled(false);
-            SetStatus(*Queue, row, kStatusQueued);
-            ResetRunDisplays();
-            return -1;
+            SetJobState(*Queue, row, JobState::Queued);
+            return ClaimResult::Refused;
         };
 
         if (!FileExists(job.Wave.Path)) {
@@ -88,11 +117,7 @@ int MainWindow::StartNextJob() {
             return giveUp();
         }
 
-        if (!OutputFolder->text().empty()) OutputFolder->setText(WithTrailingBackslash(OutputFolder->text()));
-        const std::string target = OutputFolder->text();
-        const int depth = target.empty() ? 0 : std::atoi(TreeButton->caption().c_str());
-        const JobOutput output = ComputeJobOutput(job.Wave.Path, target, depth);
-        NowEncoding.OutName = output.besideSource;
+        slot.OutName = output.besideSource;
 
         if (!target.empty() && !MakeOutputFolders(target, output.levels)) {
             ShowMessage("Can't create output folder.", "Error!", kError);
@@ -100,79 +125,71 @@ int MainWindow::StartNextJob() {
         }
 
         // A job passed over by the user's answer counts as fully processed.
-        auto passOver = [&](const std::string& status) {
-            SetStatus(*Queue, row, status);
-            Timer->setEnabled(false);
-            ResetRunDisplays();
+        auto passOver = [&](JobState state) {
+            SetJobState(*Queue, row, state);
+            if (!Pool.active()) {
+                Timer->setEnabled(false);
+                ResetRunDisplays();
+            }
             job.Wave.DoneBytes = job.Wave.Size;
             RecountTotals();
         };
         const std::string sourceName = FileNameOf(job.Wave.Path);
 
         if (!OffOverWrite->down() &&
-            (FileExists(NowEncoding.OutName) || (!target.empty() && FileExists(output.outputPath)))) {
+            (FileExists(slot.OutName) || (!target.empty() && FileExists(output.outputPath)))) {
             if (ShowMessage("File " + sourceName + " is already compressed.\rOverwrite?", "Warning!",
                             MB_YESNO | MB_ICONEXCLAMATION) == IDNO) {
-                passOver(kStatusCompleted);
+                passOver(JobState::Completed);
                 Encode->setCaption("Reset");
                 continue;
             }
         }
 
         if (!OffSpace->down()) {
+            // The running jobs' MP3s still to be written on the same drive count as taken.
             auto skip = [&](const std::string& folder, const std::string& where) {
-                if (!IsShortOfSpace(DiskFreeSpace(folder).bytes, job.Mp3.Size)) return false;
+                const long double free = DiskFreeSpace(folder).bytes;
+                const long double left = free - BytesYetToWrite(folder);
+                if (!IsShortOfSpace(free > 0 && left <= 0 ? 1 : left, job.Mp3.Size)) return false;
                 return ShowMessage("Probably there are not enough free space " + where + "file\r" + sourceName +
                                        "\rSkip this file?",
                                    "Warning!", MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
             };
-            if (skip(FolderOf(NowEncoding.OutName), "for encoding ") ||
+            if (skip(FolderOf(slot.OutName), "for encoding ") ||
                 (!target.empty() && skip(output.outputFolder, "in target folder for "))) {
-                passOver(kStatusSkipped);
+                passOver(JobState::Skipped);
                 continue;
             }
         }
 
         EncoderSettings settings;
-        settings.encoderPath = EncoderPath->text();
-        settings.version = BEVersion ? BEVersion->caption() : std::string();
+        settings.encoderPath = run.encoderPath;
+        settings.version = run.encoderVersion;
         settings.outputFolder = output.outputFolder;
-        settings.otherParams = OtherParam ? OtherParam->text() : std::string();
+        settings.otherParams = run.otherParams;
 
-        const bool besideSource = profile_.writesBesideSource && profile_.writesBesideSource(settings.version);
-        if (!besideSource) NowEncoding.OutName = output.outputPath;
-        job.Mp3.Path = NowEncoding.OutName;
+        if (!besideSource) slot.OutName = output.outputPath;
+        job.Mp3.Path = slot.OutName;
 
-        NowEncoding.OutHandle = CreateOutputFile(NowEncoding.OutName);
+        slot.OutHandle = CreateOutputFile(slot.OutName);
 
-        const std::optional<std::string> commandLine = profile_.buildCommandLine(settings, job);
-        if (!commandLine) {
+        const std::optional<std::string> built = profile_.buildCommandLine(settings, job);
+        if (!built) {
             ShowMessage("The encoder was not started for " + sourceName + ": its command line would be longer than " +
                             std::to_string(kMaxCommandLine) + " characters.\rShorten the other parameters.",
                         "Error", kError);
-            NowEncoding.OutHandle.close();
+            slot.OutHandle.close();
             return giveUp();
         }
-        const DWORD flags = EncoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
-        if (const DWORD error = NowEncoding.Process.start(*commandLine, flags)) {
-            ShowMessage(profile_.launchErrorShowsCode ? "Fatal error!\rCode: " + std::to_string(error)
-                                                      : std::string("Fatal error!"),
-                        "Error", kError);
-            NowEncoding.OutHandle.close();
-            return giveUp();
-        }
-
-        job.Started = true;
-        if (Queue->selected() == row) QueueChange(row, ui::ChangeState);
-        NowEncoding.StartTick = SystemSeams().tickCount();
-        // Until its first progress tick the job has run for no time.
-        NowEncoding.NowTick = NowEncoding.StartTick;
-        StopRequested = false;
-        ui::Application::instance().watch(NowEncoding.Process.process(), [this] { EncoderEnded(); });
-        Timer->setEnabled(true);
-        Encode->setEnabled(false);
-        Stop->setEnabled(true);
-        Pause->setEnabled(true);
-        return 0;
+        commandLine = *built;
+        return ClaimResult::Claimed;
     }
+}
+
+void MainWindow::LaunchFailed(TNowEncoding& slot, DWORD error) {
+    ShowMessage(profile_.launchErrorShowsCode ? "Fatal error!\rCode: " + std::to_string(error)
+                                              : std::string("Fatal error!"),
+                "Error", MB_OK | MB_ICONERROR);
+    SetJobState(*Queue, slot.ListItem, JobState::Queued);
 }

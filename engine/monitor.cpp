@@ -1,6 +1,6 @@
-// The monitor of the running encoder: on each tick of Timer, and at once when
-// the process ends, it shows the progress or finishes the job as completed,
-// stopped, halted or failed, and then goes on with the next queued job.
+// The monitor of the running encoders: the pool's reports of each job's end
+// and of the batch's end, and on each tick of Timer the progress of every
+// running job and of the batch.
 #include "engine/monitor.h"
 
 #include <cstdio>
@@ -14,21 +14,6 @@
 #include "options/disk_space.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"
-
-EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {
-    switch (code) {
-    case 0:
-        return EncoderOutcome::Completed;
-    case -2:
-        return EncoderOutcome::Stopped;
-    case -1:
-        return EncoderOutcome::Halted;
-    case 1:
-        return exitCodeOneIsHalt ? EncoderOutcome::Halted : EncoderOutcome::Failed;
-    default:
-        return EncoderOutcome::Failed;
-    }
-}
 
 namespace {
 
@@ -65,158 +50,167 @@ std::string FailureMessage(const std::string& encoderName, const std::string& so
     return text + "\rThe file stays queued.";
 }
 
+// The system's text for an error code, with its number.
+std::string SystemErrorText(DWORD error) {
+    char* buffer = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
+    std::string text = length && buffer ? std::string(buffer, length) : std::string();
+    if (buffer) LocalFree(buffer);
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return "Error " + std::to_string(error) + (text.empty() ? std::string() : ": " + text);
+}
+
 // BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
-// target folder itself (without the copied levels), replacing an older one.
-void MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
+// target folder itself (without the copied levels), replacing an older one
+// in the same call. False when it could not be moved: it stays where it is.
+bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
     const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
-    if (GetFileAttributesA(destination.c_str()) != INVALID_FILE_ATTRIBUTES && Upper(source) != Upper(destination))
-        DeleteFileA(destination.c_str());
-    MoveFileA(source.c_str(), destination.c_str());
+    if (Upper(source) == Upper(destination)) return true;
+    return MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 }  // namespace
 
 void MainWindow::TimerTimer() {
-    if (!NowEncoding.Process.started()) return;
-    // 259 is also what a still running process reports, so the end is told by the handle.
-    if (!NowEncoding.Process.ended()) {
-        ProgressTick();
-        return;
-    }
-    int32_t code = 0;
-    if (!NowEncoding.Process.exitCode(code)) return;
+    if (!Pool.active()) return;
+    // A tick that met an ended encoder shows no progress.
+    if (Pool.collectEnded() || !Pool.active()) return;
+    ProgressTick();
+}
 
-    TNowEncoding& now = NowEncoding;
-    TFileData& job = *now.FileData;
-    ui::ListItem* row = now.ListItem;
-    const EncoderOutcome outcome = OutcomeOfExitCode(code, profile_.exitCodeOneIsHalt);
-
-    // The process is done with: its handles go before anything else can run.
-    ui::Application::instance().unwatch(now.Process.process());
-    now.Process.close();
+void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) {
+    TFileData& job = *slot.FileData;
+    ui::ListItem* row = slot.ListItem;
+    const RunSettings& run = Pool.settings();
 
     if (outcome == EncoderOutcome::Completed) {
-        now.NowTick = Now();
-        const auto seconds = static_cast<int32_t>(RoundEven((now.NowTick - now.StartTick) * 0.001L));
+        slot.NowTick = Now();
+        const auto seconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
         job.EncodeSeconds = seconds;
-        SetStatus(*Queue, row, CompletedInText(SecondsToText(seconds)));
+        SetJobState(*Queue, row, JobState::Completed, SecondsToText(seconds));
         SetProgressStage(*Queue, row, kLastProgressStage);
-        now.OutHandle.close();
-        Timer->setEnabled(false);
+        slot.OutHandle.close();
+        if (!Pool.active()) Timer->setEnabled(false);
         if (job.Tag.Present) WriteTag(&job);
         job.Encoded = true;
-        const std::string version = BEVersion ? BEVersion->caption() : std::string();
-        if (profile_.writesBesideSource && profile_.writesBesideSource(version) && !OutputFolder->text().empty())
-            MoveIntoTargetFolder(now.OutName, OutputFolder->text());
+        if (profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) &&
+            !run.targetFolder.empty() && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
+            const DWORD error = GetLastError();
+            ShowMessage("The MP3 file " + slot.OutName + " could not be moved into " + run.targetFolder + ".\r" +
+                            SystemErrorText(error),
+                        "Error!", MB_OK | MB_ICONERROR);
+        }
         if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileA(job.Wave.Path.c_str());
         RecoveryJobFinished(job);
-
-        if (StopRequested) {
-            // Stop or close was confirmed as the encoder ended by itself: no next job.
-            StopRequested = false;
-            Stop->setCaption("Stop");
-            ResetRunDisplays();
-            return;
-        }
-        const int result = StartNextJob();
-        if (result != 1) return;
-        ResetRunDisplays();
-        Encode->setCaption("Reset");
-        RecoveryBatchEnded();
-        if (ShutDown->down()) {
-            StoreSettings(StoreMode::SaveAll);
-            ShutDownAfterCountdown();
-        }
-        if (CloseProg->down()) close();
         return;
     }
 
-    // Every other end puts the job back to "Queued"; the time it ran up to its
-    // last progress tick leaves the batch clock.
+    // Every other end puts the job back to "Queued". With one encoder at a
+    // time, the time it ran up to its last progress tick leaves the batch
+    // clock; with more, the clock is the batch's own time and keeps it.
     auto requeue = [&] {
         job.Started = false;
-        SetStatus(*Queue, row, kStatusQueued);
+        SetJobState(*Queue, row, JobState::Queued);
         SetProgressStage(*Queue, row, kFirstProgressStage);
-        BatchStartTick += now.NowTick - now.StartTick;
+        if (run.slots == 1) BatchStartTick += slot.NowTick - slot.StartTick;
     };
     ShowElapsedTime(true);
     if (outcome == EncoderOutcome::Stopped) {
-        now.OutHandle.close();
-        Stop->setCaption("Stop");
-        StopRequested = false;
-        ResetRunDisplays();
-        Timer->setEnabled(false);
-        if (DeleteFileButton->down()) DeleteFileA(now.OutName.c_str());
+        slot.OutHandle.close();
+        if (run.deleteStopped) DeleteFileA(slot.OutName.c_str());
         requeue();
         QueueChange(Queue->selected(), ui::ChangeState);
         return;
     }
 
-    // Halted or failed: the partial MP3 stays.
-    ResetRunDisplays();
-    Timer->setEnabled(false);
-    if (StopRequested) {
-        StopRequested = false;
+    // Halted or failed: the partial MP3 stays. The last running job takes the
+    // run displays back to idle before its message.
+    if (!Pool.active()) {
+        ResetRunDisplays();
+        Timer->setEnabled(false);
         Stop->setCaption("Stop");
     }
     job.Started = false;
     if (outcome == EncoderOutcome::Halted)
         ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
     else
-        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), code), "Error!",
+        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
                     MB_OK | MB_ICONERROR);
     requeue();
     QueueChange(Queue->selected(), ui::ChangeState);
-    now.OutHandle.close();
+    slot.OutHandle.close();
 }
 
-void MainWindow::EncoderEnded() {
-    if (Timer->enabled() && NowEncoding.Process.ended()) TimerTimer();
+void MainWindow::BatchEnded(BatchEnd end) {
+    Timer->setEnabled(false);
+    Stop->setCaption("Stop");
+    ResetRunDisplays();
+    RecoveryBatchEnded();
+    if (end != BatchEnd::Completed) return;
+    Encode->setCaption("Reset");
+    if (ShutDown->down()) {
+        StoreSettings(StoreMode::SaveAll);
+        ShutDownAfterCountdown();
+    }
+    if (CloseProg->down()) close();
 }
 
 void MainWindow::ProgressTick() {
-    if (WatchForStall()) return;
+    if (WatchForStalls()) return;
     if (Pause->down()) {
         ShowElapsedTime(!ElapsedShown);
         return;
     }
-    TNowEncoding& now = NowEncoding;
-    TFileData& job = *now.FileData;
-
     TotalBar->setText(1, DiskFreeSpace(CheckedDriveRoot(*DrivesMenu)).text);
 
-    now.NowTick = Now();
     BatchNowTick = Now();
+    const std::vector<SlotSnapshot> running = Pool.snapshot();
+    // Every job's bytes first, so that each job's figures see the whole batch.
+    for (const SlotSnapshot& shot : running) {
+        TFileData& job = *shot.slot->FileData;
+        shot.slot->NowTick = BatchNowTick;
+        BatchDoneBytes -= job.Wave.DoneBytes;
+        const long double mp3Bytes = shot.outputBytes > 0 ? static_cast<long double>(shot.outputBytes) : 0;
+        job.Wave.DoneBytes =
+            DoneBytesFromMp3Size(mp3Bytes, job.Mp3.Bitrate, job.Wave.Channels, job.Wave.Bits, job.Wave.Rate);
+        BatchDoneBytes += job.Wave.DoneBytes;
+    }
 
-    BatchDoneBytes -= job.Wave.DoneBytes;
-    LARGE_INTEGER size{};
-    const long double mp3Bytes =
-        now.OutHandle && GetFileSizeEx(now.OutHandle.get(), &size) ? static_cast<long double>(size.QuadPart) : 0;
-    job.Wave.DoneBytes = DoneBytesFromMp3Size(mp3Bytes, job.Mp3.Bitrate, job.Wave.Channels, job.Wave.Bits, job.Wave.Rate);
-    BatchDoneBytes += job.Wave.DoneBytes;
+    // The batch's displays follow the oldest running job; the speed is that
+    // of every running encoder together.
+    ProgressFigures lead;
+    long double speed = 0;
+    for (size_t at = 0; at < running.size(); ++at) {
+        const TNowEncoding& now = *running[at].slot;
+        const TFileData& job = *now.FileData;
+        ProgressInput input;
+        input.jobElapsedMs = now.NowTick - now.StartTick;
+        input.batchElapsedMs = BatchNowTick - BatchStartTick;
+        input.waveSize = job.Wave.Size;
+        input.waveDoneBytes = job.Wave.DoneBytes;
+        input.waveSeconds = job.Wave.Seconds;
+        input.batchBytes = BatchBytes;
+        input.batchDoneBytes = BatchDoneBytes;
+        input.estimateForBatch = EstimateForBatch;
+        input.jobPosition = now.ListItem->Index + 1;
+        const ProgressFigures figures = ComputeProgress(input);
+        SetJobState(*Queue, now.ListItem, JobState::Running, figures.status);
+        SetProgressStage(*Queue, now.ListItem, figures.image);
+        speed += figures.speed;
+        if (at == 0) lead = figures;
+    }
+    if (running.size() > 1) lead.speedText = SpeedText(speed);
 
-    ProgressInput input;
-    input.jobElapsedMs = now.NowTick - now.StartTick;
-    input.batchElapsedMs = BatchNowTick - BatchStartTick;
-    input.waveSize = job.Wave.Size;
-    input.waveDoneBytes = job.Wave.DoneBytes;
-    input.waveSeconds = job.Wave.Seconds;
-    input.batchBytes = BatchBytes;
-    input.batchDoneBytes = BatchDoneBytes;
-    input.estimateForBatch = EstimateForBatch;
-    input.jobPosition = now.ListItem->Index + 1;
-    const ProgressFigures figures = ComputeProgress(input);
-
-    AllBar1->setText(0, figures.position);
-    SetStatus(*Queue, now.ListItem, figures.status);
-    SetProgressStage(*Queue, now.ListItem, figures.image);
-    SetElapsedTime(figures.elapsed);
-    AllBar2->setText(2, figures.speedText);
-    AllBar2->setText(0, figures.estimate);
-    Completed->setPosition(figures.barPosition);
-    AllBar3->setText(4, figures.percentText);
+    AllBar1->setText(0, lead.position);
+    SetElapsedTime(lead.elapsed);
+    AllBar2->setText(2, lead.speedText);
+    AllBar2->setText(0, lead.estimate);
+    Completed->setPosition(lead.barPosition);
+    AllBar3->setText(4, lead.percentText);
     if (AppMinimized || !AppActive) {
-        const std::string title = ProgressTitle(figures.percentText, profile_.appTitle);
+        const std::string title = ProgressTitle(lead.percentText, profile_.appTitle);
         if (ui::Application::instance().title() != title) ui::Application::instance().setTitle(title);
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The record of the job being encoded. Everything about the running job lives
-// here, so that the engine's window fields stay about the batch as a whole.
+// The record of one running job: one per slot of the encoder pool.
+// Everything about a running job lives here, so that the engine's window
+// fields stay about the batch as a whole.
 
 #include <cstdint>
 #include <string>
@@ -13,13 +14,11 @@ namespace ui { struct ListItem; }
 
 struct TNowEncoding {
     TNowEncoding() = default;
-    // A window closed while its encoder runs leaves no watch behind that names it.
-    ~TNowEncoding();
     TNowEncoding(const TNowEncoding&) = delete;
     TNowEncoding& operator=(const TNowEncoding&) = delete;
 
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
-    ui::ListItem* ListItem = nullptr;  // the job's row
+    ui::ListItem* ListItem = nullptr;  // the job's row (the pool never looks at it)
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause
     uint32_t NowTick = 0;            // tick of the latest progress tick, or of the job's end

@@ -44,6 +44,12 @@ int64_t RemainingSeconds(uint32_t elapsedMs, long double percent) {
     return RoundEven(elapsed / (percent * 10) - elapsed * 0.001L);
 }
 
+std::string SpeedText(long double speed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%4.2f", static_cast<double>(speed));
+    return std::string(text) + "x";
+}
+
 ProgressFigures ComputeProgress(const ProgressInput& in) {
     ProgressFigures out;
     out.jobPercent = in.waveSize != 0 ? static_cast<long double>(in.waveDoneBytes) / in.waveSize * 100 : 0;
@@ -58,9 +64,7 @@ ProgressFigures ComputeProgress(const ProgressInput& in) {
     out.status = PercentCompletedText(static_cast<int>(RoundEven(out.jobPercent)));
     out.image = ProgressStageImage(out.jobPercent);
     out.elapsed = SecondsToText(static_cast<int32_t>(in.batchElapsedMs / 1000));
-    char speed[64];
-    std::snprintf(speed, sizeof speed, "%4.2f", static_cast<double>(out.speed));
-    out.speedText = std::string(speed) + "x";
+    out.speedText = SpeedText(out.speed);
     out.estimate = SecondsToText(static_cast<int32_t>(in.estimateForBatch ? out.batchRemaining : out.jobRemaining));
     out.barPosition = static_cast<int>(RoundEven(out.batchPercent));
     out.percentText = std::to_string(out.barPosition) + "%";

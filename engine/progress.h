@@ -49,5 +49,8 @@ struct ProgressFigures {
 
 ProgressFigures ComputeProgress(const ProgressInput& input);
 
+// "1.60x" for 1.6 times real time.
+std::string SpeedText(long double speed);
+
 // The application title while minimized or inactive: "50%" + " -=- Quillet".
 std::string ProgressTitle(const std::string& percentText, const std::string& appTitle);

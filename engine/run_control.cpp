@@ -1,22 +1,36 @@
-// Run control: the Encode, Stop and Pause commands, the display reset that
-// every way back to idle uses, and the terminate request of Stop and of the
-// close question.
+// Run control: the Encode, Stop and Pause commands, the run's settings
+// gathered at Encode, the display reset that every way back to idle uses,
+// and the stop of Stop and of the close question.
 #include "engine/run_control.h"
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "app/main_window.h"
 #include "app/seams.h"
+#include "options/target_folder.h"
 #include "queue/job_record.h"
 
 bool EncoderConsole = false;
 
 namespace {
 
-// The exit code that tells the monitor the user stopped the encoder.
-constexpr uint32_t kStoppedByUser = 0xFFFFFFFE;
-
 uint32_t Now() { return SystemSeams().tickCount(); }
 
 }  // namespace
+
+void ApplicationHandleWatcher::watch(HANDLE handle, std::function<void()> signalled) {
+    ui::Application::instance().watch(handle, std::move(signalled));
+}
+
+void ApplicationHandleWatcher::unwatch(HANDLE handle) { ui::Application::instance().unwatch(handle); }
+
+int SlotsFor(int parallelJobs) {
+    if (parallelJobs > 0) return std::min(parallelJobs, EncoderPool::kMaxSlots);
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    return std::clamp(static_cast<int>(system.dwNumberOfProcessors), 1, EncoderPool::kMaxSlots);
+}
 
 void AttachEngineHandlers(MainWindow& window) {
     window.Encode->OnClick = [&window] { window.EncodeClick(); };
@@ -25,25 +39,41 @@ void AttachEngineHandlers(MainWindow& window) {
     window.Timer->OnTimer = [&window] { window.TimerTimer(); };
 }
 
+RunSettings MainWindow::GatherRunSettings() {
+    if (!OutputFolder->text().empty()) OutputFolder->setText(WithTrailingBackslash(OutputFolder->text()));
+    RunSettings run;
+    run.encoderPath = EncoderPath->text();
+    run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();
+    run.otherParams = OtherParam ? OtherParam->text() : std::string();
+    run.targetFolder = OutputFolder->text();
+    run.treeDepth = run.targetFolder.empty() ? 0 : std::atoi(TreeButton->caption().c_str());
+    run.deleteStopped = DeleteFileButton->down();
+    run.encoderConsole = EncoderConsole;
+    run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;
+    run.slots = SlotsFor(ParallelJobs);
+    return run;
+}
+
 // The Encode command: starts the batch, or resets the queue after a finished
 // one. A running batch has the button disabled, so calls from the intake's
 // autostart then change nothing.
 void MainWindow::EncodeClick() {
     if (!Encode->enabled()) return;
     if (Encode->caption() != "Reset") {
-        const int result = StartNextJob();
-        if (result == 0) {
-            // The batch clock goes on from the time it showed last (0 after a reset).
-            BatchStartTick = Now() - (BatchNowTick - BatchStartTick);
-        } else if (result == 1) {
+        // The batch clock goes on from the time it showed last (0 after a reset).
+        const uint32_t batchStart = BatchStartTick;
+        BatchStartTick = Now() - (BatchNowTick - BatchStartTick);
+        const EncoderPool::StartResult result = Pool.begin(GatherRunSettings());
+        if (result == EncoderPool::StartResult::Started) return;
+        BatchStartTick = batchStart;
+        if (result == EncoderPool::StartResult::NothingToDo)
             ShowMessage("Nothing to do!", "Warning", MB_OK | MB_ICONEXCLAMATION);
-            Timer->setEnabled(false);
-            ResetRunDisplays();
-        }
+        Timer->setEnabled(false);
+        ResetRunDisplays();
         return;
     }
     for (const auto& row : Queue->items()) {
-        SetStatus(*Queue, row.get(), kStatusQueued);
+        SetJobState(*Queue, row.get(), JobState::Queued);
         SetProgressStage(*Queue, row.get(), kFirstProgressStage);
         if (TFileData* job = Job(row.get())) {
             job->Wave.DoneBytes = 0;
@@ -60,6 +90,8 @@ void MainWindow::EncodeClick() {
 }
 
 void MainWindow::StopClick() {
+    // Ends met while the question is open are handled after the stop.
+    EncoderPool::Hold hold(Pool);
     if (ShowMessage("Task is not completed.\rAre you sure to lose changes?", "Warning", MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
         // The click on Stop has released Encode.
@@ -70,26 +102,32 @@ void MainWindow::StopClick() {
 }
 
 void MainWindow::TerminateEncoder() {
-    NowEncoding.Process.terminate(kStoppedByUser);
-    // Should the encoder have ended by itself just before, the monitor meets
-    // its real exit code; this keeps it from launching the next job then.
-    StopRequested = true;
+    // Should an encoder have ended by itself just before, the monitor meets
+    // its real exit code; the pool then launches no next job all the same.
+    Pool.stopAll();
     Stop->setCaption("Stoping...");
 }
 
 void MainWindow::PauseClick() {
     if (Pause->down()) {
-        NowEncoding.Process.suspend();
-        PauseTick = Now();
+        Pool.pauseAll();
+        PauseStartTick = Now();
         return;
     }
-    NowEncoding.Process.resume();
-    // From here on PauseTick holds the length of the pause, which counts in
-    // neither the job's nor the batch's time.
-    PauseTick = Now() - PauseTick;
-    NowEncoding.StartTick += PauseTick;
-    BatchStartTick += PauseTick;
+    // The pause counts in neither the jobs' nor the batch's time.
+    const uint32_t pausedMs = Now() - PauseStartTick;
+    Pool.resumeAll(pausedMs);
+    BatchStartTick += pausedMs;
     ShowElapsedTime(true);
+}
+
+void MainWindow::JobStarted(TNowEncoding& slot) {
+    slot.FileData->Started = true;
+    if (Queue->selected() == slot.ListItem) QueueChange(slot.ListItem, ui::ChangeState);
+    Timer->setEnabled(true);
+    Encode->setEnabled(false);
+    Stop->setEnabled(true);
+    Pause->setEnabled(true);
 }
 
 void MainWindow::ResetRunDisplays() {

@@ -1,7 +1,8 @@
-// The watch for a hung encoder, on each progress tick of the running job:
-// the output file's size and the encoder's processor time go to the stall
-// rule (engine/stall_rule.h); a hung encoder is ended as a stop would end it,
-// its job goes back to "Queued" and one message says what happened.
+// The watch for hung encoders, on each progress tick, slot by slot: each
+// running encoder's output size and processor time go to its slot's stall
+// rule (engine/stall_rule.h); a hung encoder is ended as a stop would end it
+// (its job goes back to "Queued", the batch starts no further job) and one
+// message names the file and says what happened.
 
 #include <windows.h>
 
@@ -10,36 +11,34 @@
 #include "engine/job_paths.h"
 #include "engine/processor_time.h"
 
-namespace {
-
-// The exit code that the monitor takes for a stop: the job goes back to
-// "Queued" and its partial MP3 is handled as after a stop.
-constexpr uint32_t kEndedAsStopped = 0xFFFFFFFE;
-
-}  // namespace
-
-bool MainWindow::WatchForStall() {
-    TNowEncoding& now = NowEncoding;
-    // A paused encoder neither writes nor works; the watch starts over after it.
-    if (Pause->down() || now.Process.processId() != StallWatchedProcess) {
-        EncoderStall.reset();
-        StallWatchedProcess = now.Process.processId();
-        if (Pause->down()) return false;
+bool MainWindow::WatchForStalls() {
+    std::vector<std::string> hung;
+    std::vector<HANDLE> ended;
+    for (const SlotSnapshot& shot : Pool.snapshot()) {
+        SlotStall& watch = SlotStalls[static_cast<size_t>(shot.index)];
+        // A paused encoder neither writes nor works; the watch starts over after it, and for each new job.
+        if (Pause->down() || watch.process != shot.process) {
+            watch.rule.reset();
+            watch.process = shot.process;
+            if (Pause->down()) continue;
+        }
+        // Without both figures the encoder is left alone.
+        const std::optional<uint64_t> processor = ProcessorTimeOf(GetProcessId(shot.process));
+        if (!processor || shot.outputBytes < 0) continue;
+        if (!watch.rule.observe(shot.outputBytes, *processor, SystemSeams().tickCount())) continue;
+        watch.rule.reset();
+        shot.slot->Process.terminate(kStoppedByUser);
+        ended.push_back(shot.process);
+        hung.push_back(FileNameOf(shot.slot->FileData->Wave.Path));
     }
-    // Without both figures the encoder is left alone.
-    const std::optional<uint64_t> processor = ProcessorTimeOf(now.Process.processId());
-    LARGE_INTEGER size{};
-    if (!processor || !now.OutHandle || !GetFileSizeEx(now.OutHandle.get(), &size)) return false;
-    if (!EncoderStall.observe(size.QuadPart, *processor, SystemSeams().tickCount())) return false;
-
-    const std::string name = FileNameOf(now.FileData->Wave.Path);
-    EncoderStall.reset();
-    now.Process.terminate(kEndedAsStopped);
-    // The monitor finishes the job at once when the process is gone, else as soon as it is.
-    if (WaitForSingleObject(now.Process.process(), 5000) == WAIT_OBJECT_0) TimerTimer();
-    ShowMessage(profile_.encoderName + " stopped working on " + name +
-                    ": its output file had not grown for two minutes and it used no processor time.\r"
-                    "It was ended; the file stays queued.",
-                "Error!", MB_OK | MB_ICONERROR);
+    if (hung.empty()) return false;
+    // The pool finishes their jobs at once when the processes are gone, else as soon as they are.
+    for (HANDLE process : ended) WaitForSingleObject(process, 5000);
+    Pool.collectEnded();
+    for (const std::string& name : hung)
+        ShowMessage(profile_.encoderName + " stopped working on " + name +
+                        ": its output file had not grown for two minutes and it used no processor time.\r"
+                        "It was ended; the file stays queued.",
+                    "Error!", MB_OK | MB_ICONERROR);
     return true;
 }

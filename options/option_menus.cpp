@@ -8,6 +8,7 @@
 #include "app/menu_tags.h"
 #include "queue/job_record.h"
 #include "queue/probe.h"
+#include "settings/settings_values.h"
 
 using namespace menu_tags;
 
@@ -136,6 +137,12 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
     case kRecent:
         RecentFolderClick(code);
         return;
+    case kParallel:
+        if (code < 0 || code > EncoderPool::kMaxSlots) return;
+        entry.setChecked(true);
+        ParallelJobs = code;
+        ParallelButton->setCaption(settings::ParallelJobsCaption(code));
+        return;
     default:
         return;
     }
@@ -148,6 +155,10 @@ void MainWindow::Mp3MenuPopup(ui::PopupMenu& menu) {
         return;
     }
     if (&menu == RecentMenu) return;
+    if (&menu == ParallelMenu) {
+        CheckByCaption(ParallelMenu, ParallelButton->caption());
+        return;
+    }
 
     if (isSettingsPageShown()) {
         if (&menu == TreeMenu) CheckByCaption(TreeMenu, TreeButton->caption());
@@ -189,7 +200,8 @@ void MainWindow::Mp3MenuPopup(ui::PopupMenu& menu) {
 }
 
 void MainWindow::AttachOptionMenus() {
-    for (ui::PopupMenu* menu : {BitrateMenu, PrioMenu, VBRMenu, BitsMenu, StereoMenu, TreeMenu, EstMenu, RecentMenu}) {
+    for (ui::PopupMenu* menu :
+         {BitrateMenu, PrioMenu, VBRMenu, BitsMenu, StereoMenu, TreeMenu, EstMenu, RecentMenu, ParallelMenu}) {
         if (!menu) continue;
         menu->OnPopup = [this](ui::PopupMenu& opened) { Mp3MenuPopup(opened); };
         for (const auto& entry : menu->items())

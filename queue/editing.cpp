@@ -87,7 +87,8 @@ constexpr int kScrollStep = 16;  // pixels per scroll tick
 
 bool RowIsRemovable(const ui::ListItem* row) {
     const TFileData* job = Job(row);
-    return IsRemovable(Status(row), job && job->Started);
+    if (!job) return IsRemovable(Status(row), false);
+    return !job->Started && (IsQueued(row) || IsSkipped(row) || IsCompleted(row));
 }
 
 // Puts the rows into a new order through their sort keys, then lets the list sort itself.

@@ -71,6 +71,16 @@ struct TagGroup {
     int32_t Genre = 0;     // position in the sorted genre list; -1 = none
 };
 
+// Where a job stands. The row's status text is derived from it; readers test
+// this value, never the text.
+enum class JobState {
+    Queued,     // waiting for its turn
+    Preparing,  // claimed by the engine: checked, its output made, its encoder being launched
+    Running,    // its encoder runs ("37% completed")
+    Completed,  // encoded, or passed over because its MP3 was there already
+    Skipped,    // passed over for want of free space
+};
+
 class TFileData {
 public:
     TFileData() { ++live_; }
@@ -80,6 +90,7 @@ public:
 
     ui::ListItem* Item = nullptr;  // the row that owns this record
     int32_t Order = 0;             // sort key; equals the row index after every change
+    JobState State = JobState::Queued;
     bool Started = false;          // the encoder was launched for this job
     bool Encoded = false;          // the encoder ended with exit code 0
     int32_t EncodeSeconds = 0;

@@ -29,7 +29,34 @@ std::string Status(const ui::ListItem* row) {
 }
 
 void SetStatus(ui::ListView& queue, ui::ListItem* row, const std::string& status) {
-    if (row) queue.setSubItem(row, 0, status);
+    if (!row) return;
+    if (TFileData* job = Job(row)) job->State = StateOfStatus(status);
+    queue.setSubItem(row, 0, status);
+}
+
+std::string StatusText(JobState state, const std::string& detail) {
+    switch (state) {
+    case JobState::Queued: return kStatusQueued;
+    case JobState::Preparing: return kStatusPreparing;
+    case JobState::Running: return detail;
+    case JobState::Completed: return detail.empty() ? kStatusCompleted : CompletedInText(detail);
+    case JobState::Skipped: return kStatusSkipped;
+    }
+    return {};
+}
+
+JobState StateOfStatus(const std::string& status) {
+    if (IsQueued(status)) return JobState::Queued;
+    if (IsSkipped(status)) return JobState::Skipped;
+    if (IsCompleted(status)) return JobState::Completed;
+    if (status == kStatusPreparing) return JobState::Preparing;
+    return JobState::Running;
+}
+
+void SetJobState(ui::ListView& queue, ui::ListItem* row, JobState state, const std::string& detail) {
+    if (!row) return;
+    if (TFileData* job = Job(row)) job->State = state;
+    queue.setSubItem(row, 0, StatusText(state, detail));
 }
 
 void SetProgressStage(ui::ListView& queue, ui::ListItem* row, int stage) {
@@ -48,9 +75,18 @@ bool IsCompleted(const std::string& status) {
     return status.compare(0, kStatusCompleted.size(), kStatusCompleted) == 0;
 }
 
-bool IsQueued(const ui::ListItem* row) { return IsQueued(Status(row)); }
-bool IsSkipped(const ui::ListItem* row) { return IsSkipped(Status(row)); }
-bool IsCompleted(const ui::ListItem* row) { return IsCompleted(Status(row)); }
+bool IsQueued(const ui::ListItem* row) {
+    const TFileData* job = Job(row);
+    return job ? job->State == JobState::Queued : IsQueued(Status(row));
+}
+bool IsSkipped(const ui::ListItem* row) {
+    const TFileData* job = Job(row);
+    return job ? job->State == JobState::Skipped : IsSkipped(Status(row));
+}
+bool IsCompleted(const ui::ListItem* row) {
+    const TFileData* job = Job(row);
+    return job ? job->State == JobState::Completed : IsCompleted(Status(row));
+}
 
 int QueueCompare(const ui::ListItem* a, const ui::ListItem* b) {
     const TFileData* first = Job(a);

@@ -9,7 +9,7 @@
 #include "queue/file_data.h"
 #include "ui/list_view.h"
 
-// Status texts of a job; every reader tests them by text.
+// Status texts of a job, shown in its row and derived from its state.
 inline const std::string kStatusQueued = "Queued";
 inline const std::string kStatusPreparing = "Preparing...";
 inline const std::string kStatusCompleted = "Completed";
@@ -40,8 +40,16 @@ TFileData* Job(const ui::ListItem* row);
 
 // The row's status text (its first sub-item); empty when it has none.
 std::string Status(const ui::ListItem* row);
-// Replaces the row's status text.
+// Replaces the row's status text; the row's job takes the state the text stands for.
 void SetStatus(ui::ListView& queue, ui::ListItem* row, const std::string& status);
+// The status text of a state. detail: the percent text of a running job, the
+// time text of a completed one ("Completed in " + detail; plain "Completed"
+// when empty).
+std::string StatusText(JobState state, const std::string& detail = {});
+// The state a status text stands for ("37% completed" is Running).
+JobState StateOfStatus(const std::string& status);
+// Sets the row's job state and shows its status text.
+void SetJobState(ui::ListView& queue, ui::ListItem* row, JobState state, const std::string& detail = {});
 // Sets the row's progress stage image.
 void SetProgressStage(ui::ListView& queue, ui::ListItem* row, int stage);
 // Shows or hides the tag marker of the row.
@@ -52,6 +60,7 @@ bool IsQueued(const std::string& status);
 bool IsSkipped(const std::string& status);
 // "Completed" and the "Completed in " texts, not the "% completed" ones.
 bool IsCompleted(const std::string& status);
+// A row's tests read its job's state; a row without a record, its text.
 bool IsQueued(const ui::ListItem* row);
 bool IsSkipped(const ui::ListItem* row);
 bool IsCompleted(const ui::ListItem* row);

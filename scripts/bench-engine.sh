@@ -11,6 +11,13 @@
 # Cases: 20 files of 30 s (target ratio <= 1.10) and 200 files of 2 s (<= 1.5);
 # first one file of 2 s, whose extra time is what starting and closing the
 # program costs, so that "per file" shows what the engine adds to each job.
+#
+# Then, with "Parallel jobs" set to "Auto" (one encoder per logical
+# processor), the same batches against
+#   4. bench_parallel.exe starting the same command lines with as many
+#      processes at once (the parallel baseline);
+# and prints quillet / serial baseline (target <= 0.7) and quillet / parallel
+# baseline (targets <= 1.10 for 30-s files, <= 1.3 for 2-s files).
 # Usage: bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -72,7 +79,9 @@ setting Output ""
 setting Other ""
 setting OffSpace 0
 setting OffOverwrite 0
+setting Parallel 1
 
+declare -A serial  # the serial baseline of each case, for the parallel table
 printf '%-12s %10s %12s %12s %8s %9s %13s\n' case "native s" "baseline s" "quillet s" ratio "extra s" "per file ms"
 fixed=  # the extra time of the first case, taken as the program's start and close
 for entry in "${cases[@]}"; do
@@ -114,9 +123,47 @@ for entry in "${cases[@]}"; do
   made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
   [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; exit 1; }
 
+  serial[$entry]=$baseline
+  rm -f "$dir"/in/*.mp3
   extra=$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q - b }')
   [ -n "$fixed" ] || fixed=$extra
   printf '%-12s %10.2f %12.2f %12.2f %8.3f %9.2f %13.0f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
     "$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q / b }')" "$extra" \
     "$(awk -v e="$extra" -v f="$fixed" -v n="$count" 'BEGIN { printf "%.0f", (n > 1) ? (e - f) * 1000 / (n - 1) : 0 }')"
+done
+
+# ---- "Parallel jobs": Auto ------------------------------------------------------
+setting Parallel 0
+slots=$(nproc)
+[ "$slots" -le 16 ] || slots=16
+echo
+echo "Parallel jobs: Auto ($slots encoders at once)"
+printf '%-12s %12s %12s %12s %10s %10s\n' case "serial s" "parallel s" "quillet s" "/serial" "/parallel"
+for entry in "${cases[@]}"; do
+  count=${entry%%:*}
+  seconds=${entry##*:}
+  dir="$bench/${count}x${seconds}s"
+  [ "$count" -gt 1 ] || continue
+  rm -f "$dir"/in/*.mp3
+
+  start=$(now)
+  wine "$bin/bench_parallel.exe" "$(win "$dir/commands.txt")" "$slots" >"$dir/parallel.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
+  parallel=$(elapsed "$start" "$(now)")
+  made=$(find "$dir/in" -name '*.mp3' | wc -l)
+  [ "$made" -eq "$count" ] || { grep '^bench_parallel' "$dir/parallel.log" >&2; echo "bench: parallel baseline made $made of $count files" >&2; exit 1; }
+  rm -f "$dir"/in/*.mp3
+
+  limit=$(awk -v b="${serial[$entry]}" 'BEGIN { printf "%d", b * 10 + 60 }')
+  start=$(now)
+  if ! timeout "$limit" wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet-auto.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
+    echo "bench: quillet (Auto) did not finish the batch by itself within $limit s" >&2
+    exit 1
+  fi
+  quillet=$(elapsed "$start" "$(now)")
+  made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
+  [ "$made" -eq "$count" ] || { echo "bench: quillet (Auto) made $made of $count files" >&2; exit 1; }
+
+  printf '%-12s %12.2f %12.2f %12.2f %10.3f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "$parallel" "$quillet" \
+    "$(awk -v q="$quillet" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" \
+    "$(awk -v q="$quillet" -v p="$parallel" 'BEGIN { printf "%.3f", q / p }')"
 done

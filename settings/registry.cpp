@@ -55,6 +55,13 @@ LONG SetString(HKEY key, const std::string& name, const std::string& value) {
 
 }  // namespace
 
+bool DeleteValue(const std::string& section, const std::string& name) {
+    Key key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_SET_VALUE, key.out()) != ERROR_SUCCESS)
+        return false;
+    return RegDeleteValueA(key.get(), name.c_str()) == ERROR_SUCCESS;
+}
+
 std::optional<std::string> ReadString(const std::string& section, const std::string& name) {
     Key key;
     if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)

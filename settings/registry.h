@@ -17,6 +17,8 @@ constexpr const char* kCompanyKey = "SOFTWARE\\Kelvarin";
 std::optional<std::string> ReadString(const std::string& section, const std::string& name);
 // Writes the value, creating the keys when they are missing; false on failure.
 bool WriteString(const std::string& section, const std::string& name, const std::string& value);
+// Deletes one value of the section; false when it was not there or could not be deleted.
+bool DeleteValue(const std::string& section, const std::string& name);
 // Deletes the section with everything below it; false when it was not there or could not be deleted.
 bool DeleteSection(const std::string& section);
 // Whether the section exists.

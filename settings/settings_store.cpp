@@ -55,6 +55,7 @@ SettingsValues Gather(MainWindow& w) {
     v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
+    v.parallel = w.ParallelJobs;
     return v;
 }
 
@@ -102,6 +103,8 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
     w.DefaultTreeDepth = v.tree;
     w.TreeButton->setCaption(std::to_string(v.tree));
+    w.ParallelJobs = v.parallel;
+    w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
@@ -129,8 +132,11 @@ void MainWindow::StoreSettings(StoreMode mode) {
     switch (mode) {
     case StoreMode::SaveAll: {
         try {
-            for (const auto& [name, text] : settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu)))
+            const SettingsValues values = Gather(*this);
+            for (const auto& [name, text] : settings::SavedValues(values, program, CheckedDrive(*DrivesMenu)))
                 section.write(name, text);
+            if (values.parallel == settings::kDefaultParallelJobs)
+                registry::DeleteValue(profile_.registrySection, settings::kParallelJobsValueName);
         } catch (const registry::Error& error) {
             ShowRegistryError(*this, error.what());
         }

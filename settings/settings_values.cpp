@@ -66,6 +66,15 @@ Position CentredPosition(int screenWidth, int screenHeight, int windowWidth, int
     return {(screenWidth - windowWidth) / 2, (screenHeight - windowHeight) / 2};
 }
 
+int32_t ParallelJobsOf(const std::optional<std::string>& text) {
+    if (!text) return kDefaultParallelJobs;
+    for (int32_t parallel = 0; parallel <= 16; ++parallel)
+        if (*text == std::to_string(parallel)) return parallel;
+    return kDefaultParallelJobs;
+}
+
+std::string ParallelJobsCaption(int32_t parallel) { return parallel == 0 ? "Auto" : std::to_string(parallel); }
+
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
     SettingsValues values;
     values.position = centre;
@@ -121,6 +130,7 @@ std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValue
         flag("InfoTag", v.infoTag);
         out.emplace_back("Other", v.other);
     }
+    if (v.parallel != kDefaultParallelJobs) out.emplace_back(kParallelJobsValueName, IntegerText(v.parallel));
     return out;
 }
 
@@ -181,6 +191,8 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             v.infoTag = flag("InfoTag", d.infoTag);
             v.other = text("Other", d.other);
         }
+        const std::optional<std::string> parallel = section.read(kParallelJobsValueName);
+        v.parallel = parallel ? ParallelJobsOf(parallel) : d.parallel;
     } catch (const registry::Error& error) {
         outcome.error = error.what();
     }

@@ -39,6 +39,14 @@ constexpr int32_t kDefaultBitrate = 128;
 constexpr int32_t kDefaultStereo = 0;
 constexpr int32_t kDefaultPriority = 2;
 constexpr int32_t kDefaultVbr = 0;
+// "Parallel jobs": encoders at once, 1 to 16, or 0 for one per logical processor ("Auto").
+constexpr int32_t kDefaultParallelJobs = 1;
+constexpr const char* kParallelJobsValueName = "Parallel";
+
+// A stored "Parallel jobs" value: the text "0" to "16" exactly; anything else is 1.
+int32_t ParallelJobsOf(const std::optional<std::string>& text);
+// "Auto" for 0, else the number.
+std::string ParallelJobsCaption(int32_t parallel);
 
 // A loaded bitrate below 15 is replaced by the default bitrate.
 int32_t CorrectedBitrate(int32_t loaded);
@@ -93,6 +101,7 @@ struct SettingsValues {
     bool infoTag = true;  // quillet
     std::string other;    // quillet
     std::string encoderPath;
+    int32_t parallel = kDefaultParallelJobs;  // "Parallel jobs"
 
     bool operator==(const SettingsValues&) const = default;
 };
@@ -105,7 +114,8 @@ std::string EncoderPathValueName(Program program);
 
 // The (name, text) pairs that a save writes, in the order it writes them.
 // `drive` is the checked entry of the drives menu; without one, "Drive" is
-// left out and keeps its old contents.
+// left out and keeps its old contents. "Parallel" is written only when it is
+// not 1: a missing value stands for 1 (the save then deletes it).
 std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive);
 

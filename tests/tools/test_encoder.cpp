@@ -25,6 +25,9 @@
 //                         without writing until terminated
 //   TEST_ENCODER_WAIT_FOR file: after the first step, wait until it exists,
 //                         then go on (lets a test decide when a run ends)
+//   TEST_ENCODER_EXIT_IF  text: only a run whose input path contains it ends
+//                         with TEST_ENCODER_EXIT, right after its first step
+//                         (no hang, no wait); the other runs end with 0
 //
 // Output size: input size * bitrate / 1411 bytes (what 16-bit stereo 44.1 kHz
 // PCM shrinks to). A missing input prints an error and exits with 1.
@@ -150,7 +153,7 @@ void waitForFile() {
 }
 
 // Writes the output of one job in steps; returns false when a file fails.
-bool encode(const Job& job, long long bitrate) {
+bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
   WIN32_FILE_ATTRIBUTE_DATA info;
   if (!GetFileAttributesExA(job.input.c_str(), GetFileExInfoStandard, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -180,6 +183,7 @@ bool encode(const Job& job, long long bitrate) {
       return false;
     }
     done = upTo;
+    if (endAfterFirstStep) break;
     if (hang) Sleep(INFINITE);  // until the caller terminates the process
     if (busy) {
       // Works without output, as an encoder stuck in a slow stretch would.
@@ -207,8 +211,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   int exitCode = static_cast<int>(envNumber("TEST_ENCODER_EXIT", 0));
+  const char* exitIf = std::getenv("TEST_ENCODER_EXIT_IF");
+  bool selected = false;
+  if (exitIf != nullptr && *exitIf != '\0') {
+    for (const Job& job : request.jobs) selected = selected || job.input.find(exitIf) != std::string::npos;
+    if (!selected) exitCode = 0;
+  }
   for (const Job& job : request.jobs) {
-    if (!encode(job, request.bitrate)) return 1;
+    if (!encode(job, request.bitrate, selected)) return 1;
     if (request.deleteSource && exitCode == 0) DeleteFileA(job.input.c_str());
   }
   return exitCode;

@@ -1,0 +1,164 @@
+#include "engine/encoder_pool.h"
+
+#include <algorithm>
+
+EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {
+    switch (code) {
+    case 0:
+        return EncoderOutcome::Completed;
+    case -2:
+        return EncoderOutcome::Stopped;
+    case -1:
+        return EncoderOutcome::Halted;
+    case 1:
+        return exitCodeOneIsHalt ? EncoderOutcome::Halted : EncoderOutcome::Failed;
+    default:
+        return EncoderOutcome::Failed;
+    }
+}
+
+EncoderPool::EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock)
+    : watcher_(watcher), clock_(std::move(clock)) {}
+
+EncoderPool::~EncoderPool() {
+    for (TNowEncoding& slot : slots_)
+        if (slot.Process.started()) watcher_.unwatch(slot.Process.process());
+}
+
+bool EncoderPool::active() const { return !startOrder_.empty(); }
+
+int EncoderPool::runningCount() const { return static_cast<int>(startOrder_.size()); }
+
+EncoderPool::StartResult EncoderPool::begin(const RunSettings& settings) {
+    if (active() || busy_) return StartResult::Started;
+    settings_ = settings;
+    settings_.slots = std::clamp(settings_.slots, 1, kMaxSlots);
+    stopping_ = false;
+    halted_ = false;
+    paused_ = false;
+    busy_ = true;
+    const ClaimResult first = fill();
+    busy_ = false;
+    if (!active()) {
+        halted_ = false;
+        return first == ClaimResult::Refused ? StartResult::Refused : StartResult::NothingToDo;
+    }
+    // An end met while the claims' questions were open.
+    if (again_) collectEnded();
+    return StartResult::Started;
+}
+
+ClaimResult EncoderPool::fill() {
+    ClaimResult result = ClaimResult::Claimed;
+    while (!stopping_ && !halted_ && runningCount() < settings_.slots) {
+        TNowEncoding* free = nullptr;
+        for (int index = 0; index < settings_.slots && !free; ++index)
+            if (!isRunning(slot(index))) free = &slot(index);
+        if (!free) break;
+        std::string commandLine;
+        result = host_->ClaimNextJob(*free, commandLine);
+        if (result == ClaimResult::NoneLeft) break;
+        if (result == ClaimResult::Refused) {
+            halted_ = true;
+            break;
+        }
+        const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
+        if (const DWORD error = free->Process.start(commandLine, flags)) {
+            free->OutHandle.close();
+            host_->LaunchFailed(*free, error);
+            halted_ = true;
+            result = ClaimResult::Refused;
+            break;
+        }
+        free->StartTick = clock_();
+        // Until its first progress tick the job has run for no time.
+        free->NowTick = free->StartTick;
+        startOrder_.push_back(static_cast<int>(free - slots_.data()));
+        watcher_.watch(free->Process.process(), [this] { collectEnded(); });
+        host_->JobStarted(*free);
+        // A pause holds every encoder, a job started meanwhile too.
+        if (paused_) free->Process.suspend();
+    }
+    return result;
+}
+
+bool EncoderPool::collectEnded() {
+    if (busy_ || holds_ > 0) {
+        again_ = true;
+        return false;
+    }
+    busy_ = true;
+    bool handled = false;
+    do {
+        again_ = false;
+        // Ends in the order the jobs started.
+        const std::vector<int> order = startOrder_;
+        for (int index : order) {
+            TNowEncoding& running = slot(index);
+            // 259 is also what a still running process reports, so the end is told by the handle.
+            if (!running.Process.ended()) continue;
+            finish(running);
+            handled = true;
+        }
+        if (handled) settle();
+    } while (again_);
+    busy_ = false;
+    return handled;
+}
+
+void EncoderPool::finish(TNowEncoding& running) {
+    int32_t code = 0;
+    if (!running.Process.exitCode(code)) code = -1;
+    // The process is done with: its handles go before anything else can run.
+    watcher_.unwatch(running.Process.process());
+    running.Process.close();
+    startOrder_.erase(std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&running - slots_.data())));
+    // A stop asked just as the encoder ended by itself leaves its real code.
+    const EncoderOutcome outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
+    if (outcome == EncoderOutcome::Stopped) stopping_ = true;
+    if (outcome == EncoderOutcome::Halted || outcome == EncoderOutcome::Failed) halted_ = true;
+    host_->JobEnded(running, outcome, code);
+}
+
+void EncoderPool::settle() {
+    if (!stopping_ && !halted_) fill();
+    if (active()) return;
+    const BatchEnd end = stopping_ ? BatchEnd::Stopped : halted_ ? BatchEnd::Halted : BatchEnd::Completed;
+    stopping_ = false;
+    halted_ = false;
+    paused_ = false;
+    host_->BatchEnded(end);
+}
+
+std::vector<SlotSnapshot> EncoderPool::snapshot() {
+    std::vector<SlotSnapshot> running;
+    for (int index : startOrder_) {
+        TNowEncoding& job = slot(index);
+        SlotSnapshot shot;
+        shot.slot = &job;
+        shot.index = index;
+        shot.process = job.Process.process();
+        LARGE_INTEGER size{};
+        if (job.OutHandle && GetFileSizeEx(job.OutHandle.get(), &size)) shot.outputBytes = size.QuadPart;
+        running.push_back(shot);
+    }
+    return running;
+}
+
+void EncoderPool::stopAll() {
+    stopping_ = true;
+    for (int index : startOrder_) slot(index).Process.terminate(kStoppedByUser);
+}
+
+void EncoderPool::pauseAll() {
+    paused_ = true;
+    for (int index : startOrder_) slot(index).Process.suspend();
+}
+
+void EncoderPool::resumeAll(uint32_t pausedMs) {
+    paused_ = false;
+    for (int index : startOrder_) {
+        slot(index).Process.resume();
+        slot(index).StartTick += pausedMs;
+    }
+}

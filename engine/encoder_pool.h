@@ -1,0 +1,167 @@
+#pragma once
+// The encoder pool: runs a batch's jobs on up to N encoder processes at once,
+// in queue order. It knows neither the window nor its controls. It gets the
+// run's settings once, asks its host for each next job (checked and prepared,
+// every question answered), launches the encoder, waits for its end through
+// the watched-handle loop (injected), and reports the job's start and end
+// and the batch's end back to the host. The host's reports are the places
+// where a job's end and a batch's end are handled.
+//
+// Reentrance: the host may open a modal question inside a report or a claim,
+// and the message loop of that question may tick the pool. An end met then is
+// handled after the host returns, and no job is claimed from inside a host call.
+
+#include <windows.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/now_encoding.h"
+
+// The settings of one run, gathered from the window when Encode is clicked.
+struct RunSettings {
+    std::string encoderPath;
+    std::string encoderVersion;  // BladeEnc's version text ("v 0.94"); empty where unknown
+    std::string otherParams;     // quillet's free parameters
+    std::string targetFolder;    // ending with "\"; empty: beside the source
+    int treeDepth = 0;           // copied folder levels below the target folder
+    bool deleteStopped = false;  // "File delete": a stopped job's partial MP3 goes
+    bool encoderConsole = false; // the encoder gets a console of its own
+    bool exitCodeOneIsHalt = false;  // the program's encoder gives up with exit code 1
+    int slots = 1;               // encoders at once, 1..EncoderPool::kMaxSlots
+};
+
+// What the monitor does with an ended encoder's exit code.
+enum class EncoderOutcome {
+    Completed,  // 0
+    Stopped,    // -2, the code a stop ends it with
+    Halted,     // -1, and 1 where the program's encoder gives up with it
+    Failed,     // any other code, such as a crashed encoder's
+};
+
+EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt);
+
+// The exit code a stop ends the encoders with (-2).
+constexpr uint32_t kStoppedByUser = 0xFFFFFFFE;
+
+// The wait for process handles, as the user-interface thread's loop offers it.
+class HandleWatcher {
+public:
+    virtual ~HandleWatcher() = default;
+    virtual void watch(HANDLE handle, std::function<void()> signalled) = 0;
+    virtual void unwatch(HANDLE handle) = 0;
+};
+
+enum class ClaimResult {
+    Claimed,   // the slot holds the next job and its command line is given
+    NoneLeft,  // no job is queued
+    Refused,   // the job was given up after a reported error: no further job starts
+};
+
+// How a batch went idle: every job done; stopped by the user; or given up
+// after a halt, a failure or an error (the remaining jobs stay queued).
+enum class BatchEnd { Completed, Stopped, Halted };
+
+class EncoderPoolHost {
+public:
+    virtual ~EncoderPoolHost() = default;
+    // Fills the slot (FileData, ListItem, OutName, OutHandle) with the next
+    // queued job and gives its encoder's command line. Every question about
+    // the job is asked and answered here, before the job is handed over.
+    virtual ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) = 0;
+    // The encoder could not be started (error: the system's code); the job is given up.
+    virtual void LaunchFailed(TNowEncoding& slot, DWORD error) = 0;
+    virtual void JobStarted(TNowEncoding& slot) = 0;
+    // The slot's encoder has ended (its process handles are closed already).
+    virtual void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) = 0;
+    // The last running job has ended and no other starts.
+    virtual void BatchEnded(BatchEnd end) = 0;
+};
+
+// One running job as the progress tick (and a rule about stalled encoders) sees it.
+struct SlotSnapshot {
+    TNowEncoding* slot = nullptr;
+    int index = 0;                // the slot's number
+    HANDLE process = nullptr;     // the encoder's process handle
+    long long outputBytes = -1;   // the MP3's size now; -1 when it cannot be read
+};
+
+class EncoderPool {
+public:
+    static constexpr int kMaxSlots = 16;
+
+    // clock: the millisecond tick count of the jobs' start ticks.
+    EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock);
+    // A pool destroyed while encoders run leaves no watch behind that names them.
+    ~EncoderPool();
+    EncoderPool(const EncoderPool&) = delete;
+    EncoderPool& operator=(const EncoderPool&) = delete;
+
+    void setHost(EncoderPoolHost* host) { host_ = host; }
+
+    enum class StartResult { Started, NothingToDo, Refused };
+    // Starts a batch with these settings: claims jobs until every slot runs or
+    // none is left. Refused: the first claim was refused (the host has said why).
+    StartResult begin(const RunSettings& settings);
+
+    const RunSettings& settings() const { return settings_; }
+    bool active() const;       // at least one encoder runs
+    int runningCount() const;
+    bool stopping() const { return stopping_; }
+    bool paused() const { return paused_; }
+
+    // Every slot, running or not; slot 0 is the only one a one-slot run uses.
+    TNowEncoding& slot(int index) { return slots_[static_cast<size_t>(index)]; }
+    // The running jobs, oldest start first.
+    std::vector<SlotSnapshot> snapshot();
+
+    // Ends every running encoder with kStoppedByUser; no job starts any more
+    // and the batch ends (Stopped) when the last one has ended.
+    void stopAll();
+    // Suspends, or resumes, every running encoder. A pause of pausedMs counts
+    // in no job's time: their start ticks move on by it.
+    void pauseAll();
+    void resumeAll(uint32_t pausedMs);
+
+    // Handles every encoder that has ended, then fills the free slots. True
+    // when an end was handled. Called by the watched handles and the tick.
+    bool collectEnded();
+
+    // While held (a question of the window is open), ends are only noted;
+    // they are handled when the last hold is released.
+    class Hold {
+    public:
+        explicit Hold(EncoderPool& pool) : pool_(pool) { ++pool_.holds_; }
+        ~Hold() {
+            if (--pool_.holds_ == 0 && pool_.again_) pool_.collectEnded();
+        }
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        EncoderPool& pool_;
+    };
+
+private:
+    bool isRunning(const TNowEncoding& slot) const { return slot.Process.started(); }
+    // Claims and launches jobs into free slots; the result of the last claim.
+    ClaimResult fill();
+    void finish(TNowEncoding& slot);
+    void settle();
+
+    HandleWatcher& watcher_;
+    std::function<uint32_t()> clock_;
+    EncoderPoolHost* host_ = nullptr;
+    RunSettings settings_;
+    std::array<TNowEncoding, kMaxSlots> slots_;
+    std::vector<int> startOrder_;  // running slots, oldest start first
+    bool stopping_ = false;        // stopAll was asked: no further job starts
+    bool halted_ = false;          // a job was given up: no further job starts
+    bool paused_ = false;
+    bool busy_ = false;            // inside collectEnded or begin (a host call may be open)
+    bool again_ = false;           // an end was signalled while busy or held
+    int holds_ = 0;                // open Holds
+};

@@ -1,0 +1,269 @@
+// The engine with two encoders at once (the test encoder): rows running side
+// by side, a halt in one, Stop, Close and Pause with both running, the batch's
+// end; and the encoders ending with the program when it is ended by force.
+
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include "programs/quillet/quillet_profile.h"
+#include "settings/registry.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/started_program.h"
+
+namespace engine_test {
+namespace {
+
+class ParallelEngineTest : public EngineTest {
+protected:
+    void TearDown() override {
+        // The first slot is the base fixture's; the others are ended here.
+        if (window)
+            for (int index = 1; index < EncoderPool::kMaxSlots; ++index) {
+                TNowEncoding& slot = window->Pool.slot(index);
+                if (!slot.Process.started()) continue;
+                slot.Process.terminate(kStoppedByUser);
+                WaitForSingleObject(slot.Process.process(), 5000);
+                ui::Application::instance().unwatch(slot.Process.process());
+            }
+        SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", nullptr);
+        EngineTest::TearDown();
+    }
+
+    MainWindow& OpenWithTwoSlots() {
+        MainWindow& w = Open(QuilletProfile());
+        w.ParallelJobs = 2;
+        return w;
+    }
+
+    bool BothWriting() {
+        return RunUntil([this] { return FileSize(JobOf(0).Mp3.Path) > 0 && FileSize(JobOf(1).Mp3.Path) > 0; });
+    }
+
+    // The previous suspend count of a running job's main thread (1 while paused), leaving it as it was.
+    DWORD SuspendCount(int slot) {
+        const HANDLE thread = window->Pool.slot(slot).Process.thread();
+        const DWORD previous = SuspendThread(thread);
+        ResumeThread(thread);
+        return previous;
+    }
+};
+
+TEST_F(ParallelEngineTest, TwoRowsRunAtOnceEachWithItsOwnProgress) {
+    MainWindow& w = OpenWithTwoSlots();
+    Queue("long.wav", 2);
+    Queue("short.wav", 1);
+    Queue("third.wav");
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_STEPS", "2");
+    w.Encode->click();
+    EXPECT_EQ(StatusOf(0), "Preparing...");
+    EXPECT_EQ(StatusOf(1), "Preparing...");
+    EXPECT_EQ(StatusOf(2), "Queued");
+    ASSERT_TRUE(BothWriting());
+
+    tick += 10000;
+    w.Timer->fire();
+    for (int row = 0; row < 2; ++row) {
+        const std::string status = StatusOf(row);
+        EXPECT_TRUE(status == "49% completed" || status == "50% completed") << row << ": " << status;
+        EXPECT_GE(w.Queue->item(row)->ImageIndex, 1) << row;
+        EXPECT_TRUE(JobOf(row).Started) << row;
+    }
+    EXPECT_GT(JobOf(0).Wave.DoneBytes, JobOf(1).Wave.DoneBytes) << "each job counts its own file";
+    EXPECT_EQ(w.AllBar1->text(0), "001") << "the oldest running job";
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:10") << "the overlap counts once in the batch clock";
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(0), "Completed in 00:00:10");
+    EXPECT_EQ(StatusOf(1), "Completed in 00:00:10");
+    EXPECT_EQ(StatusOf(2), "Completed in 00:00:00") << "started when a slot came free";
+    EXPECT_EQ(w.Encode->caption(), "Reset");
+    EXPECT_TRUE(shown.empty());
+}
+
+TEST_F(ParallelEngineTest, TheBatchEndsWithResetOnlyAfterItsLastJob) {
+    MainWindow& w = OpenWithTwoSlots();
+    Queue("quick.wav");
+    Queue("slow.wav");
+    Queue("next.wav");
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", "quick.wav");  // ends at once, with 0
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return StatusOf(0) == "Completed in 00:00:00"; }));
+    EXPECT_EQ(StatusOf(1), "Preparing...") << "runs on";
+    EXPECT_EQ(StatusOf(2), "Preparing...") << "takes the free slot";
+    EXPECT_EQ(w.Encode->caption(), "Encode");
+    EXPECT_FALSE(w.Encode->enabled());
+    EXPECT_TRUE(w.Timer->enabled());
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(1), "Completed in 00:00:00");
+    EXPECT_EQ(StatusOf(2), "Completed in 00:00:00");
+    EXPECT_EQ(w.Encode->caption(), "Reset");
+    EXPECT_TRUE(w.Encode->enabled());
+    EXPECT_FALSE(w.Stop->enabled());
+}
+
+TEST_F(ParallelEngineTest, AHaltInOneJobShowsOneMessageAndLetsTheOtherComplete) {
+    MainWindow& w = OpenWithTwoSlots();
+    Queue("halts.wav");
+    Queue("goes.wav");
+    Queue("waits.wav");
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT", "-1");
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", "halts.wav");
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return !shown.empty(); }));
+    EXPECT_EQ(shown[0].text, "Lame halts!");
+    EXPECT_EQ(StatusOf(0), "Queued");
+    EXPECT_EQ(StatusOf(1), "Preparing...") << "runs on";
+    EXPECT_EQ(StatusOf(2), "Queued") << "no new job after a halt";
+    EXPECT_FALSE(w.Encode->enabled());
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(1), "Completed in 00:00:00");
+    EXPECT_EQ(StatusOf(2), "Queued");
+    EXPECT_EQ(shown.size(), 1u);
+    EXPECT_TRUE(w.Encode->enabled());
+    EXPECT_EQ(w.Encode->caption(), "Encode") << "the batch did not complete";
+}
+
+TEST_F(ParallelEngineTest, StopAndCloseLeaveBothJobsQueuedAndTheJobListHoldsEachOnce) {
+    for (const bool close : {false, true}) {
+        SCOPED_TRACE(close ? "Close" : "Stop");
+        shown.clear();
+        MainWindow& w = OpenWithTwoSlots();
+        const std::string list = temp.path(close ? "close.dat" : "stop.dat");
+        w.JobListFile = list;
+        w.SaveListButton->setDown(true);
+        w.DeleteFileButton->setDown(true);
+        Queue(close ? "c1.wav" : "s1.wav", 2);
+        Queue(close ? "c2.wav" : "s2.wav", 2);
+        SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+        w.Encode->click();
+        ASSERT_TRUE(BothWriting());
+        const std::string mp3s[] = {JobOf(0).Mp3.Path, JobOf(1).Mp3.Path};
+
+        answer = [](const std::string&) { return IDYES; };
+        if (close) {
+            bool canClose = false;
+            w.FormCloseQuery(canClose);
+            EXPECT_TRUE(canClose);
+        } else {
+            w.Stop->click();
+            ASSERT_TRUE(RunToIdle());
+            w.StoreSettings(MainWindow::StoreMode::SaveAll);
+        }
+        EXPECT_EQ(shown.size(), 1u) << "one question for both";
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_EQ(StatusOf(row), "Queued") << row;
+            EXPECT_FALSE(JobOf(row).Started) << row;
+            EXPECT_FALSE(Exists(mp3s[row])) << "File delete, for each job";
+        }
+        EXPECT_FALSE(w.Timer->enabled());
+        EXPECT_EQ(w.Stop->caption(), "Stop");
+        SetEnvironmentVariableA("TEST_ENCODER_HANG", nullptr);
+        window.reset();
+
+        MainWindow next(QuilletProfile());
+        next.JobListFile = list;
+        next.FormCreate();
+        ASSERT_EQ(next.Queue->count(), 2);
+        EXPECT_NE(Job(next.Queue->item(0))->Wave.Path, Job(next.Queue->item(1))->Wave.Path);
+        registry::DeleteSection(QuilletProfile().registrySection);
+    }
+}
+
+TEST_F(ParallelEngineTest, PauseHoldsBothEncodersAndResumesThemTogether) {
+    MainWindow& w = OpenWithTwoSlots();
+    Queue("p1.wav");
+    Queue("p2.wav");
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(BothWriting());
+    const uint32_t started[] = {w.Pool.slot(0).StartTick, w.Pool.slot(1).StartTick};
+
+    w.Pause->click();
+    EXPECT_EQ(SuspendCount(0), 1u);
+    EXPECT_EQ(SuspendCount(1), 1u);
+    tick += 30000;
+    w.Pause->click();
+    EXPECT_EQ(SuspendCount(0), 0u);
+    EXPECT_EQ(SuspendCount(1), 0u);
+    EXPECT_EQ(w.Pool.slot(0).StartTick, started[0] + 30000);
+    EXPECT_EQ(w.Pool.slot(1).StartTick, started[1] + 30000);
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(0), "Completed in 00:00:00");
+    EXPECT_EQ(StatusOf(1), "Completed in 00:00:00");
+}
+
+// The ids of the running processes started by the given one.
+std::vector<DWORD> ChildrenOf(DWORD parent) {
+    std::vector<DWORD> children;
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return children;
+    PROCESSENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent) children.push_back(entry.th32ProcessID);
+    CloseHandle(snapshot);
+    return children;
+}
+
+TEST_F(ParallelEngineTest, EncodersEndWithTheProgramWhenItIsEndedByForce) {
+    const std::string section = QuilletProfile().registrySection;
+    registry::WriteString(section, "LamePath", kTestEncoder);
+    registry::WriteString(section, "Autostart", "1");
+    registry::WriteString(section, "Parallel", "2");
+    const std::string folder = temp.folder("forced");
+    audio_files::WriteWav(folder + "\\one.wav", 1);
+    audio_files::WriteWav(folder + "\\two.wav", 1);
+    SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+    started_program::StartedProgram program("quillet.exe", "\"" + folder + "\"");
+    ASSERT_TRUE(program.started());
+
+    std::vector<HANDLE> encoders;
+    const ULONGLONG giveUp = GetTickCount64() + 60000;
+    while (encoders.size() < 2 && GetTickCount64() < giveUp) {
+        for (HANDLE open : encoders) CloseHandle(open);
+        encoders.clear();
+        if (FileSize(folder + "\\one.mp3") > 0 && FileSize(folder + "\\two.mp3") > 0)
+            for (DWORD child : ChildrenOf(program.id()))
+                if (HANDLE open = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, child)) encoders.push_back(open);
+        if (encoders.size() < 2) Sleep(50);
+    }
+    std::string seen;
+    if (const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0); snapshot != INVALID_HANDLE_VALUE) {
+        PROCESSENTRY32 entry{};
+        entry.dwSize = sizeof entry;
+        for (BOOL more = Process32First(snapshot, &entry); more; more = Process32Next(snapshot, &entry))
+            seen += std::string(entry.szExeFile) + ":" + std::to_string(entry.th32ProcessID) + "<" +
+                    std::to_string(entry.th32ParentProcessID) + " ";
+        CloseHandle(snapshot);
+    }
+    ASSERT_EQ(encoders.size(), 2u) << "both encoders run; quillet " << program.id() << " sizes "
+                                   << FileSize(folder + "\\one.mp3") << " " << FileSize(folder + "\\two.mp3") << " "
+                                   << seen;
+
+    TerminateProcess(program.handle(), 1);
+    for (HANDLE encoder : encoders) {
+        const bool ended = WaitForSingleObject(encoder, 10000) == WAIT_OBJECT_0;
+        EXPECT_TRUE(ended) << "an encoder outlived its program";
+        if (!ended) TerminateProcess(encoder, 1);
+        CloseHandle(encoder);
+    }
+    SetEnvironmentVariableA("TEST_ENCODER_HANG", nullptr);
+    registry::DeleteSection(section);
+}
+
+}  // namespace
+}  // namespace engine_test
