@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include "app/main_window.h"
+#include "app/paths.h"
 #include "app/startup.h"
 #include "id3/tag_editor.h"
 #include "id3/tag_file.h"
@@ -23,8 +24,7 @@ std::string ExecutablePath() {
 
 // The DDE layer registers the server under the executable's file name up to its first ".".
 std::string ExecutableBaseName(const std::string& exePath) {
-    const size_t slash = exePath.find_last_of("\\/:");
-    const std::string name = slash == std::string::npos ? exePath : exePath.substr(slash + 1);
+    const std::string name = FileNameOf(exePath);
     return name.substr(0, name.find('.'));
 }
 

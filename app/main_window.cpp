@@ -7,6 +7,7 @@
 #include "engine/run_control.h"
 #include "queue/dde.h"
 #include "queue/job_record.h"
+#include "settings/settings_values.h"
 
 namespace {
 
@@ -198,10 +199,10 @@ void MainWindow::BuildSettingsPage() {
     int row = pageHeight - 72;
     PathButton = make<ui::Button>(page, "PathButton", "Use encoder");
     PathButton->setBounds(4, row, 80, 21);
-    EncoderPath = make<ui::Edit>(page, profile_.hasPriority() ? "BladePath" : "LamePath", profile_.encoderDefaultPath);
+    EncoderPath = make<ui::Edit>(page, settings::EncoderPathValueName(profile_.storedSet), profile_.encoderDefaultPath);
     EncoderPath->setReadOnly(true);
-    EncoderPath->setBounds(88, row + 1, profile_.hasPriority() ? pageWidth - 88 - 64 : pageWidth - 92, 19);
-    if (profile_.hasPriority()) {
+    EncoderPath->setBounds(88, row + 1, profile_.showsEncoderVersion ? pageWidth - 88 - 64 : pageWidth - 92, 19);
+    if (profile_.showsEncoderVersion) {
         BEVersion = make<ui::Label>(page, "BEVersion", "", ui::Label::Align::Right);
         BEVersion->setBounds(pageWidth - 60, row + 4, 56, 16);
     }
@@ -411,8 +412,8 @@ Mp3Group MainWindow::DefaultOptions() const {
     Mp3Group options;
     options.Bitrate = DefaultBitrate;
     options.Stereo = DefaultStereo;
-    options.Priority = profile_.hasPriority() ? DefaultPriority : 0;
-    options.VBR = profile_.hasPriority() ? 0 : DefaultVBR;
+    options.Priority = profile_.hasPriorityOption ? DefaultPriority : 0;
+    options.VBR = profile_.hasVbrOption ? DefaultVBR : 0;
     options.InfoTag = InfoTagItem && InfoTagItem->checked();
     options.Private = down(PrivateBit);
     options.Psycho = down(PsychoBit);

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+constexpr long double kMegabyte = 1048576.0L;
+
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 inline int64_t RoundEven(long double value) {
     // nearbyint follows the current rounding mode, which is to-nearest-even

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "queue/file_data.h"
+#include "settings/program.h"
 
 class MainWindow;
 
@@ -33,8 +34,15 @@ struct ProgramProfile {
     std::vector<int> acceptedRates; // sample rates in Hz the encoder takes
     std::vector<std::string> stereoNames;
     std::vector<std::string> priorityNames; // empty where the program has no priority option
-    std::vector<int> bitrates;              // entries of the bitrate menu, kbps
     int clientHeight = 0;                   // main window client area height
+
+    // The stored settings and job-list fields the program keeps.
+    settings::Program storedSet = settings::Program::Quillet;
+    // The option menu beside the bitrate: encoder priority (priorityNames) or variable bitrate.
+    bool hasPriorityOption = false;
+    bool hasVbrOption = false;
+    // The settings page shows the encoder's version beside its path.
+    bool showsEncoderVersion = false;
 
     // quillet keeps low sample rates at or below 160 kbps and high ones at 32 kbps or more.
     bool limitsBitrateBySampleRate = false;
@@ -59,8 +67,6 @@ struct ProgramProfile {
     // Creates the program's own controls of the main window (settings page encoder group,
     // per-file option buttons). Called once while the window's component tree is built.
     void (*buildProgramControls)(MainWindow&) = nullptr;
-
-    bool hasPriority() const { return !priorityNames.empty(); }
 };
 
 // Caption names shared by both programs.

@@ -2,49 +2,27 @@
 
 #include <windows.h>
 
-namespace {
+#include "app/files.h"
+#include "app/paths.h"
 
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
+namespace {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
 }  // namespace
 
 std::string JobListFileFor(const std::string& exePath) {
-    std::string path = exePath;
-    const std::size_t nameStart = path.find_last_of("\\:");
-    const std::size_t dot = path.rfind('.');
-    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart)) path.erase(dot);
-    path += ".dat";
+    std::string path = ReplaceExtension(exePath, ".dat");
     if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
     return path;
 }
 
-namespace {
-
-// The argument as a full path: a relative name is taken in this process's
-// current folder, so that the queue (and a saved job list, and a running
-// instance with another current folder) finds the same file later.
-std::string FullPath(const std::string& argument) {
-    if (argument.empty()) return argument;
-    const DWORD size = GetFullPathNameA(argument.c_str(), 0, nullptr, nullptr);
-    if (size == 0) return argument;
-    std::string full(size, '\0');
-    const DWORD length = GetFullPathNameA(argument.c_str(), size, full.data(), nullptr);
-    if (length == 0 || length >= size) return argument;
-    full.resize(length);
-    return full;
-}
-
-}  // namespace
-
 std::string ResolveArgumentPath(const std::string& typed) {
-    const std::string argument = FullPath(typed);
-    const std::size_t folderEnd = argument.find_last_of("\\:");
-    const std::string folder = folderEnd == std::string::npos ? std::string() : argument.substr(0, folderEnd + 1);
+    // A relative name is taken in this process's current folder, so that the
+    // queue (and a saved job list, and a running instance with another current
+    // folder) finds the same file later.
+    const std::string argument = FullPath(typed).value_or(typed);
+    const std::string folder = FolderOf(argument);
 
     WIN32_FIND_DATAA found;
     const HANDLE search = FindFirstFileA(argument.c_str(), &found);

@@ -1,23 +1,5 @@
 #include "engine/job_paths.h"
 
-#include "options/target_folder.h"
-
-std::string FileNameOf(const std::string& path) {
-    const std::size_t at = path.find_last_of("\\:");
-    return at == std::string::npos ? path : path.substr(at + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-    const std::size_t at = path.find_last_of("\\:");
-    return at == std::string::npos ? std::string() : path.substr(0, at + 1);
-}
-
-std::string ReplaceExtension(const std::string& path, const std::string& ext) {
-    const std::size_t dot = path.find_last_of(".\\:");
-    if (dot == std::string::npos || path[dot] != '.') return path + ext;
-    return path.substr(0, dot) + ext;
-}
-
 std::string TreeLevels(const std::string& sourcePath, int depth) {
     if (depth <= 0) return {};
     std::string folder = FolderOf(sourcePath);

@@ -6,13 +6,7 @@
 #include <string>
 #include <vector>
 
-// The part after the last "\" or ":" ("song.wav" of "C:\music\song.wav").
-std::string FileNameOf(const std::string& path);
-// Up to and including the last "\" or ":"; empty for a bare name.
-std::string FolderOf(const std::string& path);
-// The path with its extension (from the last "." of the file name on)
-// replaced by ext; a name without a dot gets ext appended.
-std::string ReplaceExtension(const std::string& path, const std::string& ext);
+#include "app/paths.h"
 
 // The last depth folder names of the source's folder, each followed by "\",
 // in their order: "album\" for C:\music\album\song.wav and depth 1. With fewer

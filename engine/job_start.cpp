@@ -1,6 +1,9 @@
 // Job start: the pool's claim of the next job. The first "Queued" job is
 // checked, its questions are asked, its folders and empty output file are
 // made and its command line is built; the pool then launches it.
+#include <cstdlib>
+
+#include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"
 #include "engine/job_paths.h"
@@ -9,16 +12,6 @@
 #include "queue/job_record.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
-bool FolderExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 // One folder, not a chain: its parent exists already.
 bool MakeFolder(const std::string& folder) {

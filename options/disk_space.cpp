@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr long double kMegabyte = 1048576.0L;
 const std::string kDriveEntryPrefix = "on disk ";
 
 std::string Upper(std::string text) {

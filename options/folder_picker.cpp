@@ -41,11 +41,11 @@ std::vector<FolderListEntry> FolderListEntries(const std::string& folder, const 
     const std::vector<std::string> chain = AncestorsAndSelf(WithoutTrailingBackslash(folder));
     for (size_t depth = 0; depth < chain.size(); ++depth) {
         const std::string& path = chain[depth];
-        const std::string name = depth == 0 ? path : path.substr(path.find_last_of('\\') + 1);
+        const std::string name = depth == 0 ? path : FileNameOf(path);
         entries.push_back({Indent(depth) + name, path});
     }
-    const std::string base = WithTrailingBackslash(chain.back());
-    for (const std::string& name : subfolders) entries.push_back({Indent(chain.size()) + name, base + name});
+    for (const std::string& name : subfolders)
+        entries.push_back({Indent(chain.size()) + name, JoinPath(chain.back(), name)});
     return entries;
 }
 

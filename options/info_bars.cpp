@@ -19,7 +19,6 @@ std::string MinutesText(int64_t seconds) {
 namespace {
 
 constexpr long double kKilobyte = 1024.0L;
-constexpr long double kMegabyte = 1048576.0L;
 
 std::string SizeText(long double bytes, long double unit, const char* suffix) {
     return std::to_string(RoundEven(bytes / unit)) + suffix;

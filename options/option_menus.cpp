@@ -74,7 +74,7 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
         refreshSelection();
         return;
     case kPriority:
-        if (profile_.hasPriority()) {
+        if (profile_.hasPriorityOption) {
             entry.setChecked(true);
             if (defaults) {
                 Priority->setCaption(entry.caption());

@@ -3,6 +3,8 @@
 
 #include "options/target_folder.h"
 
+#include "app/files.h"
+
 #include <windows.h>
 
 #include "app/main_window.h"
@@ -30,22 +32,10 @@ std::vector<std::string> RecentAfterReuse(std::vector<std::string> recent, int p
     return recent;
 }
 
-std::string WithTrailingBackslash(const std::string& folder) {
-    return !folder.empty() && folder.back() == '\\' ? folder : folder + "\\";
-}
-
 std::string PickerStartFolder(const std::string& target) {
     const std::string fallback = "C:\\";
-    if (target.empty()) return fallback;
-    const DWORD attributes = GetFileAttributesA(target.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fallback;
-    const DWORD length = GetFullPathNameA(target.c_str(), 0, nullptr, nullptr);
-    if (length == 0) return fallback;
-    std::string full(length, '\0');
-    const DWORD written = GetFullPathNameA(target.c_str(), length, full.data(), nullptr);
-    if (written == 0 || written >= length) return fallback;
-    full.resize(written);
-    return full;
+    if (target.empty() || !FolderExists(target)) return fallback;
+    return FullPath(target).value_or(fallback);
 }
 
 // ---- the main window's handlers ----------------------------------------------

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "app/paths.h"
+
 constexpr int kRecentFolderCount = 5;
 
 // The recent folders after a folder was chosen in the picker: a folder already
@@ -15,8 +17,6 @@ std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, cons
 // The recent folders after the one at position was chosen again: it moves to the top.
 std::vector<std::string> RecentAfterReuse(std::vector<std::string> recent, int position);
 
-// The folder with "\" at its end.
-std::string WithTrailingBackslash(const std::string& folder);
 // Where the picker opens: the target folder when it is an existing folder
 // (made full), else "C:\".
 std::string PickerStartFolder(const std::string& target);

@@ -58,9 +58,9 @@ RowOrder PasteCutRows(const std::vector<bool>& cut, int target) {
 int CompareForSort(const TFileData& a, const TFileData& b, int tag) {
     int sign = 0;
     switch (std::abs(tag)) {
-    case 1: sign = a.Wave.Name.compare(b.Wave.Name); break;
-    case 2: sign = a.Wave.Path.compare(b.Wave.Path); break;
-    case 3: sign = a.Mp3.Size < b.Mp3.Size ? -1 : a.Mp3.Size > b.Mp3.Size ? 1 : 0; break;
+    case kSortByName: sign = a.Wave.Name.compare(b.Wave.Name); break;
+    case kSortByPath: sign = a.Wave.Path.compare(b.Wave.Path); break;
+    case kSortBySpace: sign = a.Mp3.Size < b.Mp3.Size ? -1 : a.Mp3.Size > b.Mp3.Size ? 1 : 0; break;
     default: return 0;
     }
     return sign > 0 ? tag : sign < 0 ? -tag : 0;
@@ -118,14 +118,14 @@ void MainWindow::BuildEditingMenus() {
     RemoveFile = FilesMenu->add("RemoveFile", "Remove");
     RemoveCompleted = FilesMenu->add("RemoveCompleted", "Remove completed");
 
-    SortMenu->add("Ascending1", "Ascending by File name", 1);
-    SortMenu->add("byFilename1", "Descending by File name", -1);
+    SortMenu->add("Ascending1", "Ascending by File name", kSortByName);
+    SortMenu->add("byFilename1", "Descending by File name", -kSortByName);
     SortMenu->addSeparator();
-    SortMenu->add("AscendingbyFullpath1", "Ascending by Full path", 2);
-    SortMenu->add("byFullpath1", "Descending by Full path", -2);
+    SortMenu->add("AscendingbyFullpath1", "Ascending by Full path", kSortByPath);
+    SortMenu->add("byFullpath1", "Descending by Full path", -kSortByPath);
     SortMenu->addSeparator();
-    SortMenu->add("AscendingbyRrqspace1", "Ascending by Req. space", 3);
-    SortMenu->add("byReqspace1", "Descending by Req. space", -3);
+    SortMenu->add("AscendingbyRrqspace1", "Ascending by Req. space", kSortBySpace);
+    SortMenu->add("byReqspace1", "Descending by Req. space", -kSortBySpace);
 }
 
 void MainWindow::AttachEditingHandlers() {
@@ -286,6 +286,8 @@ void MainWindow::RemoveFileClick() {
     // The engine's rows are never freed under it, whoever asks.
     for (const ui::ListItem* row : selection)
         if (!RowIsRemovable(row)) return;
+    // Only the first selected job's time leaves the batch clock (by design;
+    // RemoveCompletedClick takes each removed row's).
     if (const TFileData* job = Job(selection.front()))
         BatchStartTick += static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
     for (ui::ListItem* row : selection) Queue->remove(row);

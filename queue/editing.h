@@ -27,7 +27,10 @@ RowMove MoveSelectedRows(const std::vector<bool>& selected, int offset);
 // the other rows keep their order.
 RowOrder PasteCutRows(const std::vector<bool>& cut, int target);
 
-// Sort keys by tag: 1 file name, 2 full path, 3 required space; a negative tag sorts descending.
+// The sort menu's tags: the key to sort by, negated for descending order.
+enum SortTag { kSortByName = 1, kSortByPath = 2, kSortBySpace = 3 };
+
+// Sort keys by tag (SortTag); a negative tag sorts descending.
 // The result is tag when a's key is greater, -tag when smaller, 0 when equal. Texts
 // are compared byte by byte, so upper-case letters come before lower-case ones.
 int CompareForSort(const TFileData& a, const TFileData& b, int tag);

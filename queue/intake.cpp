@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 
+#include "app/files.h"
 #include "app/main_window.h"
+#include "app/paths.h"
 #include "app/seams.h"
 #include "app/startup.h"
 #include "queue/probe.h"
@@ -27,25 +29,6 @@ bool IsFolder(const std::string& path) {
     if (file == INVALID_HANDLE_VALUE) return true;
     CloseHandle(file);
     return false;
-}
-
-std::string CurrentFolder() {
-    const DWORD size = GetCurrentDirectoryA(0, nullptr);
-    if (size == 0) return {};
-    std::string folder(size, '\0');
-    const DWORD length = GetCurrentDirectoryA(size, folder.data());
-    folder.resize(length < size ? length : 0);
-    return folder;
-}
-
-// The folder part of a file path, without a trailing backslash except for a
-// drive root ("C:\") or a path that is only a backslash.
-std::string FolderOf(const std::string& fileName) {
-    const std::size_t end = fileName.find_last_of("\\:");
-    if (end == std::string::npos) return {};
-    std::string folder = fileName.substr(0, end + 1);
-    if (folder.size() > 1 && folder.back() == '\\' && folder[folder.size() - 2] != ':') folder.pop_back();
-    return folder;
 }
 
 // The entries of a directory search, in the order the file system lists them.
@@ -100,8 +83,7 @@ void MainWindow::OpenClick() {
     if (folder.empty()) folder = former;
     if (!SetCurrentDirectoryA(folder.c_str())) {
         // A stored folder that no longer exists falls back to its parent.
-        const std::size_t backslash = folder.rfind('\\');
-        folder = backslash == std::string::npos ? std::string() : folder.substr(0, backslash + 1);
+        folder = ParentFolder(folder);
     }
     SetCurrentDirectoryA(former.c_str());
 
@@ -120,7 +102,7 @@ void MainWindow::OpenClick() {
         const std::string first = !result.fileName.empty() ? result.fileName
                                   : result.files.empty()    ? std::string()
                                                             : result.files.front();
-        if (!first.empty()) registry::WriteString(profile().registrySection, "Path", FolderOf(first));
+        if (!first.empty()) registry::WriteString(profile().registrySection, "Path", FolderWithoutBackslash(first));
     }
 
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/numbers.h"
+#include "app/paths.h"
 #include "queue/job_record.h"
 
 namespace {
@@ -142,15 +143,7 @@ Header ReadHeader(HANDLE file, int64_t size) {
     return header;
 }
 
-// The file-name part after the last backslash or colon, without the text
-// from its last dot on.
-std::string NameWithoutExtension(const std::string& path) {
-    const std::size_t folderEnd = path.find_last_of("\\:");
-    std::string name = folderEnd == std::string::npos ? path : path.substr(folderEnd + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot != std::string::npos) name.erase(dot);
-    return name;
-}
+std::string NameWithoutExtension(const std::string& path) { return WithoutExtension(FileNameOf(path)); }
 
 }  // namespace
 

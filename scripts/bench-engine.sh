@@ -129,7 +129,7 @@ for entry in "${cases[@]}"; do
   [ -n "$fixed" ] || fixed=$extra
   printf '%-12s %10.2f %12.2f %12.2f %8.3f %9.2f %13.0f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
     "$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q / b }')" "$extra" \
-    "$(awk -v e="$extra" -v f="$fixed" -v n="$count" 'BEGIN { printf "%.0f", (n > 1) ? (e - f) * 1000 / (n - 1) : 0 }')"
+    "$(awk -v e="$extra" -v f="$fixed" -v n="$count" 'BEGIN { r = 0; if (n > 1) r = (e - f) * 1000 / (n - 1); printf "%.0f", r }')"
 done
 
 # ---- "Parallel jobs": Auto ------------------------------------------------------

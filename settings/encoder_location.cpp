@@ -4,31 +4,24 @@
 
 #include <vector>
 
+#include "app/files.h"
 #include "app/main_window.h"
+#include "app/paths.h"
 #include "app/seams.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
 
 namespace encoder_location {
 
-std::string FolderPart(const std::string& path) {
-    const std::size_t separator = path.find_last_of("\\:");
-    if (separator == std::string::npos) return {};
-    std::size_t end = separator + 1;
-    // A final backslash goes, unless it follows a colon or another backslash.
-    if (path[separator] == '\\' && separator > 0 && path[separator - 1] != ':' && path[separator - 1] != '\\')
-        end = separator;
-    return path.substr(0, end);
-}
+std::string FolderPart(const std::string& path) { return FolderWithoutBackslash(path); }
 
 std::string DialogFolder(const std::string& encoderPath, const std::string& currentFolder,
                          const std::function<bool(const std::string&)>& folderExists) {
     std::string folder = FolderPart(encoderPath);
     if (folder.empty()) return currentFolder;
     if (folderExists(folder)) return folder;
-    const std::size_t backslash = folder.rfind('\\');
-    if (backslash == std::string::npos) return currentFolder;
-    return folder.substr(0, backslash + 1);
+    const std::string parent = ParentFolder(folder);
+    return parent.empty() ? currentFolder : parent;
 }
 
 bool IsNumberText(std::string_view text) {
@@ -101,21 +94,6 @@ std::optional<std::string> ReadVersionCaption(const std::string& executablePath)
 }
 
 }  // namespace encoder_location
-
-namespace {
-
-bool FolderExists(const std::string& folder) {
-    const DWORD attributes = GetFileAttributesA(folder.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-std::string CurrentFolder() {
-    std::vector<char> folder(GetCurrentDirectoryA(0, nullptr) + 1, '\0');
-    GetCurrentDirectoryA(static_cast<DWORD>(folder.size()), folder.data());
-    return folder.data();
-}
-
-}  // namespace
 
 void MainWindow::PathButtonClick() {
     const settings::Program program = settings::ProgramOf(profile_);

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include "app/files.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "queue/job_record.h"
@@ -12,11 +13,6 @@
 #include "settings/running_executable.h"
 
 namespace {
-
-bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 // The whole file, or nothing when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
@@ -38,7 +34,7 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // Writes the bytes into a file beside `path` and then puts it in place of
 // `path` in one step, so that a save that fails part way leaves the previous
 // file as it was.
-bool ReplaceFile(const std::string& path, const std::string& bytes) {
+bool WriteFileInPlace(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
     const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -75,7 +71,7 @@ void MainWindow::SaveJobList() {
         DeleteFileA(path.c_str());
         return;
     }
-    ReplaceFile(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
+    WriteFileInPlace(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
 }
 
 void MainWindow::RestoreJobList() {

@@ -1,5 +1,7 @@
 #include "settings/job_list.h"
 
+#include <span>
+
 namespace settings {
 
 namespace {
@@ -59,57 +61,68 @@ private:
     bool ok_ = true;
 };
 
+// One field of a job's options in the record: an integer or a flag of
+// Mp3Group, or (neither) the reserved integer 0.
+struct OptionField {
+    int32_t Mp3Group::*integer = nullptr;
+    bool Mp3Group::*flag = nullptr;
+};
+
+// The options of a record, in the order they stand in the file.
+constexpr OptionField kFendrelFields[] = {
+    {&Mp3Group::Priority},
+    {&Mp3Group::Bitrate},
+    {nullptr, &Mp3Group::Private},
+    {nullptr, &Mp3Group::Copyright},
+    {nullptr, &Mp3Group::Copy},
+    {nullptr, &Mp3Group::CRC},
+    {nullptr, &Mp3Group::Delete},
+    {&Mp3Group::Stereo},
+};
+constexpr OptionField kQuilletFields[] = {
+    {},  // reserved
+    {&Mp3Group::VBR},
+    {nullptr, &Mp3Group::InfoTag},
+    {&Mp3Group::Bitrate},
+    {nullptr, &Mp3Group::Psycho},
+    {nullptr, &Mp3Group::Quality},
+    {nullptr, &Mp3Group::Cutoff},
+    {nullptr, &Mp3Group::Block},
+    {nullptr, &Mp3Group::Copyright},
+    {nullptr, &Mp3Group::Copy},
+    {nullptr, &Mp3Group::CRC},
+    {nullptr, &Mp3Group::Delete},
+    {&Mp3Group::Stereo},
+};
+
+std::span<const OptionField> OptionFields(Program program) {
+    if (program == Program::Fendrel) return kFendrelFields;
+    return kQuilletFields;
+}
+
+// The tag's texts, in the order they stand in the file; the genre follows them.
+template <class Tag, class Visit>
+void ForEachTagText(Tag& tag, Visit visit) {
+    visit(tag.Title);
+    visit(tag.Artist);
+    visit(tag.Album);
+    visit(tag.Year);
+    visit(tag.Comment);
+}
+
 void WriteOptions(Writer& out, const Mp3Group& o, Program program) {
-    if (program == Program::Fendrel) {
-        out.integer(o.Priority);
-        out.integer(o.Bitrate);
-        out.flag(o.Private);
-        out.flag(o.Copyright);
-        out.flag(o.Copy);
-        out.flag(o.CRC);
-        out.flag(o.Delete);
-        out.integer(o.Stereo);
-    } else {
-        out.integer(0);  // reserved
-        out.integer(o.VBR);
-        out.flag(o.InfoTag);
-        out.integer(o.Bitrate);
-        out.flag(o.Psycho);
-        out.flag(o.Quality);
-        out.flag(o.Cutoff);
-        out.flag(o.Block);
-        out.flag(o.Copyright);
-        out.flag(o.Copy);
-        out.flag(o.CRC);
-        out.flag(o.Delete);
-        out.integer(o.Stereo);
+    for (const OptionField& field : OptionFields(program)) {
+        if (field.integer) out.integer(o.*field.integer);
+        else if (field.flag) out.flag(o.*field.flag);
+        else out.integer(0);
     }
 }
 
 void ReadOptions(Reader& in, Mp3Group& o, Program program) {
-    if (program == Program::Fendrel) {
-        o.Priority = in.integer();
-        o.Bitrate = in.integer();
-        o.Private = in.flag();
-        o.Copyright = in.flag();
-        o.Copy = in.flag();
-        o.CRC = in.flag();
-        o.Delete = in.flag();
-        o.Stereo = in.integer();
-    } else {
-        in.integer();  // reserved
-        o.VBR = in.integer();
-        o.InfoTag = in.flag();
-        o.Bitrate = in.integer();
-        o.Psycho = in.flag();
-        o.Quality = in.flag();
-        o.Cutoff = in.flag();
-        o.Block = in.flag();
-        o.Copyright = in.flag();
-        o.Copy = in.flag();
-        o.CRC = in.flag();
-        o.Delete = in.flag();
-        o.Stereo = in.integer();
+    for (const OptionField& field : OptionFields(program)) {
+        if (field.integer) o.*field.integer = in.integer();
+        else if (field.flag) o.*field.flag = in.flag();
+        else in.integer();
     }
 }
 
@@ -123,11 +136,7 @@ std::string JobListBytes(std::string_view signature, Program program, const std:
         WriteOptions(out, job.options, program);
         out.flag(job.tag.Present);
         if (job.tag.Present) {
-            out.text(job.tag.Title.str());
-            out.text(job.tag.Artist.str());
-            out.text(job.tag.Album.str());
-            out.text(job.tag.Year.str());
-            out.text(job.tag.Comment.str());
+            ForEachTagText(job.tag, [&](const auto& text) { out.text(text.str()); });
             out.integer(job.tag.Genre);
         }
     }
@@ -152,11 +161,7 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
         ReadOptions(in, job.options, program);
         if (in.byte() == 1) {
             job.tag.Present = true;
-            job.tag.Title = in.text();
-            job.tag.Artist = in.text();
-            job.tag.Album = in.text();
-            job.tag.Year = in.text();
-            job.tag.Comment = in.text();
+            ForEachTagText(job.tag, [&](auto& text) { text = in.text(); });
             job.tag.Genre = in.integer();
         }
         if (!in.ok()) break;  // the record is cut off: drop it and stop
@@ -166,23 +171,10 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
 }
 
 void CopyStoredOptions(const Mp3Group& saved, Program program, Mp3Group& job) {
-    if (program == Program::Fendrel) {
-        job.Priority = saved.Priority;
-        job.Private = saved.Private;
-    } else {
-        job.VBR = saved.VBR;
-        job.InfoTag = saved.InfoTag;
-        job.Psycho = saved.Psycho;
-        job.Quality = saved.Quality;
-        job.Cutoff = saved.Cutoff;
-        job.Block = saved.Block;
+    for (const OptionField& field : OptionFields(program)) {
+        if (field.integer) job.*field.integer = saved.*field.integer;
+        else if (field.flag) job.*field.flag = saved.*field.flag;
     }
-    job.Bitrate = saved.Bitrate;
-    job.Copyright = saved.Copyright;
-    job.Copy = saved.Copy;
-    job.CRC = saved.CRC;
-    job.Delete = saved.Delete;
-    job.Stereo = saved.Stereo;
 }
 
 }  // namespace settings

@@ -3,6 +3,7 @@
 #include "app/seams.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
+#include "settings/stored_values.h"
 
 namespace migration {
 
@@ -10,39 +11,16 @@ std::vector<std::pair<std::string, std::string>> MigratedValues(
     const std::function<std::optional<std::string>(const std::string&)>& readOld) {
     using namespace settings;
     std::vector<std::pair<std::string, std::string>> out;
-    auto number = [&](const char* name, int32_t fallback) {
-        out.emplace_back(name, IntegerText(IntegerOr(readOld(name), fallback)));
-    };
-    auto flag = [&](const char* name, const char* oldName = nullptr) {
-        out.emplace_back(name, BooleanText(BooleanOr(readOld(oldName ? oldName : name), false)));
-    };
-    auto text = [&](const std::string& name, const std::string& fallback) {
-        out.emplace_back(name, readOld(name).value_or(fallback));
-    };
-    number("Drive", 0);
-    flag("CRC");
-    flag("Delete");
-    flag("Copy");
-    flag("Copyright");
-    flag("Private");
-    flag("Close");
-    flag("Shutdown");
-    flag("Selector");
-    flag("Savelist");
-    flag("Autostart");
-    text("Output", "");
-    number("Bitrate", kDefaultBitrate);
-    number("Stereo", kDefaultStereo);
-    number("Priority", kDefaultPriority);
-    number("Tree", 0);
-    number("Top", 8);
-    number("Left", 8);
-    text("BladePath", "BladeEnc.exe");
-    flag("Shell");
-    flag("OffSpace");
-    flag("OffOverwrite", "OffOverWrite");
-    flag("DeleteBad");
-    for (int i = 0; i < 5; ++i) text("Recent" + std::to_string(i), "");
+    for (const StoredValue& value : StoredValues()) {
+        if (!value.migrated || !KeptBy(value, Program::Fendrel)) continue;
+        const std::optional<std::string> old = readOld(value.oldName ? value.oldName : value.name);
+        std::string text = old.value_or(value.migrated);
+        if (std::holds_alternative<IntegerField>(value.field))
+            text = IntegerText(IntegerOr(old, ParseInteger(value.migrated).value_or(0)));
+        else if (std::holds_alternative<FlagField>(value.field))
+            text = BooleanText(BooleanOr(old, ParseInteger(value.migrated).value_or(0) != 0));
+        out.emplace_back(value.name, text);
+    }
     return out;
 }
 

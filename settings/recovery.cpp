@@ -3,18 +3,11 @@
 #include <algorithm>
 #include <set>
 
+#include "app/paths.h"
+
 namespace settings {
 
 namespace {
-
-// The job-list file's name with another extension in place of its last one.
-std::string WithExtension(const std::string& path, const char* extension) {
-    const std::size_t nameStart = path.find_last_of("\\:");
-    const std::size_t dot = path.rfind('.');
-    std::string stem = path;
-    if (dot != std::string::npos && (nameStart == std::string::npos || dot > nameStart)) stem.erase(dot);
-    return stem + extension;
-}
 
 void PutInteger(std::string& bytes, uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xFF));
@@ -28,9 +21,9 @@ uint32_t GetInteger(std::string_view bytes, std::size_t at) {
 
 }  // namespace
 
-std::string RecoveryFileFor(const std::string& jobListFile) { return WithExtension(jobListFile, ".rec"); }
+std::string RecoveryFileFor(const std::string& jobListFile) { return ReplaceExtension(jobListFile, ".rec"); }
 
-std::string FinishedRecordFor(const std::string& jobListFile) { return WithExtension(jobListFile, ".done"); }
+std::string FinishedRecordFor(const std::string& jobListFile) { return ReplaceExtension(jobListFile, ".done"); }
 
 std::string FinishedEntryBytes(const std::string& path) {
     std::string bytes;

@@ -9,17 +9,13 @@
 
 #include <optional>
 
+#include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"
 #include "queue/job_record.h"
 #include "settings/recovery.h"
 
 namespace {
-
-bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
 
 // True when the first file was written later than the second.
 bool WrittenLater(const std::string& first, const std::string& second) {
@@ -91,7 +87,7 @@ std::optional<std::vector<settings::SavedJob>> MainWindow::RecoveredJobs() {
     const std::string jobList = JobListPath();
     const std::string recovery = settings::RecoveryFileFor(jobList);
     const settings::RestoreSource source =
-        settings::ChooseRestoreSource(IsFile(jobList), IsFile(recovery), WrittenLater(recovery, jobList));
+        settings::ChooseRestoreSource(FileExists(jobList), FileExists(recovery), WrittenLater(recovery, jobList));
     if (source != settings::RestoreSource::Recovery) {
         // Older than the job-list file, or a finished-jobs record without its snapshot: nothing to keep.
         DeleteFileA(recovery.c_str());

@@ -1,10 +1,11 @@
 #include "settings/settings_values.h"
 
+#include "settings/stored_values.h"
+
 namespace settings {
 
 Program ProgramOf(const ProgramProfile& profile) {
-    // Only the BladeEnc front-end has the priority option.
-    return profile.hasPriority() ? Program::Fendrel : Program::Quillet;
+    return profile.storedSet;
 }
 
 std::optional<int32_t> ParseInteger(std::string_view text) {
@@ -83,113 +84,60 @@ SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
 }
 
 std::string EncoderPathValueName(Program program) {
-    return program == Program::Fendrel ? "BladePath" : "LamePath";
+    for (const StoredValue& value : StoredValues())
+        if (value.save == SaveRule::Never && KeptBy(value, program)) return value.name;
+    return {};
 }
 
-std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& v, Program program,
+std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive) {
+    SettingsValues v = values;  // the fields are reached through accessors that take a mutable record
     std::vector<std::pair<std::string, std::string>> out;
-    auto flag = [&](const char* name, bool value) { out.emplace_back(name, BooleanText(value)); };
-    auto number = [&](const char* name, int32_t value) { out.emplace_back(name, IntegerText(value)); };
-    const bool fendrel = program == Program::Fendrel;
-
-    if (drive) number("Drive", *drive);
-    flag("CRC", v.crc);
-    flag("Delete", v.deleteSource);
-    flag("Copy", v.copy);
-    flag("Copyright", v.copyright);
-    if (fendrel) {
-        flag("Private", v.privateBit);
-    } else {
-        flag("Psycho", v.psycho);
-        flag("Block", v.block);
-        flag("Quality", v.quality);
-        flag("Cutoff", v.cutoff);
-    }
-    flag("Close", v.closeAtEnd);
-    flag("Shutdown", v.shutdownAtEnd);
-    flag("Selector", v.estimateForBatch);
-    flag("Savelist", v.saveList);
-    flag("Autostart", v.autostart);
-    number("Bitrate", v.bitrate);
-    number("Stereo", v.stereo);
-    if (fendrel)
-        number("Priority", v.priority);
-    else
-        number("VBR", v.vbr);
-    number("Tree", v.tree);
-    number("Top", v.position.top);
-    number("Left", v.position.left);
-    flag("Shell", v.shell);
-    flag("OffSpace", v.offSpace);
-    flag("OffOverwrite", v.offOverwrite);
-    flag("DeleteBad", v.deleteBad);
-    out.emplace_back("Output", v.output);
-    for (std::size_t i = 0; i < v.recent.size(); ++i) out.emplace_back("Recent" + std::to_string(i), v.recent[i]);
-    if (!fendrel) {
-        flag("InfoTag", v.infoTag);
-        out.emplace_back("Other", v.other);
+    for (const StoredValue& value : StoredValues()) {
+        if (!KeptBy(value, program) || value.save == SaveRule::Never) continue;
+        if (value.save == SaveRule::CheckedDrive) {
+            if (drive) out.emplace_back(value.name, IntegerText(*drive));
+            continue;
+        }
+        out.emplace_back(value.name, StoredText(value.field, v));
     }
     if (v.parallel != kDefaultParallelJobs) out.emplace_back(kParallelJobsValueName, IntegerText(v.parallel));
     return out;
 }
 
-LoadOutcome LoadValues(registry::Section& section, Program program, const SettingsValues& d,
+LoadOutcome LoadValues(registry::Section& section, Program program, const SettingsValues& defaults,
                        std::size_t stereoCount, std::size_t priorityCount, SettingsValues& v) {
     LoadOutcome outcome;
-    const bool fendrel = program == Program::Fendrel;
-    auto flag = [&](const char* name, bool fallback) { return BooleanOr(section.read(name), fallback); };
-    auto number = [&](const char* name, int32_t fallback) { return IntegerOr(section.read(name), fallback); };
-    auto text = [&](const std::string& name, const std::string& fallback) {
-        return section.read(name).value_or(fallback);
-    };
+    SettingsValues d = defaults;
     try {
-        v.drive = number("Drive", d.drive);
-        v.crc = flag("CRC", d.crc);
-        v.deleteSource = flag("Delete", d.deleteSource);
-        if (fendrel) {
-            v.privateBit = flag("Private", d.privateBit);
-            v.copyright = flag("Copyright", d.copyright);
-            v.copy = flag("Copy", d.copy);
-        } else {
-            v.copyright = flag("Copyright", d.copyright);
-            v.copy = flag("Copy", d.copy);
-            v.psycho = flag("Psycho", d.psycho);
-            v.block = flag("Block", d.block);
-            v.quality = flag("Quality", d.quality);
-            v.cutoff = flag("Cutoff", d.cutoff);
-        }
-        // The two end actions exclude each other; the later one wins.
-        v.closeAtEnd = flag("Close", d.closeAtEnd);
-        v.shutdownAtEnd = flag("Shutdown", d.shutdownAtEnd);
-        if (v.shutdownAtEnd) v.closeAtEnd = false;
-        v.estimateForBatch = flag("Selector", d.estimateForBatch);
-        v.saveList = flag("Savelist", d.saveList);
-        v.deleteBad = flag("DeleteBad", d.deleteBad);
-        v.autostart = flag("Autostart", d.autostart);
-        v.output = text("Output", d.output);
-        const int32_t bitrate = number("Bitrate", d.bitrate);
-        v.bitrate = CorrectedBitrate(bitrate);
-        if (v.bitrate != bitrate) {
-            section.write("Bitrate", IntegerText(v.bitrate));
-            outcome.bitrateWrittenBack = true;
-        }
-        if (fendrel)
-            v.priority = IndexWithin(number("Priority", d.priority), priorityCount, kDefaultPriority);
-        else
-            v.vbr = CorrectedVbr(number("VBR", d.vbr));
-        v.stereo = IndexWithin(number("Stereo", d.stereo), stereoCount, kDefaultStereo);
-        v.tree = number("Tree", d.tree);
-        v.position.top = number("Top", d.position.top);
-        v.position.left = number("Left", d.position.left);
-        v.encoderPath = text(EncoderPathValueName(program), d.encoderPath);
-        v.shell = flag("Shell", d.shell);
-        v.offSpace = flag("OffSpace", d.offSpace);
-        v.offOverwrite = flag("OffOverwrite", d.offOverwrite);
-        for (std::size_t i = 0; i < v.recent.size(); ++i) v.recent[i] = text("Recent" + std::to_string(i), d.recent[i]);
-        if (!fendrel) {
-            v.infoTag = flag("InfoTag", d.infoTag);
-            v.other = text("Other", d.other);
+        for (const StoredValue* value : LoadOrder(program)) {
+            const std::optional<std::string> stored = section.read(value->name);
+            if (const auto* text = std::get_if<TextField>(&value->field)) {
+                (*text)(v) = stored.value_or((*text)(d));
+                continue;
+            }
+            if (const auto* flag = std::get_if<FlagField>(&value->field)) {
+                (*flag)(v) = BooleanOr(stored, (*flag)(d));
+                if (value->load == LoadRule::EndsClose && (*flag)(v)) v.closeAtEnd = false;
+                continue;
+            }
+            const IntegerField integer = std::get<IntegerField>(value->field);
+            const int32_t read = IntegerOr(stored, integer(d));
+            int32_t& target = integer(v);
+            switch (value->load) {
+            case LoadRule::Bitrate:
+                target = CorrectedBitrate(read);
+                if (target != read) {
+                    section.write(value->name, IntegerText(target));
+                    outcome.bitrateWrittenBack = true;
+                }
+                break;
+            case LoadRule::Vbr: target = CorrectedVbr(read); break;
+            case LoadRule::StereoIndex: target = IndexWithin(read, stereoCount, kDefaultStereo); break;
+            case LoadRule::PriorityIndex: target = IndexWithin(read, priorityCount, kDefaultPriority); break;
+            case LoadRule::AsRead:
+            case LoadRule::EndsClose: target = read; break;
+            }
         }
         const std::optional<std::string> parallel = section.read(kParallelJobsValueName);
         v.parallel = parallel ? ParallelJobsOf(parallel) : d.parallel;

@@ -15,12 +15,12 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "settings/program.h"
 #include "settings/registry.h"
 
 namespace settings {
 
-// Which program's set of values: the BladeEnc front-end or the LAME one.
-enum class Program { Fendrel, Quillet };
+// Which program's set of values.
 Program ProgramOf(const ProgramProfile& profile);
 
 // An integer as stored: decimal text, or hexadecimal after "0x" or "0X",

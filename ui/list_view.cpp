@@ -448,13 +448,18 @@ LRESULT CALLBACK ListView::InputProc(HWND window, UINT message, WPARAM wParam, L
     auto* self = reinterpret_cast<ListView*>(data);
     const int x = static_cast<short>(LOWORD(lParam));
     const int y = static_cast<short>(HIWORD(lParam));
+    // Set once the control has had the message: a handler that throws after
+    // that must not hand it over a second time.
+    bool passedOn = false;
+    LRESULT result = 0;
     try {
         switch (message) {
         case WM_LBUTTONDOWN:
         case WM_RBUTTONDOWN:
         case WM_MBUTTONDOWN: {
             // The control selects first (a right click on an unselected row selects it, as everywhere).
-            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            result = DefSubclassProc(window, message, wParam, lParam);
+            passedOn = true;
             const MouseButton button = message == WM_LBUTTONDOWN   ? MouseButton::Left
                                        : message == WM_RBUTTONDOWN ? MouseButton::Right
                                                                    : MouseButton::Middle;
@@ -467,7 +472,8 @@ LRESULT CALLBACK ListView::InputProc(HWND window, UINT message, WPARAM wParam, L
         case WM_LBUTTONUP:
         case WM_MBUTTONUP: {
             if (GetCapture() == window) ReleaseCapture();
-            const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+            result = DefSubclassProc(window, message, wParam, lParam);
+            passedOn = true;
             if (self->OnMouseUp)
                 self->OnMouseUp(message == WM_LBUTTONUP ? MouseButton::Left : MouseButton::Middle, x, y);
             return result;
@@ -506,7 +512,7 @@ LRESULT CALLBACK ListView::InputProc(HWND window, UINT message, WPARAM wParam, L
     } catch (...) {
         // Nothing may unwind into the system's window code.
     }
-    return DefSubclassProc(window, message, wParam, lParam);
+    return passedOn ? result : DefSubclassProc(window, message, wParam, lParam);
 }
 
 }  // namespace ui

@@ -1,10 +1,8 @@
 #include "programs/fendrel/bladeenc_command.h"
 
-#include <array>
+#include "programs/fendrel/priority_names.h"
 
 namespace {
-
-constexpr std::array<const char*, 6> kPriorityNames = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
 
 // Ordinal comparison by unsigned character code, a proper prefix counting as
 // smaller: std::string's comparison does exactly this for char.
@@ -18,7 +16,7 @@ bool AtLeastV080(const std::string& version) { return AtLeast(version, "v 0.80")
 
 std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& settings, const TFileData& job) {
     const Mp3Group& mp3 = job.Mp3;
-    if (mp3.Priority < 0 || mp3.Priority >= static_cast<int32_t>(kPriorityNames.size())) return std::nullopt;
+    if (mp3.Priority < 0 || mp3.Priority >= static_cast<int32_t>(kBladeEncPriorities.size())) return std::nullopt;
 
     std::string switches = "-QUIT ";
     if (mp3.CRC) switches += "-CRC ";
@@ -40,7 +38,7 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     switches += std::to_string(mp3.Bitrate);
     switches += ' ';
     switches += "-PRIO=";
-    switches += kPriorityNames[static_cast<std::size_t>(mp3.Priority)];
+    switches += kBladeEncPriorities[static_cast<std::size_t>(mp3.Priority)];
     if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
         std::string folder = settings.outputFolder;
         if (folder.back() == '\\') folder.pop_back();

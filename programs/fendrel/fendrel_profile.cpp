@@ -3,6 +3,7 @@
 #include "app/version.h"
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/fendrel/fendrel_controls.h"
+#include "programs/fendrel/priority_names.h"
 
 const ProgramProfile& FendrelProfile() {
     static const ProgramProfile profile = [] {
@@ -17,10 +18,12 @@ const ProgramProfile& FendrelProfile() {
         p.encoderDefaultPath = "BladeEnc.exe";
         p.acceptedRates = {32000, 44100, 48000};
         p.stereoNames = {"Stereo", "Swap", "Mono", "Left", "Right"};
-        p.priorityNames = {"Idle", "Lowest", "Lower", "Normal", "Higher", "Highest"};
-        p.bitrates = {32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+        p.priorityNames = kBladeEncPriorities;
         p.clientHeight = 365;
         p.limitsBitrateBySampleRate = false;
+        p.storedSet = settings::Program::Fendrel;
+        p.hasPriorityOption = true;
+        p.showsEncoderVersion = true;
         p.buildCommandLine = BuildBladeEncCommandLine;
         p.switchText = BladeEncSwitchText;
         p.buildProgramControls = BuildFendrelControls;

@@ -17,9 +17,10 @@ const ProgramProfile& QuilletProfile() {
         p.encoderDefaultPath = "Lame.exe";
         p.acceptedRates = {16000, 22050, 32000, 44100, 48000};
         p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
-        p.bitrates = {8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
         p.clientHeight = 402;
         p.limitsBitrateBySampleRate = true;
+        p.storedSet = settings::Program::Quillet;
+        p.hasVbrOption = true;
         p.buildCommandLine = BuildLameCommandLine;
         p.switchText = LameSwitchText;
         p.buildProgramControls = BuildQuilletControls;
