@@ -209,12 +209,13 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
-void BatchUnderFaults(const std::string& work, const std::string& exe, int jobs, int forcedEnds, std::mt19937& random) {
+void BatchUnderFaults(const std::string& work, const std::string& exe, const std::string& encoder, int jobs,
+                      int forcedEnds, std::mt19937& random) {
     const std::string sources = work + "\\batch";
     const std::string log = work + "\\runs.log";
     DeleteFileA(log.c_str());
     const std::vector<std::string> paths = MakeSources(sources, jobs, 8820);
-    Settings(std::string(TEST_BIN_DIR) + "\\test_encoder.exe", true, true);
+    Settings(encoder, true, true);
     SetEnvironmentVariableA("TEST_ENCODER_LOG", log.c_str());
     SetEnvironmentVariableA("TEST_ENCODER_STEPS", "2");
     SetEnvironmentVariableA("TEST_ENCODER_STEP_MS", "20");
@@ -237,6 +238,8 @@ void BatchUnderFaults(const std::string& work, const std::string& exe, int jobs,
         program = std::make_unique<Program>(exe, "-continue");
         WaitFor([&] { return CountLines(log) > runs || program->ended(0); }, 120);
         lost.push_back(Seconds() - killed);
+        std::printf("soak:   forced end %zu after %d runs: %.2f s until the encoder ran again\n", lost.size(), runs,
+                    lost.back());
     }
     Check(program->ended(1800 * 1000), "the batch ends and the program closes itself");
     const double took = Seconds() - begin;
@@ -253,9 +256,6 @@ void BatchUnderFaults(const std::string& work, const std::string& exe, int jobs,
         if (!Exists(mp3)) ++noMp3;
     }
     std::printf("soak: batch of %d jobs with %zu forced ends: %.1f s\n", jobs, lost.size(), took);
-    for (std::size_t i = 0; i < lost.size(); ++i)
-        std::printf("soak:   forced end %zu after %d runs: %.2f s until the encoder ran again\n", i + 1, at[i],
-                    lost[i]);
     std::printf("soak:   jobs run again: %d (%.2f per forced end); never run: %d; without MP3: %d\n", again,
                 lost.empty() ? 0.0 : static_cast<double>(again) / static_cast<double>(lost.size()), missing, noMp3);
     Check(static_cast<int>(lost.size()) == forcedEnds, "every forced end came before the batch's end");
@@ -267,10 +267,11 @@ void BatchUnderFaults(const std::string& work, const std::string& exe, int jobs,
     SetEnvironmentVariableA("TEST_ENCODER_LOG", nullptr);
 }
 
-void LargeIntake(const std::string& work, const std::string& exe, int count, std::mt19937& random) {
+void LargeIntake(const std::string& work, const std::string& exe, const std::string& encoder, int count,
+                 std::mt19937& random) {
     const std::string folder = work + "\\intake";
     const std::vector<std::string> paths = MakeSources(folder, count, 4096);
-    Settings(std::string(TEST_BIN_DIR) + "\\test_encoder.exe", false, false);
+    Settings(encoder, false, false);
     const std::string list = JobListFileFor(exe);
     const std::string recovery = settings::RecoveryFileFor(list);
 
@@ -333,6 +334,8 @@ void LargeIntake(const std::string& work, const std::string& exe, int count, std
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each figure shows as soon as it is known, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 5) {
         std::fprintf(stderr, "usage: soak_driver WORK JOBS FORCED_ENDS INTAKE [SEED]\n");
         return 2;
@@ -347,13 +350,18 @@ int main(int argc, char** argv) {
     std::mt19937 random(seed);
 
     CreateDirectoryA(work.c_str(), nullptr);
+    // Copies of the program and the encoder: a build while the soak runs changes neither.
     const std::string exe = work + "\\quillet.exe";
-    if (!CopyFileA((std::string(TEST_BIN_DIR) + "\\quillet.exe").c_str(), exe.c_str(), FALSE)) {
-        std::printf("soak: cannot copy quillet.exe into %s\n", work.c_str());
-        return 1;
+    const std::string encoder = work + "\\test_encoder.exe";
+    for (const std::string* copy : {&exe, &encoder}) {
+        const std::string name = copy->substr(copy->rfind('\\'));
+        if (!CopyFileA((std::string(TEST_BIN_DIR) + name).c_str(), copy->c_str(), FALSE)) {
+            std::printf("soak: cannot copy %s into %s\n", name.c_str() + 1, work.c_str());
+            return 1;
+        }
     }
-    if (jobs > 0) BatchUnderFaults(work, exe, jobs, forcedEnds, random);
-    if (intake > 0) LargeIntake(work, exe, intake, random);
+    if (jobs > 0) BatchUnderFaults(work, exe, encoder, jobs, forcedEnds, random);
+    if (intake > 0) LargeIntake(work, exe, encoder, intake, random);
     registry::DeleteSection(kSection);
     std::printf(failures ? "soak: FAILED\n" : "soak: passed\n");
     return failures ? 1 : 0;
