@@ -189,11 +189,11 @@ void MainWindow::BuildSettingsPage() {
     SaveListButton = MakeCheck(*this, unfinished, "SaveListButton", "Job save", 10, 16, half - 20);
     DeleteFileButton = MakeCheck(*this, unfinished, "DeleteFileButton", "File delete", half + 10, 16, half - 20);
 
-    // Encoders at once, below the unfinished jobs' group.
+    // Encoders at once, in the gap between the unfinished jobs' group and the encoder row.
     auto* parallelLabel = make<ui::Label>(page, "ParallelLabel", "Parallel jobs");
-    parallelLabel->setBounds(right + 10, 164, 80, 16);
+    parallelLabel->setBounds(right + 10, 158, 80, 16);
     ParallelButton = make<ui::DropDownButton>(page, "ParallelButton", "1", ParallelMenu);
-    ParallelButton->setBounds(right + half + 4, 160, 56, 21);
+    ParallelButton->setBounds(right + half + 4, 155, 56, 20);
 
     // Encoder row.
     int row = pageHeight - 72;

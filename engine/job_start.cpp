@@ -1,8 +1,6 @@
 // Job start: the pool's claim of the next job. The first "Queued" job is
 // checked, its questions are asked, its folders and empty output file are
 // made and its command line is built; the pool then launches it.
-#include <cstdlib>
-
 #include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"

@@ -3,9 +3,12 @@
 // values and their texts are settings_values.cpp's; here they are gathered
 // from the controls and fields and applied back.
 
+#include <algorithm>
+
 #include "app/main_window.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
+#include "settings/stored_values.h"
 
 namespace {
 
@@ -132,11 +135,13 @@ void MainWindow::StoreSettings(StoreMode mode) {
     switch (mode) {
     case StoreMode::SaveAll: {
         try {
-            const SettingsValues values = Gather(*this);
-            for (const auto& [name, text] : settings::SavedValues(values, program, CheckedDrive(*DrivesMenu)))
-                section.write(name, text);
-            if (values.parallel == settings::kDefaultParallelJobs)
-                registry::DeleteValue(profile_.registrySection, settings::kParallelJobsValueName);
+            const auto saved = settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu));
+            for (const auto& [name, text] : saved) section.write(name, text);
+            // A value at its default that is saved only away from it goes, so that it reads as the default.
+            for (const settings::StoredValue& value : settings::StoredValues())
+                if (value.save == settings::SaveRule::UnlessDefault && settings::KeptBy(value, program) &&
+                    std::none_of(saved.begin(), saved.end(), [&](const auto& pair) { return pair.first == value.name; }))
+                    registry::DeleteValue(profile_.registrySection, value.name);
         } catch (const registry::Error& error) {
             ShowRegistryError(*this, error.what());
         }

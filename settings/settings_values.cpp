@@ -99,9 +99,12 @@ std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValue
             if (drive) out.emplace_back(value.name, IntegerText(*drive));
             continue;
         }
+        if (value.save == SaveRule::UnlessDefault) {
+            SettingsValues fresh;
+            if (StoredText(value.field, v) == StoredText(value.field, fresh)) continue;
+        }
         out.emplace_back(value.name, StoredText(value.field, v));
     }
-    if (v.parallel != kDefaultParallelJobs) out.emplace_back(kParallelJobsValueName, IntegerText(v.parallel));
     return out;
 }
 
@@ -135,12 +138,11 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             case LoadRule::Vbr: target = CorrectedVbr(read); break;
             case LoadRule::StereoIndex: target = IndexWithin(read, stereoCount, kDefaultStereo); break;
             case LoadRule::PriorityIndex: target = IndexWithin(read, priorityCount, kDefaultPriority); break;
+            case LoadRule::ParallelJobs: target = stored ? ParallelJobsOf(stored) : integer(d); break;
             case LoadRule::AsRead:
             case LoadRule::EndsClose: target = read; break;
             }
         }
-        const std::optional<std::string> parallel = section.read(kParallelJobsValueName);
-        v.parallel = parallel ? ParallelJobsOf(parallel) : d.parallel;
     } catch (const registry::Error& error) {
         outcome.error = error.what();
     }

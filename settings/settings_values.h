@@ -41,7 +41,6 @@ constexpr int32_t kDefaultPriority = 2;
 constexpr int32_t kDefaultVbr = 0;
 // "Parallel jobs": encoders at once, 1 to 16, or 0 for one per logical processor ("Auto").
 constexpr int32_t kDefaultParallelJobs = 1;
-constexpr const char* kParallelJobsValueName = "Parallel";
 
 // A stored "Parallel jobs" value: the text "0" to "16" exactly; anything else is 1.
 int32_t ParallelJobsOf(const std::optional<std::string>& text);
@@ -114,8 +113,8 @@ std::string EncoderPathValueName(Program program);
 
 // The (name, text) pairs that a save writes, in the order it writes them.
 // `drive` is the checked entry of the drives menu; without one, "Drive" is
-// left out and keeps its old contents. "Parallel" is written only when it is
-// not 1: a missing value stands for 1 (the save then deletes it).
+// left out and keeps its old contents. A value saved only away from its
+// default (SaveRule::UnlessDefault) is left out at its default.
 std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive);
 

@@ -23,6 +23,7 @@ enum class SaveRule : uint8_t {
     Always,
     CheckedDrive,  // the checked entry of the drives menu; without one the value is left as it is
     Never,         // written where it is chosen (the encoder path), not by the save
+    UnlessDefault, // written only away from its default; a save deletes it otherwise (a missing value is the default)
 };
 
 // What a load does with a value it has read.
@@ -33,6 +34,7 @@ enum class LoadRule : uint8_t {
     StereoIndex,    // outside the program's channel modes: the default
     PriorityIndex,  // outside the program's priorities: the default
     EndsClose,      // "Shutdown" on turns "Close" off: the later one wins
+    ParallelJobs,   // exactly "0" to "16"; any other text: the default
 };
 
 // The field of SettingsValues a value fills; its type is the value's type.

@@ -36,6 +36,8 @@ TEST_F(ParallelSettingTest, TheChoiceIsStoredAsTextAndComesBackInBothPrograms) {
             MainWindow window(*profile);
             window.FormCreate();
             EXPECT_EQ(window.ParallelButton->caption(), "1") << "the default";
+            EXPECT_LE(window.ParallelButton->top() + window.ParallelButton->height(), window.PathButton->top())
+                << "above the encoder row";
             window.Mp3MenuClick(*Entry(window, "Auto"));
             EXPECT_EQ(window.ParallelButton->caption(), "Auto");
             EXPECT_EQ(window.GatherRunSettings().slots, SlotsFor(0));
