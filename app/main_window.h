@@ -329,6 +329,8 @@ public:
     void PasteGroupClick();
     void RemoveFileClick();
     void RemoveCompletedClick();
+    // Moves BatchStartTick past a completed row's encoding time before the row is removed.
+    void TakeOutOfBatchClock(const ui::ListItem* row);
     void SortClick(ui::MenuItem& entry);
     // Moves the selected rows by offset places, limited to the room left at the list's ends.
     void MoveSelection(int offset);

@@ -280,17 +280,24 @@ void MainWindow::FilesMenuPopup() {
     AddFile->setEnabled(true);
 }
 
+// A completed job's encoding time is part of the batch clock; when its row
+// goes, the clock's start moves later by that time. Other rows hold no time
+// there (a stopped job's time has already left it).
+void MainWindow::TakeOutOfBatchClock(const ui::ListItem* row) {
+    if (!IsCompleted(row)) return;
+    if (const TFileData* job = Job(row)) BatchStartTick += static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
+}
+
 void MainWindow::RemoveFileClick() {
     const std::vector<ui::ListItem*> selection = Queue->selectedItems();
     if (selection.empty()) return;
     // The engine's rows are never freed under it, whoever asks.
     for (const ui::ListItem* row : selection)
         if (!RowIsRemovable(row)) return;
-    // Only the first selected job's time leaves the batch clock (by design;
-    // RemoveCompletedClick takes each removed row's).
-    if (const TFileData* job = Job(selection.front()))
-        BatchStartTick += static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
-    for (ui::ListItem* row : selection) Queue->remove(row);
+    for (ui::ListItem* row : selection) {
+        TakeOutOfBatchClock(row);
+        Queue->remove(row);
+    }
     RecountTotals();
     RefreshSelectionDisplays();
 }
@@ -304,7 +311,7 @@ void MainWindow::RemoveCompletedClick() {
                 break;
             }
         if (!completed) break;
-        if (const TFileData* job = Job(completed)) BatchStartTick += static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
+        TakeOutOfBatchClock(completed);
         Queue->remove(completed);
     }
     RecountTotals();

@@ -206,6 +206,21 @@ TEST_F(QueueEditingTest, RemoveMovesTheBatchStartByTheFirstSelectedJob) {
     EXPECT_EQ(RowNames(window), "A D E");
 }
 
+// Remove and Remove completed agree: every removed completed job's time
+// leaves the batch clock, whichever row is selected first.
+TEST_F(QueueEditingTest, RemoveTakesEveryCompletedJobOutOfTheBatchClock) {
+    Job(window.Queue->item(1))->EncodeSeconds = 30;
+    Job(window.Queue->item(2))->EncodeSeconds = 50;
+    Job(window.Queue->item(3))->EncodeSeconds = 7;
+    SetStatus(*window.Queue, window.Queue->item(2), "Completed in 00:00:50");
+    SetStatus(*window.Queue, window.Queue->item(3), "Completed in 00:00:07");
+    window.BatchStartTick = 1000;
+    SelectOnly(window, {1, 2, 3});
+    window.RemoveFile->click();
+    EXPECT_EQ(window.BatchStartTick, 58000u);
+    EXPECT_EQ(RowNames(window), "A E");
+}
+
 TEST_F(QueueEditingTest, FilesMenuEnablingFollowsTheSelection) {
     window.Queue->selectNone();
     window.FilesMenuPopup();
