@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "app/command_line.h"
+#include "queue/dde_macro.h"
+
 // The executable's path with its extension replaced by ".dat", all in lower
 // case (ANSI code page).
 std::string JobListFileFor(const std::string& exePath);
@@ -34,28 +37,6 @@ StartupArguments ReadStartupArguments(const std::vector<std::string>& args, cons
 // The arguments of a second start, resolved for the running instance; here
 // "-continue" is a path like any other.
 std::vector<std::string> ResolveSecondStartArguments(const std::vector<std::string>& args);
-
-// The execute macro that hands one path over: ["path"].
-std::string ExecuteMacroFor(const std::string& path);
-
-// The path in a received execute macro: the macro's lines, each followed by
-// CR LF, less the first 2 and the last 4 characters. A text too short for
-// that gives an empty path.
-std::string PathFromMacro(const std::vector<std::string>& lines);
-// Splits an execute command's text into lines the way a memo does: at CR LF,
-// CR or LF; the text ends at its first NUL character; a line break at the end
-// starts no further line.
-std::vector<std::string> SplitMacroLines(const std::string& text);
-
-// The same for the macro as one text, split by SplitMacroLines.
-std::string PathFromMacro(const std::string& macroText);
-
-// Splits a command line into arguments by the rules of the C runtime:
-// blanks and tabs separate, double quotes group, 2n backslashes before a
-// quote give n backslashes and a quote that groups, 2n+1 give n backslashes
-// and a literal quote, "" inside quotes gives a literal quote; the first
-// argument (the program) ends at the next quote or blank.
-std::vector<std::string> SplitCommandLine(const std::string& commandLine);
 
 // The arguments of this process after its own path, from GetCommandLineA.
 std::vector<std::string> CommandLineArguments();

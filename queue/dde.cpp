@@ -1,6 +1,6 @@
 #include "queue/dde.h"
 
-#include "app/startup.h"
+#include "queue/dde_macro.h"
 
 #include <windows.h>
 #include <ddeml.h>

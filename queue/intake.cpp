@@ -12,6 +12,7 @@
 #include "app/paths.h"
 #include "app/seams.h"
 #include "app/startup.h"
+#include "queue/dde_macro.h"
 #include "queue/probe.h"
 #include "settings/registry.h"
 
@@ -126,14 +127,10 @@ void MainWindow::DropFiles(const std::vector<std::string>& paths) {
 
 void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
     IntakeFlags = 0;
-    std::string text;
-    for (const std::string& line : lines) text += line + "\r\n";
-    // Only the form ["path"] names something; anything else (a stray
-    // command, an empty path) is refused without a walk or a message.
-    if (text.size() <= 6 || text.compare(0, 2, "[\"") != 0 || text.compare(text.size() - 4, 4, "\"]\r\n") != 0)
-        return;
-    std::string path = PathFromMacro(lines);
-    if (path.empty()) return;
+    // A refused macro (a stray command, an empty path) gets no walk and no message.
+    const std::optional<std::string> named = PathNamedByMacro(lines);
+    if (!named) return;
+    std::string path = *named;
 
     if (IsFolder(path)) {
         if (path.back() != '\\') path += '\\';

@@ -2,12 +2,13 @@
 # Installs the Debian 12 packages the build, the tests and the demo need, when
 # any is missing: the mingw-w64 cross compiler, CMake and Ninja, GoogleTest's
 # sources, Wine (64-bit only), Xvfb, LAME, SoX, ImageMagick, xdotool, ccache,
-# twm (the benchmark's window manager), and NSIS and zip for the installer and
-# the portable zip.
+# twm (the benchmark's window manager), NSIS and zip for the installer and
+# the portable zip, and clang with its fuzzer runtime for the native fuzz
+# targets.
 set -euo pipefail
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox imagemagick xdotool ccache twm nsis zip)
+          lame sox imagemagick xdotool ccache twm nsis zip clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "app/byte_reader.h"
+
 namespace encoder_location {
 
 // The open dialog's filters.
@@ -39,6 +41,12 @@ bool IsNumberText(std::string_view text);
 // (up to its first NUL) when it is a number, else "v ?.??". Fewer than four
 // bytes (the file ended) give "v ?.??".
 std::string VersionCaption(std::string_view fourBytes);
+
+// The version caption in an executable's bytes: the caption for the four
+// bytes at kVersionOffset behind the first marker (at kVersionOffsetAfterLine
+// when those start with '='); nothing when no block of kVersionBlockSize
+// bytes holds the marker.
+std::optional<std::string> VersionCaptionIn(const ByteReader& read);
 
 // Reads the executable's version caption: empty when the file cannot be
 // opened; nothing when no block of 4096 bytes holds the marker (the caption

@@ -1,0 +1,174 @@
+#include "queue/probe_bytes.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "app/numbers.h"
+
+namespace {
+
+constexpr uint16_t kMpegLayer3FormatTag = 85;
+
+// Reads exactly count bytes at offset; false when the source is shorter.
+bool ReadExactly(const ByteReader& read, int64_t offset, uint8_t* buffer, std::size_t count) {
+    const std::optional<std::size_t> got = read(offset, buffer, count);
+    return got && *got == count;
+}
+
+uint16_t Little16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+int32_t Little32(const uint8_t* p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+                                (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24));
+}
+
+uint16_t Big16(const uint8_t* p) { return static_cast<uint16_t>((p[0] << 8) | p[1]); }
+
+uint32_t Big32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | static_cast<uint32_t>(p[3]);
+}
+
+// A 4-byte group as text up to its first NUL.
+std::string GroupText(const uint8_t* group) {
+    std::size_t length = 0;
+    while (length < 4 && group[length] != 0) ++length;
+    return std::string(reinterpret_cast<const char*>(group), length);
+}
+
+// Offset of the first 4-byte group equal to "COMM" at 12, 16, 20, ...,
+// or -1 when the file ends first.
+int64_t FindCommGroup(const ByteReader& read, int64_t size) {
+    constexpr std::size_t kBlock = 64 * 1024;  // a multiple of 4, so groups never straddle blocks
+    std::vector<uint8_t> buffer(kBlock);
+    for (int64_t offset = 12; offset + 4 <= size; offset += kBlock) {
+        const auto want = static_cast<std::size_t>(std::min<int64_t>(kBlock, size - offset));
+        const std::optional<std::size_t> got = read(offset, buffer.data(), want);
+        if (!got || *got == 0) return -1;
+        for (std::size_t at = 0; at + 4 <= *got; at += 4)
+            if (std::equal(buffer.begin() + at, buffer.begin() + at + 4, "COMM")) return offset + at;
+        if (*got < want) return -1;
+    }
+    return -1;
+}
+
+// Offset of the "COMM" chunk found by walking the chunks behind the form
+// header (identifier, big-endian size, data padded to an even length), or -1.
+// This finds the chunk behind chunks of any even length, such as a comment.
+int64_t FindCommChunk(const ByteReader& read, int64_t size) {
+    int64_t offset = 12;
+    while (offset + 8 <= size) {
+        uint8_t chunk[8];
+        if (!ReadExactly(read, offset, chunk, sizeof chunk)) return -1;
+        if (std::equal(chunk, chunk + 4, "COMM")) return offset;
+        const int64_t length = Big32(chunk + 4);
+        offset += 8 + length + (length & 1);
+    }
+    return -1;
+}
+
+}  // namespace
+
+std::optional<int32_t> ExtendedToInt(const std::array<uint8_t, 10>& b) {
+    const int exponent = ((b[0] & 0x7F) << 8) | b[1];
+    const bool negative = (b[0] & 0x80) != 0;
+    const uint32_t hi = Big32(&b[2]);
+    const uint32_t lo = Big32(&b[6]);
+    if (exponent == 0 && hi == 0 && lo == 0) return 0;
+    if (exponent == 0x7FFF) return 0;  // infinity or not-a-number
+
+    const double first = std::ldexp(static_cast<double>(hi), exponent - 16414);
+    const double value = first + std::ldexp(static_cast<double>(lo), exponent - 16446);
+    // Beyond this no rounding can bring the value into range (and it keeps
+    // infinities and huge values away from the integer conversion).
+    if (!(value < 4294967296.0)) return std::nullopt;
+    int64_t rounded = RoundEven(value);
+    if (negative) rounded = -rounded;
+    if (rounded < std::numeric_limits<int32_t>::min() || rounded > std::numeric_limits<int32_t>::max())
+        return std::nullopt;
+    return static_cast<int32_t>(rounded);
+}
+
+int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate) {
+    if (sampleRate < 32000 && bitrate > 160) bitrate = 160;
+    if (sampleRate > 22050 && bitrate < 32) bitrate = 32;
+    return bitrate;
+}
+
+int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate) {
+    const long double byteRate = static_cast<long double>(wave.Channels) * wave.Bits * wave.Rate;
+    if (byteRate <= 0) return 0;
+    const int64_t size = RoundEven(wave.Size / byteRate * (static_cast<long double>(bitrate) * 1000));
+    if (size > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    return size < 0 ? 0 : static_cast<int32_t>(size);
+}
+
+ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
+    ProbedHeader header;
+    uint8_t start[36] = {};
+    const std::optional<std::size_t> got = read(0, start, sizeof start);
+    if (!got || *got < 12) return header;
+    const std::string type = GroupText(start) + GroupText(start + 8);
+
+    if (type == "RIFFWAVE") {
+        // A header cut short before the bits-per-sample field is not a WAV header.
+        if (*got < sizeof start) return header;
+        if (Little16(start + 20) == kMpegLayer3FormatTag) return header;
+        header.channels = Little16(start + 22);
+        header.rate = Little32(start + 24);
+        header.bits = Little16(start + 34);
+        header.recognised = true;
+    } else if (type == "FORMAIFF") {
+        // The chunk walk first; the scan of 4-byte groups still serves files
+        // whose chunk sizes are damaged.
+        int64_t comm = FindCommChunk(read, size);
+        if (comm < 0) comm = FindCommGroup(read, size);
+        if (comm < 0) return header;
+        uint8_t fields[22];  // chunk size, channels, frames, bits, extended rate
+        if (!ReadExactly(read, comm + 4, fields, sizeof fields)) return header;
+        std::array<uint8_t, 10> extended;
+        std::copy(fields + 12, fields + 22, extended.begin());
+        const std::optional<int32_t> rate = ExtendedToInt(extended);
+        if (!rate) return header;
+        header.channels = Big16(fields + 4);
+        header.bits = Big16(fields + 10);
+        header.rate = *rate;
+        header.recognised = true;
+    }
+    return header;
+}
+
+std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
+    if (!header.recognised || size > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    if (header.channels == 0 || header.bits == 0 || header.rate == 0) return std::nullopt;
+    // The bits per second of the source must fit the 32-bit product.
+    const int64_t product = int64_t{header.channels} * header.bits * header.rate;
+    if (product <= 0 || product > std::numeric_limits<int32_t>::max()) return std::nullopt;
+
+    ProbedJob job;
+    job.channels = header.channels;
+    job.bits = header.bits;
+    job.rate = header.rate;
+    job.bitrate = rules.bitrate;
+    if (rules.limitsBitrateBySampleRate) job.bitrate = LimitBitrateBySampleRate(job.bitrate, header.rate);
+    // size / product is the playing time divided by 8: the estimate
+    // is rounded to a multiple of 8 seconds.
+    const long double eighths = static_cast<long double>(size) / static_cast<long double>(product);
+    const long double mp3Exact = eighths * (static_cast<long double>(job.bitrate) * 1000);
+    constexpr long double kMax = std::numeric_limits<int32_t>::max();
+    constexpr long double kMin = std::numeric_limits<int32_t>::min();
+    // Estimates that the 32-bit fields cannot hold come only from absurd headers.
+    if (eighths * 8 > kMax + 4.0L || mp3Exact > kMax + 1.0L || mp3Exact < kMin - 1.0L) return std::nullopt;
+    const int64_t secondsValue = RoundEven(eighths) * 8;
+    const int64_t mp3Value = RoundEven(mp3Exact);
+    if (secondsValue > kMax || mp3Value > kMax || mp3Value < kMin) return std::nullopt;
+    job.seconds = static_cast<int32_t>(secondsValue);
+    job.mp3Size = static_cast<int32_t>(mp3Value);
+
+    if (std::find(rules.acceptedRates.begin(), rules.acceptedRates.end(), header.rate) == rules.acceptedRates.end())
+        return std::nullopt;
+    return job;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// What the header probe decides, over the bytes of a file from any source:
+// whether it starts with a WAV or AIFF header the encoder can take, and the
+// figures of the job it gives. queue/probe.cpp opens the file and queues the
+// job.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "app/byte_reader.h"
+#include "queue/file_data.h"
+
+// The 80-bit big-endian extended float of an AIFF sample rate, rounded to an
+// integer (halves to even). Zero, infinity and not-a-number give 0; a value
+// outside the signed 32-bit range gives nullopt.
+std::optional<int32_t> ExtendedToInt(const std::array<uint8_t, 10>& bytes);
+
+// quillet's limits: below 32000 Hz at most 160 kbps; above 22050 Hz at least 32 kbps.
+int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate);
+
+// The estimated MP3 size in bytes at a bitrate: the source's size over its byte
+// rate (the playing time in units of 8 seconds) times the bit rate, rounded
+// halves to even and kept within 32 bits. 0 for a source without a byte rate.
+int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
+
+// The fields of a recognised header.
+struct ProbedHeader {
+    bool recognised = false;
+    int32_t channels = 0;
+    int32_t bits = 0;
+    int32_t rate = 0;
+};
+
+// Reads the header of a file of `size` bytes: a "RIFF" "WAVE" header of at
+// least 36 bytes that is not MPEG layer 3, or a "FORM" "AIFF" one with a
+// readable "COMM" chunk (found by walking the chunks, else by a scan of the
+// 4-byte groups) and a sample rate within 32 bits.
+ProbedHeader ReadHeader(const ByteReader& read, int64_t size);
+
+// What the program's settings make of a header.
+struct ProbeRules {
+    int32_t bitrate = 0;                     // the default options' bitrate
+    bool limitsBitrateBySampleRate = false;  // quillet's limits apply
+    std::span<const int> acceptedRates;      // the sample rates the encoder takes
+};
+
+// A job's figures from its file.
+struct ProbedJob {
+    int32_t channels = 0;
+    int32_t bits = 0;
+    int32_t rate = 0;
+    int32_t seconds = 0;  // playing time rounded to a multiple of 8
+    int32_t bitrate = 0;  // the default bitrate within the program's limits
+    int32_t mp3Size = 0;  // estimated MP3 size at that bitrate
+};
+
+// The job a file of `size` bytes with this header gives, or nothing when the
+// encoder cannot take it: no recognised header, a file of 2 GB or more, a zero
+// field, a source bit rate beyond 32 bits, estimates beyond 32 bits, or a
+// sample rate the encoder does not take.
+std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules);

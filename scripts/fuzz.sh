@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Fuzzes every reader of outside bytes natively with libFuzzer: each target in
+# tests/fuzz is built with Debian's clang (address and undefined-behaviour
+# sanitizers) from the pure sources it reads with, and runs for EXECUTIONS
+# inputs (default 100000), starting from its seeds (tests/fuzz/seeds.py) and
+# the inputs it kept before, with its dictionary.
+#
+#   bash scripts/fuzz.sh [EXECUTIONS] [TARGET ...]
+#
+# FUZZ_SECONDS=N ends each target after N seconds too, for long runs on a
+# busy machine.
+#
+# One line per target: executions, edges covered, crashes, time. A target
+# fails on any crash, hang (10 s on one input), leak or sanitizer report; its
+# input is then kept in build-fuzz/artifacts/<target>/ and its log in
+# build-fuzz/logs/. The last line is "N passed, M failed".
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+
+executions=${1:-100000}
+[ $# -gt 0 ] && shift
+
+# Each target and the sources it is built from besides its own.
+declare -A sources=(
+  [probe_header]="queue/probe_bytes.cpp"
+  [extended_rate]="queue/probe_bytes.cpp"
+  [job_list]="settings/job_list_bytes.cpp programs/quillet/lame_command.cpp programs/fendrel/bladeenc_command.cpp"
+  [encoder_version]="settings/encoder_version.cpp"
+  [dde_macro]="queue/dde_macro.cpp"
+  [command_line]="app/command_line.cpp"
+  [stored_values]="settings/settings_values.cpp settings/stored_values.cpp"
+  [tag_bytes]="id3/tag_file.cpp"
+)
+# Longest input per target: a few blocks of an executable, ten bytes of a
+# sample rate, texts of a line's length; 4096 bytes of the others' files.
+declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
+                    [stored_values]=1024 [tag_bytes]=512)
+all=(probe_header extended_rate job_list encoder_version dde_macro command_line stored_values tag_bytes)
+targets=("$@")
+[ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
+
+bash scripts/install-deps.sh
+
+out=build-fuzz
+mkdir -p "$out/bin" "$out/logs"
+python3 tests/fuzz/seeds.py "$out/seeds"
+flags=(-std=c++20 -g -O1 -Wall -Wextra -I. -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all)
+
+passed=0
+failed=0
+for target in "${targets[@]}"; do
+  if [ -z "${sources[$target]+set}" ]; then
+    echo "$target: no such target"
+    failed=$((failed + 1))
+    continue
+  fi
+  binary=$out/bin/$target
+  inputs=(tests/fuzz/$target.cpp ${sources[$target]})
+  # Rebuilt when the target, its sources, this script or any header changed.
+  if [ ! -x "$binary" ] || [ -n "$(find "${inputs[@]}" scripts/fuzz.sh -newer "$binary"
+                                   find app queue settings id3 tests/fuzz -name '*.h' -newer "$binary")" ]; then
+    if ! clang++ "${flags[@]}" "${inputs[@]}" -o "$binary" >"$out/logs/$target.build" 2>&1 ||
+       [ -s "$out/logs/$target.build" ]; then
+      echo "$target: build failed or warned (see $out/logs/$target.build)"
+      cat "$out/logs/$target.build" >&2
+      failed=$((failed + 1))
+      continue
+    fi
+  fi
+
+  corpus=$out/corpus/$target
+  artifacts=$out/artifacts/$target
+  mkdir -p "$corpus" "$artifacts"
+  options=(-runs="$executions" -seed=1 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+           -dict="tests/fuzz/$target.dict" -artifact_prefix="$artifacts/")
+  [ -z "${max_len[$target]+set}" ] || options+=(-max_len="${max_len[$target]}")
+  [ -z "${FUZZ_SECONDS:-}" ] || options+=(-max_total_time="$FUZZ_SECONDS")
+  log=$out/logs/$target.log
+  start=$(date +%s)
+  status=0
+  "$binary" "${options[@]}" "$corpus" "$out/seeds/$target" >"$log" 2>&1 || status=$?
+  seconds=$(( $(date +%s) - start ))
+
+  runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
+  edges=$(grep -o 'cov: [0-9]*' "$log" | awk '{print $2}' | sort -n | tail -1)
+  crashes=0
+  if [ "$status" -ne 0 ] || grep -q -e 'ERROR: ' -e 'runtime error:' "$log"; then crashes=1; fi
+  echo "$target: ${runs:-0} executions, ${edges:-0} edges, $crashes crashes, ${seconds} s"
+  if [ "$crashes" -eq 0 ]; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    grep -m 5 -e 'ERROR: ' -e 'runtime error:' -e 'check failed' -e 'Test unit written' "$log" | sed 's/^/  /'
+  fi
+done
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]

@@ -1,0 +1,58 @@
+// The job-list file: any bytes parsed for both programs, as they are and
+// behind the program's signature; what was read is written again, and that
+// file must parse back complete to the same jobs, byte for byte. Each job's
+// restored options then make its encoder command line and switch text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "programs/fendrel/bladeenc_command.h"
+#include "programs/quillet/lame_command.h"
+#include "settings/job_list.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings::Program program) {
+    const settings::ParsedJobList parsed = settings::ParseJobList(bytes, signature, program);
+    if (!parsed.signatureMatches) {
+        FUZZ_CHECK(!parsed.complete && parsed.jobs.empty());
+        return;
+    }
+    for (const settings::SavedJob& job : parsed.jobs) {
+        FUZZ_CHECK(job.tag.Title.length() <= 30 && job.tag.Artist.length() <= 30 && job.tag.Album.length() <= 30);
+        FUZZ_CHECK(job.tag.Year.length() <= 4 && job.tag.Comment.length() <= 30);
+        FUZZ_CHECK(job.path.size() <= bytes.size());
+        TFileData restored;
+        restored.Wave.Path = job.path;
+        restored.Wave.Channels = 2;
+        restored.Mp3.Path = "D:\\out\\song.mp3";
+        settings::CopyStoredOptions(job.options, program, restored.Mp3);
+        FUZZ_CHECK(restored.Mp3.Bitrate == job.options.Bitrate && restored.Mp3.Stereo == job.options.Stereo);
+        const EncoderSettings encoder{"C:\\enc\\encoder.exe", "v 0.80", "D:\\out\\", ""};
+        const bool quillet = program == settings::Program::Quillet;
+        const std::optional<std::string> line =
+            quillet ? BuildLameCommandLine(encoder, restored) : BuildBladeEncCommandLine(encoder, restored);
+        if (line) FUZZ_CHECK(line->size() <= kMaxCommandLine);
+        FUZZ_CHECK(!(quillet ? LameSwitchText(restored.Mp3) : BladeEncSwitchText(restored.Mp3)).empty());
+    }
+
+    const std::string written = settings::JobListBytes(signature, program, parsed.jobs);
+    const settings::ParsedJobList again = settings::ParseJobList(written, signature, program);
+    FUZZ_CHECK(again.signatureMatches && again.complete);
+    FUZZ_CHECK(again.jobs.size() == parsed.jobs.size());
+    FUZZ_CHECK(settings::JobListBytes(signature, program, again.jobs) == written);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    for (const auto& [signature, program] : {std::pair{std::string_view("QLFILES"), settings::Program::Quillet},
+                                             std::pair{std::string_view("FRFILES"), settings::Program::Fendrel}}) {
+        CheckRoundTrip(bytes, signature, program);
+        CheckRoundTrip(std::string(signature) + std::string(bytes), signature, program);
+    }
+    return 0;
+}

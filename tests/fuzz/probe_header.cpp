@@ -1,0 +1,59 @@
+// The header probe over any file start: the header read from the bytes, and
+// the job's figures from it for both programs' rules at extreme bitrates and
+// sizes.
+
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
+
+#include "queue/probe_bytes.h"
+#include "tests/fuzz/fuzz_check.h"
+
+namespace {
+
+const std::vector<int> kQuilletRates = {16000, 22050, 32000, 44100, 48000};
+const std::vector<int> kFendrelRates = {32000, 44100, 48000};
+constexpr int32_t kBitrates[] = {std::numeric_limits<int32_t>::min(), 8, 128, 320,
+                                 std::numeric_limits<int32_t>::max()};
+
+void CheckFigures(const ProbedHeader& header, int64_t size) {
+    for (const bool quillet : {true, false}) {
+        for (const int32_t bitrate : kBitrates) {
+            const ProbeRules rules{bitrate, quillet, quillet ? kQuilletRates : kFendrelRates};
+            const std::optional<ProbedJob> job = ProbeFigures(header, size, rules);
+            if (!job) continue;
+            FUZZ_CHECK(header.recognised && size <= std::numeric_limits<int32_t>::max());
+            FUZZ_CHECK(job->channels == header.channels && job->bits == header.bits && job->rate == header.rate);
+            FUZZ_CHECK(job->channels > 0 && job->bits > 0 && job->rate > 0);
+            FUZZ_CHECK(job->seconds >= 0 && job->seconds % 8 == 0);
+            FUZZ_CHECK(quillet || job->bitrate == bitrate);
+            WaveGroup wave;
+            wave.Size = static_cast<int32_t>(size);
+            wave.Channels = job->channels;
+            wave.Bits = job->bits;
+            wave.Rate = job->rate;
+            for (const int32_t other : kBitrates) {
+                const int32_t estimate = EstimatedMp3Size(wave, other);
+                FUZZ_CHECK(estimate >= 0);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const ByteReader read = MemoryByteReader(bytes);
+    const auto length = static_cast<int64_t>(size);
+    // As it is, and as the start of the largest file the probe takes (the
+    // rest unreadable, as of a file cut short while it is probed).
+    for (const int64_t claimed : {length, int64_t{0x7FFFFFFF}}) {
+        const ProbedHeader header = ReadHeader(read, claimed);
+        if (!header.recognised) FUZZ_CHECK(header.channels == 0 && header.bits == 0 && header.rate == 0);
+        if (header.recognised) FUZZ_CHECK(size >= 12);
+        CheckFigures(header, claimed);
+    }
+    return 0;
+}
