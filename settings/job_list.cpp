@@ -78,15 +78,19 @@ void MainWindow::RestoreJobList() {
     const std::string path = JobListPath();
     if (!SaveListButton->down()) {
         DeleteFileA(path.c_str());
+        DiscardRecovery();
         return;
     }
-    if (!FileExists(path)) return;
+    // After a forced end the recovery file holds the newer queue (settings/recovery_keeper.cpp).
+    const std::optional<std::vector<settings::SavedJob>> recovered = RecoveredJobs();
+    if (!recovered && !FileExists(path)) return;
 
     std::string bytes;
-    const bool read = ReadWholeFile(path, bytes);
+    const bool read = !recovered && ReadWholeFile(path, bytes);
     const settings::Program program = settings::ProgramOf(profile_);
-    const settings::ParsedJobList list =
+    settings::ParsedJobList list =
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
+    if (recovered) list.jobs = *recovered;
     {
         // The restored rows reach the list together, sorted once.
         ui::ListView::Update batch(*Queue);
