@@ -13,6 +13,7 @@
 #include "options/disk_space.h"
 #include "queue/dde.h"
 #include "queue/single_instance.h"
+#include "settings/recovery.h"
 
 namespace {
 
@@ -36,7 +37,9 @@ int RunProgram(const ProgramProfile& profile, void (*migrateOldSettings)()) {
 
     const std::string exePath = ExecutablePath();
     const std::vector<std::string> args = CommandLineArguments();
-    const StartupArguments startup = ReadStartupArguments(args, JobListFileFor(exePath));
+    const std::string jobList = JobListFileFor(exePath);
+    // A batch that a forced end cut short goes on from its recovery file.
+    const StartupArguments startup = ReadStartupArguments(args, jobList, settings::RecoveryFileFor(jobList));
     if (startup.endAtOnce) return 0;
 
     // A second start gives its arguments to the running instance and ends without a window.

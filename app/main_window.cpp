@@ -364,7 +364,10 @@ void MainWindow::FormCloseQuery(bool& canClose) {
     StoreSettings(StoreMode::SaveAll);
 }
 
-void MainWindow::FormClose() { StoreSettings(StoreMode::SaveAll); }
+void MainWindow::FormClose() {
+    StoreSettings(StoreMode::SaveAll);
+    EndRecovery();
+}
 
 void MainWindow::FormDestroy() {
     if (handle()) DragAcceptFiles(handle(), FALSE);

@@ -4,15 +4,20 @@
 // disk space in options/, ...); the component tree and the window's own life
 // are in app/main_window.cpp.
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/program_profile.h"
+#include "app/shutdown_countdown.h"
 #include "engine/encoder_pool.h"
 #include "engine/run_control.h"
+#include "engine/stall_rule.h"
 #include "queue/file_data.h"
+#include "settings/recovery.h"
 #include "ui/ui.h"
 
 class DdeServer;
@@ -199,6 +204,20 @@ public:
     void BatchEnded(BatchEnd end) override;
     // Progress figures of the running jobs, from their growing MP3 files.
     void ProgressTick();
+    // The end of a batch with "Shutdown" on (app/shutdown_countdown.cpp): a
+    // countdown that a person can cancel, then the request; a refusal is told.
+    void ShutDownAfterCountdown();
+    void RequestShutdown();
+    std::unique_ptr<ShutdownCountdown> Countdown;  // made at the first shutdown
+
+    // The hung-encoder watch (engine/stall_watch.cpp), on each progress tick,
+    // slot by slot: true when an encoder was found hung and its job has been ended.
+    bool WatchForStalls();
+    struct SlotStall {
+        StallRule rule;            // the slot's encoder's signs of work
+        HANDLE process = nullptr;  // the encoder the rule watches
+    };
+    std::array<SlotStall, EncoderPool::kMaxSlots> SlotStalls;
 
     ApplicationHandleWatcher HandleWatch;  // the pool's waits, in the window's message loop
     EncoderPool Pool;                      // the encoders of the batch
@@ -240,6 +259,36 @@ public:
     std::string JobListPath();    // JobListFile, or the executable's path with ".dat", in lower case
     int ResetHoldTicks = 0;       // ResetButton's hold counter, in tenths of a second
     uint32_t ResetPressTick = 0;  // tick count when ResetButton went down
+
+    // ---- recovery file (settings/recovery_keeper.cpp): the running queue kept
+    // ---- through a forced end while "Job save" is on -----------------------------
+    // The queue changed (from RecountTotals): a snapshot at RecoveryTimer's next
+    // tick, or the first one after the gap since the last snapshot.
+    void RecoveryQueueChanged();
+    // A job completed, its tag written: recorded as finished at once.
+    void RecoveryJobFinished(const TFileData& job);
+    // The batch ended: a waiting snapshot is written now.
+    void RecoveryBatchEnded();
+    void WaitForRecoveryTimer();
+    void RecoveryTimerTimer();
+    // Writes the snapshot of the unfinished jobs and folds the finished-jobs record into it.
+    void SaveRecovery();
+    // At start: the jobs to restore when the recovery file is the newest record
+    // of the queue (it and the finished-jobs record stay until the next snapshot).
+    std::optional<std::vector<settings::SavedJob>> RecoveredJobs();
+    // Removes both recovery files (Job save off).
+    void DiscardRecovery();
+    // A clean close: removes both files and keeps none from now on.
+    void EndRecovery();
+    bool KeepsRecovery() const;
+    // The queue's rows that are not completed, as the job-list layout stores them.
+    std::vector<settings::SavedJob> UnfinishedJobs() const;
+
+    settings::SaveSchedule RecoverySchedule;   // when the next snapshot is written
+    std::vector<std::string> RecoveryFinished; // paths recorded as finished since the last snapshot
+    ui::Timer* RecoveryTimer = nullptr;        // 1000 ms while a snapshot waits; writes it once the gap has passed
+    bool RecoveryLookedFor = false;            // the start has restored from it, or removed it
+    bool RecoveryEnded = false;                // after a clean close
 
 
     // ---- option menus, target folder and folder picker (options/) --------------

@@ -24,12 +24,13 @@ std::string ResolveArgumentPath(const std::string& typed) {
     return folder + Narrow(found.cFileName);
 }
 
-StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile) {
+StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile,
+                                      const std::string& recoveryFile) {
     StartupArguments result;
     result.hadArguments = !args.empty();
     for (const std::string& argument : args) {
         if (argument == "-continue") {
-            if (!FileExists(jobListFile)) {
+            if (!FileExists(jobListFile) && (recoveryFile.empty() || !FileExists(recoveryFile))) {
                 result.endAtOnce = true;
                 result.paths.clear();
                 return result;

@@ -28,9 +28,11 @@ struct StartupArguments {
 };
 
 // Reads the program's arguments (its own path not included). "-continue"
-// (exact, case-sensitive) ends the start when jobListFile does not exist and
-// is otherwise passed over; every other argument is resolved as a path.
-StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile);
+// (exact, case-sensitive) ends the start when neither jobListFile nor
+// recoveryFile exists and is otherwise passed over; every other argument is
+// resolved as a path.
+StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile,
+                                      const std::string& recoveryFile = {});
 
 // The arguments of a second start, resolved for the running instance; here
 // "-continue" is a path like any other.

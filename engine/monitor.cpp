@@ -102,6 +102,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
                         "Error!", MB_OK | MB_ICONERROR);
         }
         if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileW(Widen(job.Wave.Path).c_str());
+        RecoveryJobFinished(job);
         return;
     }
 
@@ -145,16 +146,18 @@ void MainWindow::BatchEnded(BatchEnd end) {
     Timer->setEnabled(false);
     Stop->setCaption("Stop");
     ResetRunDisplays();
+    RecoveryBatchEnded();
     if (end != BatchEnd::Completed) return;
     Encode->setCaption("Reset");
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
-        SystemSeams().requestShutdown();
+        ShutDownAfterCountdown();
     }
     if (CloseProg->down()) close();
 }
 
 void MainWindow::ProgressTick() {
+    if (WatchForStalls()) return;
     if (Pause->down()) {
         ShowElapsedTime(!ElapsedShown);
         return;

@@ -107,6 +107,7 @@ void MainWindow::RecountTotals() {
         job->Order = row->Index;
     }
     TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
+    RecoveryQueueChanged();
 }
 
 void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {

@@ -88,16 +88,20 @@ void MainWindow::RestoreJobList() {
     const std::string path = JobListPath();
     if (!SaveListButton->down()) {
         DeleteFileW(Widen(path).c_str());
+        DiscardRecovery();
         return;
     }
-    if (!FileExists(path)) return;
+    // After a forced end the recovery file holds the newer queue (settings/recovery_keeper.cpp).
+    const std::optional<std::vector<settings::SavedJob>> recovered = RecoveredJobs();
+    if (!recovered && !FileExists(path)) return;
 
     std::string bytes;
-    const bool read = ReadWholeFile(path, bytes);
+    const bool read = !recovered && ReadWholeFile(path, bytes);
     const settings::Program program = settings::ProgramOf(profile_);
     settings::ParsedJobList list =
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
     for (settings::SavedJob& saved : list.jobs) ReadOlderTexts(saved);
+    if (recovered) list.jobs = *recovered;
     {
         // The restored rows reach the list together, sorted once.
         ui::ListView::Update batch(*Queue);

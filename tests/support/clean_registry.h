@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/startup.h"
+#include "settings/recovery.h"
 #include "settings/registry.h"
 
 namespace clean_registry {
@@ -74,6 +75,8 @@ inline void CleanAll() {
     char exe[MAX_PATH + 1] = {};
     GetModuleFileNameA(nullptr, exe, MAX_PATH);
     DeleteFileA(JobListFileFor(exe).c_str());
+    DeleteFileA(settings::RecoveryFileFor(JobListFileFor(exe)).c_str());
+    DeleteFileA(settings::FinishedRecordFor(JobListFileFor(exe)).c_str());
 }
 
 class Listener : public ::testing::EmptyTestEventListener {

@@ -115,7 +115,8 @@ protected:
 
     static constexpr const char* kEncoderVariables[] = {"TEST_ENCODER_EXIT", "TEST_ENCODER_STEPS",
                                                         "TEST_ENCODER_STEP_MS", "TEST_ENCODER_HANG",
-                                                        "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG"};
+                                                        "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG",
+                                                        "TEST_ENCODER_BUSY"};
 
     uint32_t tick = 1000000;
     std::vector<Shown> shown;

@@ -24,6 +24,8 @@
 //   TEST_ENCODER_STEPS    steps in which the output grows (default 4)
 //   TEST_ENCODER_STEP_MS  pause after each step, in ms (default 50)
 //   TEST_ENCODER_HANG=1   write the first step, then wait until terminated
+//   TEST_ENCODER_BUSY=1   write the first step, then keep a processor busy
+//                         without writing until terminated
 //   TEST_ENCODER_WAIT_FOR file: after the first step, wait until it exists,
 //                         then go on (lets a test decide when a run ends)
 //   TEST_ENCODER_EXIT_IF  text: only a run whose input path contains it ends
@@ -206,6 +208,7 @@ bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
   if (steps < 1) steps = 1;
   DWORD stepMs = static_cast<DWORD>(envNumber("TEST_ENCODER_STEP_MS", 50));
   bool hang = envNumber("TEST_ENCODER_HANG", 0) == 1;
+  bool busy = envNumber("TEST_ENCODER_BUSY", 0) == 1;
   long long done = 0;
   for (long long step = 1; step <= steps; ++step) {
     long long upTo = target * step / steps;
@@ -216,6 +219,11 @@ bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
     done = upTo;
     if (endAfterFirstStep) break;
     if (hang) Sleep(INFINITE);  // until the caller terminates the process
+    if (busy) {
+      // Works without output, as an encoder stuck in a slow stretch would.
+      volatile unsigned long long spin = 0;
+      for (;;) spin = spin + 1;
+    }
     if (step == 1) waitForFile();
     Sleep(stepMs);
   }
