@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/startup.h"
+#include "app/wide_calls.h"
 #include "id3/tag_editor.h"
 #include "id3/tag_file.h"
 #include "options/folder_picker.h"
@@ -16,11 +17,7 @@
 
 namespace {
 
-std::string ExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
+std::string ExecutablePath() { return ModuleFileName(); }
 
 // The DDE layer registers the server under the executable's file name up to its first ".".
 std::string ExecutableBaseName(const std::string& exePath) {

@@ -33,7 +33,7 @@ MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
     setClientSize(kClientWidth, profile_.clientHeight);
     // Centred on the work area until the settings give a position.
     RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     setBounds(work.left + (work.right - work.left - width()) / 2, work.top + (work.bottom - work.top - height()) / 2,
               width(), height());
     BuildComponents();
@@ -377,7 +377,7 @@ void MainWindow::ByeClick() { close(); }
 
 void MainWindow::SpeedBar1DblClick() {
     RECT work;
-    SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
     const bool bottomAnchored = top() + height() == work.bottom;
     Main->setVisible(!Main->visible());
     const int delta = Main->visible() ? Main->height() : -Main->height();

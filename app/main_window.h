@@ -128,6 +128,7 @@ public:
     int DefaultPriority = 2;   // fendrel
     int DefaultVBR = 0;        // quillet
     bool EstimateForBatch = true;
+    bool WritesId3v2 = false;  // tags get an ID3 version 2.3 tag at the file's start too (the tag dialog's "ID3v2")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
     long double BatchBytes = 0;

@@ -17,6 +17,11 @@ struct EncoderSettings {
     std::string version;       // encoder version caption ("v 0.80", "v ?.??", or empty)
     std::string outputFolder;  // the job's output folder, with final backslash; empty without a target folder
     std::string otherParams;   // free parameters typed by the user
+    // Set only where a path has no form in the system's ANSI code page and the
+    // encoder reads its command line in that code page: the short (8.3) forms
+    // of the source and of the created output file, named instead.
+    std::string shortSource;
+    std::string shortOutput;
 };
 
 // The longest command line the encoder is started with, in characters.
@@ -56,6 +61,7 @@ struct ProgramProfile {
     bool exitCodeOneIsHalt = false;          // LAME ends with 1 when it gives up
     bool deletesSourceAfterSuccess = false;  // the front-end deletes the source (BladeEnc does it itself)
     bool launchErrorShowsCode = false;       // the launch failure message names the system error code
+    bool readsAnsiCommandLine = false;       // BladeEnc: paths must be written in the system's ANSI code page
     // True when the encoder of this version writes its MP3 beside the source
     // whatever the target folder, so the finished file is moved there
     // afterwards; null when the encoder always writes where it is told.

@@ -2,44 +2,47 @@
 
 #include <commdlg.h>
 
+#include "app/utf8.h"
 #include "options/folder_picker.h"
 
 namespace {
 
 int RealMessageBox(HWND owner, const std::string& text, const std::string& title, UINT flags) {
-    return MessageBoxA(owner, text.c_str(), title.c_str(), flags);
+    return MessageBoxW(owner, Widen(text).c_str(), Widen(title).c_str(), flags);
 }
 
 // Splits the dialog's buffer: one full path, or a folder followed by names, NUL separated.
 bool RealOpenDialog(HWND owner, const OpenDialogRequest& request, OpenDialogResult& result) {
-    std::string filter = request.filter;
-    for (char& c : filter)
-        if (c == '|') c = '\0';
-    filter.push_back('\0');
-    std::vector<char> buffer(65536, '\0');
-    OPENFILENAMEA dialog{};
+    std::wstring filter = Widen(request.filter);
+    for (wchar_t& c : filter)
+        if (c == L'|') c = L'\0';
+    filter.push_back(L'\0');
+    const std::wstring initialFolder = Widen(request.initialFolder);
+    const std::wstring title = Widen(request.title);
+    std::vector<wchar_t> buffer(65536, L'\0');
+    OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = owner;
     dialog.lpstrFilter = filter.c_str();
     dialog.nFilterIndex = 1;
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
-    dialog.lpstrInitialDir = request.initialFolder.empty() ? nullptr : request.initialFolder.c_str();
-    dialog.lpstrTitle = request.title.empty() ? nullptr : request.title.c_str();
+    dialog.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+    dialog.lpstrTitle = title.empty() ? nullptr : title.c_str();
     dialog.Flags = OFN_EXPLORER | OFN_HIDEREADONLY | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | OFN_FILEMUSTEXIST |
                    (request.multiSelect ? OFN_ALLOWMULTISELECT : 0);
-    if (!GetOpenFileNameA(&dialog)) return false;
+    if (!GetOpenFileNameW(&dialog)) return false;
     result = {};
-    const char* cursor = buffer.data();
-    const std::string first = cursor;
+    const wchar_t* cursor = buffer.data();
+    const std::wstring first = cursor;
     cursor += first.size() + 1;
-    if (*cursor == '\0') {
-        result.files.push_back(first);
+    if (*cursor == L'\0') {
+        result.files.push_back(Narrow(first));
     } else {
-        const std::string folder = first.back() == '\\' ? first : first + "\\";
+        const std::string folder = Narrow(first.back() == L'\\' ? first : first + L"\\");
         while (*cursor) {
-            const std::string name = cursor;
-            result.files.push_back(folder + name);
+            const std::wstring name = cursor;
+            result.files.push_back(folder + Narrow(name));
             cursor += name.size() + 1;
         }
     }
@@ -55,7 +58,7 @@ bool RealShutdown() {
         TOKEN_PRIVILEGES privileges{};
         privileges.PrivilegeCount = 1;
         privileges.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-        if (LookupPrivilegeValueA(nullptr, "SeShutdownPrivilege", &privileges.Privileges[0].Luid))
+        if (LookupPrivilegeValueW(nullptr, L"SeShutdownPrivilege", &privileges.Privileges[0].Luid))
             AdjustTokenPrivileges(token, FALSE, &privileges, 0, nullptr, nullptr);
         CloseHandle(token);
     }

@@ -4,11 +4,10 @@
 
 #include "app/files.h"
 #include "app/paths.h"
+#include "app/wide_calls.h"
 
 std::string JobListFileFor(const std::string& exePath) {
-    std::string path = ReplaceExtension(exePath, ".dat");
-    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
-    return path;
+    return LowerCase(ReplaceExtension(exePath, ".dat"));
 }
 
 std::string ResolveArgumentPath(const std::string& typed) {
@@ -18,11 +17,11 @@ std::string ResolveArgumentPath(const std::string& typed) {
     const std::string argument = FullPath(typed).value_or(typed);
     const std::string folder = FolderOf(argument);
 
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(argument.c_str(), &found);
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Widen(argument).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return argument;
     FindClose(search);
-    return folder + found.cFileName;
+    return folder + Narrow(found.cFileName);
 }
 
 StartupArguments ReadStartupArguments(const std::vector<std::string>& args, const std::string& jobListFile,
@@ -51,7 +50,7 @@ std::vector<std::string> ResolveSecondStartArguments(const std::vector<std::stri
 }
 
 std::vector<std::string> CommandLineArguments() {
-    std::vector<std::string> args = SplitCommandLine(GetCommandLineA());
+    std::vector<std::string> args = SplitCommandLine(Narrow(GetCommandLineW()));
     args.erase(args.begin());
     return args;
 }

@@ -1,20 +1,20 @@
 #include "engine/encoder_process.h"
 
-#include <vector>
+#include "app/utf8.h"
 
 DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags) {
     close();
-    // CreateProcessA may write into the command line, so it gets a copy.
-    std::vector<char> writable(commandLine.begin(), commandLine.end());
-    writable.push_back('\0');
+    // The command line reaches the encoder as UTF-16, so any name survives;
+    // CreateProcessW may write into it, so it gets a copy.
+    std::wstring writable = Widen(commandLine);
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_MINIMIZE;
     PROCESS_INFORMATION info{};
     // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!CreateProcessA(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
+    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
                         nullptr, &startup, &info))
         return GetLastError();
     process_ = OwnedHandle(info.hProcess);

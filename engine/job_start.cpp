@@ -4,6 +4,9 @@
 #include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"
+#include "app/utf8.h"
+#include "app/wide_calls.h"
+#include "engine/encoder_names.h"
 #include "engine/job_paths.h"
 #include "options/disk_space.h"
 #include "options/target_folder.h"
@@ -13,7 +16,7 @@ namespace {
 
 // One folder, not a chain: its parent exists already.
 bool MakeFolder(const std::string& folder) {
-    return FolderExists(folder) || CreateDirectoryA(folder.c_str(), nullptr) || FolderExists(folder);
+    return FolderExists(folder) || CreateDirectoryW(Widen(folder).c_str(), nullptr) || FolderExists(folder);
 }
 
 // The target folder and the copied levels, one inside the other.
@@ -31,16 +34,14 @@ bool MakeOutputFolders(const std::string& target, const std::string& levels) {
 // its size while the encoder writes it.
 OwnedHandle CreateOutputFile(const std::string& path) {
     OwnedHandle created(
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     created.close();
-    return OwnedHandle(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    return OwnedHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
-std::string Upper(std::string text) {
-    if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+std::string Upper(const std::string& text) { return UpperCase(text); }
 
 // The drive part of a path ("C:"), in capitals; empty for other paths.
 std::string DriveOf(const std::string& path) {
@@ -164,6 +165,18 @@ ClaimResult MainWindow::ClaimNextJob(TNowEncoding& slot, std::string& commandLin
         job.Mp3.Path = slot.OutName;
 
         slot.OutHandle = CreateOutputFile(slot.OutName);
+        if (profile_.readsAnsiCommandLine) {
+            const AnsiEncoderNames names =
+                NamesForAnsiEncoder(job.Wave.Path, slot.OutName, settings.outputFolder, SystemAnsiCodePage());
+            if (!names.unwritable.empty()) {
+                ShowMessage(UnwritableNameMessage(profile_.encoderName, names.unwritable), "Error", kError);
+                slot.OutHandle.close();
+                DeleteFileW(Widen(slot.OutName).c_str());  // the empty file made for it
+                return giveUp();
+            }
+            settings.shortSource = names.source;
+            settings.shortOutput = names.output;
+        }
 
         const std::optional<std::string> built = profile_.buildCommandLine(settings, job);
         if (!built) {

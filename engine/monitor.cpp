@@ -8,6 +8,7 @@
 #include "app/main_window.h"
 #include "app/numbers.h"
 #include "app/seams.h"
+#include "app/wide_calls.h"
 #include "engine/job_paths.h"
 #include "engine/progress.h"
 #include "id3/tag_file.h"
@@ -19,22 +20,19 @@ namespace {
 
 uint32_t Now() { return SystemSeams().tickCount(); }
 
-std::string Upper(std::string text) {
-    if (!text.empty()) CharUpperBuffA(text.data(), static_cast<DWORD>(text.size()));
-    return text;
-}
+std::string Upper(const std::string& text) { return UpperCase(text); }
 
 // The system's own words for an exit code that is a crash status (such as
 // 0xC0000005, an access violation), or empty. Small codes are the encoder's
 // own and mean nothing to the system.
 std::string CrashText(uint32_t code) {
     if ((code & 0xC0000000u) != 0xC0000000u) return {};
-    char* buffer = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
                                             FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        GetModuleHandleA("ntdll.dll"), code, 0, reinterpret_cast<char*>(&buffer), 0,
-                                        nullptr);
-    std::string text = length && buffer ? std::string(buffer, length) : std::string();
+                                        GetModuleHandleW(L"ntdll.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer),
+                                        0, nullptr);
+    std::string text = length && buffer ? Narrow(std::wstring_view(buffer, length)) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return text;
@@ -52,11 +50,11 @@ std::string FailureMessage(const std::string& encoderName, const std::string& so
 
 // The system's text for an error code, with its number.
 std::string SystemErrorText(DWORD error) {
-    char* buffer = nullptr;
+    wchar_t* buffer = nullptr;
     const DWORD length =
-        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, error, 0, reinterpret_cast<char*>(&buffer), 0, nullptr);
-    std::string text = length && buffer ? std::string(buffer, length) : std::string();
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length && buffer ? Narrow(std::wstring_view(buffer, length)) : std::string();
     if (buffer) LocalFree(buffer);
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n' || text.back() == ' ')) text.pop_back();
     return "Error " + std::to_string(error) + (text.empty() ? std::string() : ": " + text);
@@ -68,7 +66,8 @@ std::string SystemErrorText(DWORD error) {
 bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
     const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
     if (Upper(source) == Upper(destination)) return true;
-    return MoveFileExA(source.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+    return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
 }
 
 }  // namespace
@@ -93,7 +92,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
         SetProgressStage(*Queue, row, kLastProgressStage);
         slot.OutHandle.close();
         if (!Pool.active()) Timer->setEnabled(false);
-        if (job.Tag.Present) WriteTag(&job);
+        if (job.Tag.Present) WriteTag(&job, WritesId3v2);
         job.Encoded = true;
         if (profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) &&
             !run.targetFolder.empty() && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
@@ -102,7 +101,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
                             SystemErrorText(error),
                         "Error!", MB_OK | MB_ICONERROR);
         }
-        if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileA(job.Wave.Path.c_str());
+        if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileW(Widen(job.Wave.Path).c_str());
         RecoveryJobFinished(job);
         return;
     }
@@ -119,7 +118,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     ShowElapsedTime(true);
     if (outcome == EncoderOutcome::Stopped) {
         slot.OutHandle.close();
-        if (run.deleteStopped) DeleteFileA(slot.OutName.c_str());
+        if (run.deleteStopped) DeleteFileW(Widen(slot.OutName).c_str());
         requeue();
         QueueChange(Queue->selected(), ui::ChangeState);
         return;

@@ -20,11 +20,12 @@ bool OnlyCtrlHeld() {
            GetKeyState(VK_LBUTTON) >= 0 && GetKeyState(VK_RBUTTON) >= 0 && GetKeyState(VK_MBUTTON) >= 0;
 }
 
-// Boxes of this dialog are Tab stops (unlike the main window's), limited in length.
-void PrepareBox(ui::Control* box, int maxLength) {
+// Boxes of this dialog are Tab stops (unlike the main window's), limited to
+// the characters the tag holds: each becomes one Latin-1 byte.
+void PrepareBox(ui::Edit* box, int maxLength) {
     if (!box->handle()) return;
-    SetWindowLongPtrA(box->handle(), GWL_STYLE, GetWindowLongPtrA(box->handle(), GWL_STYLE) | WS_TABSTOP);
-    if (maxLength > 0) SendMessageA(box->handle(), EM_LIMITTEXT, static_cast<WPARAM>(maxLength), 0);
+    SetWindowLongPtrW(box->handle(), GWL_STYLE, GetWindowLongPtrW(box->handle(), GWL_STYLE) | WS_TABSTOP);
+    if (maxLength > 0) box->setMaxCharacters(maxLength);
 }
 
 }  // namespace
@@ -81,6 +82,11 @@ TIDForm::TIDForm(MainWindow& window, const std::vector<std::string>& sortedGenre
     LockedYear = lock("LockedYear", "Year", 11, lockLeft, row(3));
     LockedGenre = lock("LockedGenre", "Genre", 12, genreLockLeft, row(3));
 
+    // Beside Assign: whether assigning (and removing) also writes the ID3v2 tag.
+    Id3v2Check = make<ui::Toggle>(Panel1, "Id3v2Check", "ID3v2");
+    Id3v2Check->setBounds(182, buttonTop + 5, 54, 16);
+    Id3v2Check->OnClick = [this] { window_.WritesId3v2 = Id3v2Check->down(); };
+
     for (const std::string& genre : sortedGenres) IDGenre->addItem(genre);
 
     IDAssign->OnClick = [this] { IDAssignClick(IDAssign); };
@@ -114,7 +120,10 @@ void TIDForm::Open() {
     showModal(window_.handle());
 }
 
-void TIDForm::FormActivate() { ShowTagFields(); }
+void TIDForm::FormActivate() {
+    Id3v2Check->setDown(window_.WritesId3v2);
+    ShowTagFields();
+}
 
 void TIDForm::ShowTagFields() {
     const TFileData* job = selectedJob();
@@ -146,7 +155,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
         job->Tag.Present = true;
         storeBoxes(*job);
         SetTagMarker(*window_.Queue, row, true);
-        if (job->Encoded) WriteTag(job);
+        if (job->Encoded) WriteTag(job, window_.WritesId3v2);
         return;
     }
     job->Tag.Present = false;
@@ -159,7 +168,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
     job->Tag.Genre = -1;
     SetTagMarker(*window_.Queue, row, false);
     ShowTagFields();
-    if (job->Encoded) RemoveTag(job);
+    if (job->Encoded) RemoveTag(job, window_.WritesId3v2);
 }
 
 void TIDForm::CancelButtonClick() { endModal(IDCANCEL); }

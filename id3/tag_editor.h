@@ -26,6 +26,7 @@ public:
     ui::Toggle* LockedComment = nullptr;
     ui::Toggle* LockedYear = nullptr;
     ui::Toggle* LockedGenre = nullptr;
+    ui::Toggle* Id3v2Check = nullptr;  // "ID3v2": the setting WritesId3v2 of the main window
     ui::Edit* IDTitle = nullptr;
     ui::Edit* IDArtist = nullptr;
     ui::Edit* IDAlbum = nullptr;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/utf8.h"
+
 namespace {
 
 constexpr std::array<const char*, kGenreCount> kGenreNames = {
@@ -57,7 +59,7 @@ const GenreOrder& TheGenreOrder() {
 
 template <std::size_t Capacity>
 void PutText(std::array<uint8_t, kTagSize>& bytes, std::size_t at, const CountedText<Capacity>& text) {
-    const std::string& value = text.str();
+    const std::string value = ToLatin1(text.str(), Capacity);
     std::memcpy(bytes.data() + at, value.data(), std::min(value.size(), Capacity));
 }
 
@@ -82,4 +84,81 @@ std::array<uint8_t, kTagSize> TagBytes(const TagGroup& tag) {
     PutText(bytes, 97, tag.Comment);
     bytes[127] = GenreByte(tag.Genre);
     return bytes;
+}
+
+// ---- ID3 version 2.3 ----------------------------------------------------------
+
+namespace {
+
+void PutBigEndian(std::string& bytes, uint32_t value, bool syncSafe) {
+    for (int i = 3; i >= 0; --i)
+        bytes += static_cast<char>(syncSafe ? (value >> (7 * i)) & 0x7F : (value >> (8 * i)) & 0xFF);
+}
+
+// A UTF-16 text with its byte-order mark, little-endian.
+std::string Utf16WithMark(const std::string& utf8) {
+    std::string bytes = "\xFF\xFE";
+    for (const wchar_t unit : Widen(utf8)) {
+        bytes += static_cast<char>(unit & 0xFF);
+        bytes += static_cast<char>((unit >> 8) & 0xFF);
+    }
+    return bytes;
+}
+
+void PutFrame(std::string& tag, const char* id, const std::string& body) {
+    tag += id;
+    PutBigEndian(tag, static_cast<uint32_t>(body.size()), false);
+    tag += std::string(2, '\0');  // no flags
+}
+
+template <std::size_t Capacity>
+std::string TextOf(const CountedText<Capacity>& text) {
+    const std::string& value = text.str();
+    return value.substr(0, value.find('\0'));
+}
+
+void PutTextFrame(std::string& tag, const char* id, const std::string& text) {
+    if (text.empty()) return;
+    std::string body(1, '\x01');  // text encoding: UTF-16 with a byte-order mark
+    body += Utf16WithMark(text);
+    PutFrame(tag, id, body);
+    tag += body;
+}
+
+}  // namespace
+
+std::string Id3v2Bytes(const TagGroup& tag) {
+    std::string frames;
+    PutTextFrame(frames, "TIT2", TextOf(tag.Title));
+    PutTextFrame(frames, "TPE1", TextOf(tag.Artist));
+    PutTextFrame(frames, "TALB", TextOf(tag.Album));
+    PutTextFrame(frames, "TYER", TextOf(tag.Year));
+    const std::string comment = TextOf(tag.Comment);
+    if (!comment.empty()) {
+        // Encoding, language, an empty description (with its terminator), the text.
+        std::string body = "\x01" "eng";
+        body += Utf16WithMark("");
+        body.append(2, '\0');
+        body += Utf16WithMark(comment);
+        PutFrame(frames, "COMM", body);
+        frames += body;
+    }
+    const uint8_t genre = GenreByte(tag.Genre);
+    if (genre != 255) PutTextFrame(frames, "TCON", std::string(1, '(').append(std::to_string(genre)).append(1, ')'));
+    std::string bytes = std::string("ID3\x03\x00\x00", 6);
+    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
+    return bytes + frames;
+}
+
+std::size_t Id3v2Length(std::string_view bytes) {
+    if (bytes.size() < 10 || bytes.substr(0, 3) != "ID3") return 0;
+    uint32_t size = 0;
+    for (int i = 6; i < 10; ++i) {
+        const auto byte = static_cast<uint8_t>(bytes[static_cast<std::size_t>(i)]);
+        if (byte & 0x80) return 0;  // not a size: no tag of ours or anyone's
+        size = (size << 7) | byte;
+    }
+    const bool footer = (static_cast<uint8_t>(bytes[5]) & 0x10) != 0;
+    const std::size_t length = 10 + static_cast<std::size_t>(size) + (footer ? 10 : 0);
+    return length <= bytes.size() ? length : 0;
 }

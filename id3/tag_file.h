@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "queue/file_data.h"
@@ -28,10 +29,21 @@ uint8_t GenreByte(int32_t sortedPosition);
 // (30 bytes each), year (4), comment (30), genre byte. Texts are padded with NULs.
 std::array<uint8_t, kTagSize> TagBytes(const TagGroup& tag);
 
-// Cuts a tag off the end of the job's MP3 file (`Mp3.Path`), if it has one.
+// The ID3 version 2.3 tag for the same texts, in UTF-16 so that any script
+// survives: title (TIT2), artist (TPE1), album (TALB), year (TYER), comment
+// (COMM, language "eng") and genre (TCON, "(number)"); empty texts and no
+// genre leave their frame out.
+std::string Id3v2Bytes(const TagGroup& tag);
+
+// The length of the ID3 version 2 tag at the start of the bytes (0 without one).
+std::size_t Id3v2Length(std::string_view bytes);
+
+// Cuts a tag off the end of the job's MP3 file (`Mp3.Path`), if it has one,
+// and with withId3v2 the ID3 version 2 tag at its start too.
 // Does nothing for a missing record, an empty path or a file that cannot be opened.
-void RemoveTag(const TFileData* job);
+void RemoveTag(const TFileData* job, bool withId3v2 = false);
 
 // Replaces the tag at the end of the job's MP3 file with the job's tag, so a
-// file never carries two. Does nothing when the file cannot be opened.
-void WriteTag(const TFileData* job);
+// file never carries two; with withId3v2 also the ID3 version 2.3 tag at its
+// start. Does nothing when the file cannot be opened.
+void WriteTag(const TFileData* job, bool withId3v2 = false);

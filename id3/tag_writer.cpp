@@ -1,10 +1,12 @@
-// The tag at the end of a job's MP3 file: cut off and written; the bytes
-// come from TagBytes (tag_file.cpp).
+// The tags of a job's MP3 file: the one at its end cut off and written, and
+// the ID3 version 2 one at its start replaced; the bytes come from TagBytes
+// and Id3v2Bytes (tag_file.cpp).
 
 #include <windows.h>
 
 #include <cstring>
 
+#include "app/utf8.h"
 #include "id3/tag_file.h"
 
 namespace {
@@ -14,7 +16,7 @@ class ExclusiveFile {
 public:
     explicit ExclusiveFile(const std::string& path)
         : handle_(path.empty() ? INVALID_HANDLE_VALUE
-                               : CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                               : CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                              FILE_ATTRIBUTE_NORMAL, nullptr)) {}
     ~ExclusiveFile() {
         if (open()) CloseHandle(handle_);
@@ -38,10 +40,46 @@ private:
     HANDLE handle_;
 };
 
+// The bytes of the file, or nothing when it cannot be read.
+bool ReadAll(HANDLE file, int64_t size, std::string& bytes) {
+    if (size < 0 || size > 0x7FFFFFFF) return false;
+    bytes.resize(static_cast<std::size_t>(size));
+    DWORD read = 0;
+    return bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                             read == bytes.size());
+}
+
+// Puts the ID3 version 2 tag (empty: none) in front of the file's audio, in
+// place of any it had: written beside the file and moved over it, so a
+// failure leaves the file as it was.
+void ReplaceId3v2(const std::string& path, const std::string& tag) {
+    std::string bytes;
+    {
+        ExclusiveFile file(path);
+        if (!file.open() || !ReadAll(file.handle(), file.size(), bytes)) return;
+    }
+    const std::size_t old = Id3v2Length(bytes);
+    if (old == 0 && tag.empty()) return;
+    const std::string temporary = path + ".id3";
+    const HANDLE out = CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    bool complete = WriteFile(out, tag.data(), static_cast<DWORD>(tag.size()), &written, nullptr) &&
+                    written == tag.size();
+    const std::string_view audio = std::string_view(bytes).substr(old);
+    complete = complete && WriteFile(out, audio.data(), static_cast<DWORD>(audio.size()), &written, nullptr) &&
+               written == audio.size();
+    CloseHandle(out);
+    if (!complete || !MoveFileExW(Widen(temporary).c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING))
+        DeleteFileW(Widen(temporary).c_str());
+}
+
 }  // namespace
 
-void RemoveTag(const TFileData* job) {
+void RemoveTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
+    if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, {});
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || file.size() < static_cast<int64_t>(kTagSize)) return;
     char marker[3] = {};
@@ -53,8 +91,9 @@ void RemoveTag(const TFileData* job) {
     if (file.seek(-static_cast<int64_t>(kTagSize), FILE_END)) SetEndOfFile(file.handle());
 }
 
-void WriteTag(const TFileData* job) {
+void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
+    if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag));
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;
@@ -62,3 +101,5 @@ void WriteTag(const TFileData* job) {
     DWORD written = 0;
     WriteFile(file.handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
+
+

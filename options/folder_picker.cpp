@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
+#include "app/wide_calls.h"
 #include "options/target_folder.h"
 
 namespace {
@@ -52,16 +53,16 @@ std::vector<FolderListEntry> FolderListEntries(const std::string& folder, const 
 std::vector<std::string> Subfolders(const std::string& folder) {
     std::vector<std::string> names;
     const std::string base = folder.empty() || folder.back() == '\\' ? folder : folder + "\\";
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((base + "*").c_str(), &found);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Widen(base + "*").c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return names;
     do {
-        const std::string name = found.cFileName;
+        const std::string name = Narrow(found.cFileName);
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     std::sort(names.begin(), names.end(),
-              [](const std::string& a, const std::string& b) { return lstrcmpiA(a.c_str(), b.c_str()) < 0; });
+              [](const std::string& a, const std::string& b) { return lstrcmpiW(Widen(a).c_str(), Widen(b).c_str()) < 0; });
     return names;
 }
 
@@ -117,7 +118,7 @@ void TFolderForm::setCurrentFolder(const std::string& folder) {
     Folder->setItemIndex(currentIndex);
     // The drive box shows the drive of the folder.
     for (int i = 0; i < Drive->itemCount(); ++i)
-        if (lstrcmpiA(Drive->itemText(i).c_str(), current_.substr(0, 2).c_str()) == 0) Drive->setItemIndex(i);
+        if (lstrcmpiW(Widen(Drive->itemText(i)).c_str(), Widen(current_.substr(0, 2)).c_str()) == 0) Drive->setItemIndex(i);
 }
 
 void TFolderForm::OKClick() { endModal(IDOK); }

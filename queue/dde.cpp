@@ -1,10 +1,13 @@
 #include "queue/dde.h"
 
+#include "app/startup.h"
+#include "app/utf8.h"
 #include "queue/dde_macro.h"
 
 #include <windows.h>
 #include <ddeml.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -47,17 +50,15 @@ constexpr std::array<PFNCALLBACK, sizeof...(Index)> MakeCallbacks(std::index_seq
 
 constexpr std::array<PFNCALLBACK, kSlotCount> callbacks = MakeCallbacks(std::make_index_sequence<kSlotCount>());
 
-// The bytes of a data handle as text, up to its first NUL.
+// The text of a data handle, up to its first NUL, as UTF-8.
 std::string DataText(HDDEDATA data) {
     if (!data) return {};
     const DWORD size = DdeGetData(data, nullptr, 0, 0);
     if (size == 0) return {};
-    std::string text(size, '\0');
-    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(text.data()), size, 0);
-    text.resize(got);
-    const std::size_t nul = text.find('\0');
-    if (nul != std::string::npos) text.resize(nul);
-    return text;
+    std::string bytes(size, '\0');
+    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(bytes.data()), size, 0);
+    bytes.resize(got);
+    return DdeCommandText(bytes);
 }
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
@@ -122,13 +123,13 @@ DdeServer::DdeServer(const std::string& service, const std::string& topic, Execu
 
     const DWORD filters = APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_POKES | CBF_FAIL_REQUESTS |
                           CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS;
-    if (DdeInitializeA(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
+    if (DdeInitializeW(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
         DMLERR_NO_ERROR) {
         state_->instance = 0;
         return;
     }
-    state_->serviceName = DdeCreateStringHandleA(state_->instance, service.c_str(), CP_WINANSI);
-    state_->topicName = DdeCreateStringHandleA(state_->instance, topic.c_str(), CP_WINANSI);
+    state_->serviceName = DdeCreateStringHandleW(state_->instance, Widen(service).c_str(), CP_WINUNICODE);
+    state_->topicName = DdeCreateStringHandleW(state_->instance, Widen(topic).c_str(), CP_WINUNICODE);
     if (state_->serviceName && state_->topicName)
         state_->registered = DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_REGISTER) != nullptr;
 }
@@ -148,21 +149,41 @@ DdeServer::~DdeServer() {
 
 bool DdeServer::registered() const { return state_->registered; }
 
+std::string DdeCommandText(std::string_view bytes) {
+    if (bytes.size() % 2 == 0) {
+        std::wstring wide(bytes.size() / 2, L'\0');
+        for (std::size_t i = 0; i < wide.size(); ++i)
+            wide[i] = static_cast<wchar_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                           static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        const std::size_t end = wide.find(L'\0');
+        if (end != std::wstring::npos) {
+            const std::string text = Narrow(std::wstring_view(wide).substr(0, end));
+            // UTF-8 that the system widened in this process's code page, as if it were ANSI, comes back whole.
+            const std::optional<std::string> sent = ToCodePage(text, GetACP());
+            return sent && *sent != text && IsValidUtf8(*sent) ? *sent : text;
+        }
+    }
+    return Utf8OrAnsi(bytes.substr(0, std::min(bytes.find('\0'), bytes.size())));
+}
+
 bool DdeExecute(const std::string& service, const std::string& topic, const std::vector<std::string>& commands,
                 bool waitForEach, HWND server) {
     DWORD instance = 0;
-    if (DdeInitializeA(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
+    if (DdeInitializeW(&instance, ClientCallback, APPCMD_CLIENTONLY | CBF_SKIP_ALLNOTIFICATIONS, 0) !=
         DMLERR_NO_ERROR)
         return false;
-    HSZ serviceName = DdeCreateStringHandleA(instance, service.c_str(), CP_WINANSI);
-    HSZ topicName = DdeCreateStringHandleA(instance, topic.c_str(), CP_WINANSI);
+    HSZ serviceName = DdeCreateStringHandleW(instance, Widen(service).c_str(), CP_WINUNICODE);
+    HSZ topicName = DdeCreateStringHandleW(instance, Widen(topic).c_str(), CP_WINUNICODE);
     HCONV conversation =
         serviceName && topicName ? ConnectPatiently(instance, serviceName, topicName, server) : nullptr;
     if (conversation) {
         const DWORD timeout = !waitForEach ? TIMEOUT_ASYNC : server ? kDdeHandOverTimeout : kDdeExecuteTimeout;
         for (const std::string& command : commands) {
             DWORD result = 0;
-            // The command travels as a zero-terminated 8-bit string.
+            // The command travels as a zero-terminated 8-bit string, UTF-8. (The
+            // system may widen it for a Unicode server in the server's code page:
+            // DdeCommandText undoes that. Sent as UTF-16, a command with letters
+            // of other scripts can be taken for 8-bit text and cut short.)
             DdeClientTransaction(reinterpret_cast<LPBYTE>(const_cast<char*>(command.c_str())),
                                  static_cast<DWORD>(command.size() + 1), conversation, nullptr, 0, XTYP_EXECUTE,
                                  timeout, &result);

@@ -5,9 +5,12 @@
 #include <cstdint>
 #include <string>
 
+#include "app/utf8.h"
+
 namespace ui { struct ListItem; }
 
-// A text of at most Capacity single-byte characters; NUL characters are allowed
+// A UTF-8 text of at most Capacity characters, each one byte of the tag's
+// Latin-1, so a character is never cut in half; NUL characters are allowed
 // (removing a tag fills the texts with NULs).
 template <std::size_t Capacity>
 class CountedText {
@@ -16,7 +19,7 @@ public:
     CountedText() = default;
     CountedText(const std::string& text) { assign(text); }
     CountedText& operator=(const std::string& text) { assign(text); return *this; }
-    void assign(const std::string& text) { text_ = text.substr(0, Capacity); }
+    void assign(const std::string& text) { text_ = std::string(FirstCharacters(text, Capacity)); }
     const std::string& str() const { return text_; }
     std::size_t length() const { return text_.size(); }
     bool operator==(const CountedText&) const = default;

@@ -25,7 +25,7 @@ constexpr int kSnapDistance = 15;         // edges closer than this snap
 // True when the path cannot be opened as a file for reading (letting others
 // read and write it): folders, missing and locked files all count.
 bool IsFolder(const std::string& path) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return true;
     CloseHandle(file);
@@ -33,14 +33,14 @@ bool IsFolder(const std::string& path) {
 }
 
 // The entries of a directory search, in the order the file system lists them.
-std::vector<WIN32_FIND_DATAA> ListEntries(const std::string& pattern) {
-    std::vector<WIN32_FIND_DATAA> entries;
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern.c_str(), &found);
+std::vector<WIN32_FIND_DATAW> ListEntries(const std::string& pattern) {
+    std::vector<WIN32_FIND_DATAW> entries;
+    WIN32_FIND_DATAW found;
+    const HANDLE search = FindFirstFileW(Widen(pattern).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE) return entries;
     do {
         entries.push_back(found);
-    } while (FindNextFileA(search, &found));
+    } while (FindNextFileW(search, &found));
     FindClose(search);
     return entries;
 }
@@ -55,9 +55,9 @@ void MainWindow::IntakeFile(const std::string& path) {
 }
 
 void MainWindow::AddFolder(const std::string& folder) {
-    for (const WIN32_FIND_DATAA& entry : ListEntries(folder + "*.*")) {
+    for (const WIN32_FIND_DATAW& entry : ListEntries(folder + "*.*")) {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const std::string name = entry.cFileName;
+        const std::string name = Narrow(entry.cFileName);
         if (name == "." || name == "..") continue;
         // Junctions and symbolic links are not followed: one that leads back
         // up the tree would make the walk endless.
@@ -70,7 +70,7 @@ void MainWindow::AddFolder(const std::string& folder) {
 }
 
 void MainWindow::AddMatchingFiles(const std::string& folder, const std::string& mask) {
-    for (const WIN32_FIND_DATAA& entry : ListEntries(folder + mask)) IntakeFile(folder + entry.cFileName);
+    for (const WIN32_FIND_DATAW& entry : ListEntries(folder + mask)) IntakeFile(folder + Narrow(entry.cFileName));
 }
 
 // ---- the channels ---------------------------------------------------------------
@@ -82,11 +82,11 @@ void MainWindow::OpenClick() {
     const std::string former = CurrentFolder();
     std::string folder = registry::ReadString(profile().registrySection, "Path").value_or("");
     if (folder.empty()) folder = former;
-    if (!SetCurrentDirectoryA(folder.c_str())) {
+    if (!SetCurrentDirectoryW(Widen(folder).c_str())) {
         // A stored folder that no longer exists falls back to its parent.
         folder = ParentFolder(folder);
     }
-    SetCurrentDirectoryA(former.c_str());
+    SetCurrentDirectoryW(Widen(former).c_str());
 
     OpenDialogRequest request;
     request.title = "Open";
@@ -99,7 +99,7 @@ void MainWindow::OpenClick() {
             const ui::ListView::Update batch(*Queue);
             for (const std::string& file : result.files) IntakeFile(file);
         }
-        SetCurrentDirectoryA(former.c_str());
+        SetCurrentDirectoryW(Widen(former).c_str());
         const std::string first = !result.fileName.empty() ? result.fileName
                                   : result.files.empty()    ? std::string()
                                                             : result.files.front();
@@ -155,17 +155,17 @@ void MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
     switch (message) {
     case WM_DROPFILES: {
         const HDROP drop = reinterpret_cast<HDROP>(wParam);
-        const UINT count = DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0);
+        const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
         std::vector<std::string> paths;
         paths.reserve(count);
-        std::vector<char> buffer(kDropPathBuffer, '\0');
+        std::vector<wchar_t> buffer(kDropPathBuffer, L'\0');
         for (UINT index = 0; index < count; ++index) {
-            const UINT length = DragQueryFileA(drop, index, nullptr, 0);
+            const UINT length = DragQueryFileW(drop, index, nullptr, 0);
             // A path too long for the buffer is fetched whole rather than cut
             // into the name of some other file.
             if (length >= buffer.size()) buffer.resize(length + 1);
-            const UINT got = DragQueryFileA(drop, index, buffer.data(), static_cast<UINT>(buffer.size()));
-            paths.emplace_back(buffer.data(), got);
+            const UINT got = DragQueryFileW(drop, index, buffer.data(), static_cast<UINT>(buffer.size()));
+            paths.push_back(Narrow(std::wstring_view(buffer.data(), got)));
         }
         DropFiles(paths);
         DragFinish(drop);
@@ -176,7 +176,7 @@ void MainWindow::WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
         // Only a move has a new position to correct.
         if (!position || (position->flags & SWP_NOMOVE)) break;
         RECT work;
-        if (!SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) break;
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0)) break;
         int width = position->cx;
         int height = position->cy;
         if (position->flags & SWP_NOSIZE) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "app/numbers.h"
+#include "app/utf8.h"
 #include "app/paths.h"
 #include "queue/job_record.h"
 #include "queue/probe_bytes.h"
@@ -36,7 +38,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
                     const std::string& path, TFileData*& record) {
     int result = 0;
 
-    FileHandle file(CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return kProbeUnsupported;
 

@@ -2,6 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/utf8.h"
 #include "queue/dde.h"
 
 namespace {
@@ -13,11 +14,11 @@ constexpr DWORD kWindowPollMs = 50;
 std::string InstanceMutexName(const ProgramProfile& profile) { return "Kelvarin." + profile.ddeService + ".Instance"; }
 
 HWND FindInstanceWindow(const ProgramProfile& profile) {
-    return FindWindowA("UiForm", profile.windowCaption.c_str());
+    return FindWindowW(L"UiForm", Widen(profile.windowCaption).c_str());
 }
 
 HWND FindRunningInstance(const ProgramProfile& profile, HANDLE& mutexOut, unsigned waitMs) {
-    mutexOut = CreateMutexA(nullptr, FALSE, InstanceMutexName(profile).c_str());
+    mutexOut = CreateMutexW(nullptr, FALSE, Widen(InstanceMutexName(profile)).c_str());
     const bool existed = mutexOut && GetLastError() == ERROR_ALREADY_EXISTS;
     if (!existed) return nullptr;
     // The other instance may have claimed the mutex and not yet created its window.
@@ -39,7 +40,7 @@ SingleInstance::~SingleInstance() {
 void HandOverToRunningInstance(HWND running, const ProgramProfile& profile, const std::vector<std::string>& args) {
     const std::vector<std::string> paths = ResolveSecondStartArguments(args);
 
-    PostMessageA(running, MainWindow::kRestoreRequest, 0, 0);
+    PostMessageW(running, MainWindow::kRestoreRequest, 0, 0);
     if (!paths.empty()) {
         std::vector<std::string> macros;
         macros.reserve(paths.size());

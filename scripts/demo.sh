@@ -21,6 +21,8 @@ sox -n --comment "" -r 44100 -c 2 -b 16 "$music/01 Morning.wav" synth 4 sine 440
 sox -n --comment "" -r 44100 -c 2 -b 16 "$music/02 Noon.wav" synth 3 sine 523.25 sine 659.25 fade 0 3 0.5
 sox -n --comment "" -r 44100 -c 1 -b 16 "$music/03 Evening.wav" synth 5 pluck 220 fade 0 5 1
 sox -n --comment "" -r 44100 -c 2 -b 16 "$music/Live/04 Encore.aiff" synth 2 square 330 vol 0.3
+# A name and a title in other scripts: the MP3 keeps the name, the tags the title.
+sox -n --comment "" -r 44100 -c 2 -b 16 "$music/05 Сказка 雨の日.wav" synth 3 sine 392 fade 0 3 0.5
 echo "demo: sound files in $music:"
 ls -lR "$music"
 
@@ -44,6 +46,7 @@ setting Bitrate 128
 setting Stereo 1
 setting Output ""
 setting Other ""
+setting ID3v2 1
 echo "demo: quillet set up: LAME through the wrapper, J stereo 128 kbps, autostart, close on end"
 
 # The saved job list quillet restores at start: each file with its options
@@ -52,7 +55,7 @@ echo "demo: quillet set up: LAME through the wrapper, J stereo 128 kbps, autosta
 int32() { local n=$(( $1 & 0xFFFFFFFF )); printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' \
   $((n & 255)) $((n >> 8 & 255)) $((n >> 16 & 255)) $((n >> 24 & 255)))"; }
 flag() { printf "$(printf '\\x%02x' "$1")"; }
-text() { int32 "${#1}"; printf '%s' "$1"; }
+text() { local LC_ALL=C; int32 "${#1}"; printf '%s' "$1"; }  # texts are UTF-8, counted in bytes
 job() {  # path title album genre-position
   local path; path=$(win "$1")
   text "$path"; int32 0; int32 0; flag 1; int32 128
@@ -67,6 +70,7 @@ joblist="$root/build/bin/quillet.dat"
   job "$music/02 Noon.wav" "Noon" "Day" 0
   job "$music/03 Evening.wav" "Evening" "Day" 0
   job "$music/Live/04 Encore.aiff" "Encore" "Live" 0
+  job "$music/05 Сказка 雨の日.wav" "Сказка – Björk" "Ночь" 0
   int32 -1
 } >"$joblist"
 
@@ -91,8 +95,18 @@ echo "demo: quillet.exe ended by itself (exit code $status) after" \
   "$(awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }') s"
 rm -f "$joblist"
 
-# A text field of the ID3 version 1 tag in a file's last 128 bytes: file, offset, length.
-field() { tail -c $((128 - $2)) "$1" | head -c "$3" | tr -d '\0'; }
+# A text field of the ID3 version 1 tag in a file's last 128 bytes (Latin-1): file, offset, length.
+field() { tail -c $((128 - $2)) "$1" | head -c "$3" | tr -d '\0' | iconv -f latin1 -t utf-8; }
+# The same fields of the ID3 version 2 tag at the file's start, read by mutagen.
+id3v2() {
+  /usr/bin/python3 - "$1" <<'PY'
+import sys
+from mutagen.id3 import ID3
+tag = ID3(sys.argv[1], translate=False)
+print('            ID3v2.%d: title "%s", artist "%s", album "%s", year "%s", comment "%s", genre "%s"' % (
+    tag.version[1], tag["TIT2"], tag["TPE1"], tag["TALB"], tag["TYER"], tag["COMM::eng"], tag["TCON"].genres[0]))
+PY
+}
 echo "demo: MP3 files made:"
 found=0
 while IFS= read -r -d '' mp3; do
@@ -103,9 +117,10 @@ while IFS= read -r -d '' mp3; do
     printf '            tag: title "%s", artist "%s", album "%s", year "%s", comment "%s", genre %d\n' \
       "$(field "$mp3" 3 30)" "$(field "$mp3" 33 30)" "$(field "$mp3" 63 30)" "$(field "$mp3" 93 4)" \
       "$(field "$mp3" 97 30)" "$(tail -c 1 "$mp3" | od -An -tu1 | tr -d ' ')"
+    id3v2 "$mp3"
   else
     echo "            no tag" >&2
     exit 1
   fi
 done < <(find "$music" -name '*.mp3' -print0 | sort -z)
-[ "$found" -eq 4 ] || { echo "demo: expected 4 MP3 files, found $found" >&2; exit 1; }
+[ "$found" -eq 5 ] || { echo "demo: expected 5 MP3 files, found $found" >&2; exit 1; }

@@ -3,12 +3,12 @@
 # any is missing: the mingw-w64 cross compiler, CMake and Ninja, GoogleTest's
 # sources, Wine (64-bit only), Xvfb, LAME, SoX, ImageMagick, xdotool, ccache,
 # twm (the benchmark's window manager), NSIS and zip for the installer and
-# the portable zip, and clang with its fuzzer runtime for the native fuzz
-# targets.
+# the portable zip, mutagen (an independent reader of the ID3 tags), and clang
+# with its fuzzer runtime for the native fuzz targets.
 set -euo pipefail
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox imagemagick xdotool ccache twm nsis zip clang libclang-rt-14-dev)
+          lame sox imagemagick xdotool ccache twm nsis zip python3-mutagen clang libclang-rt-14-dev)
 
 missing=()
 for package in "${packages[@]}"; do

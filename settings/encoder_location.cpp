@@ -27,7 +27,7 @@ std::string DialogFolder(const std::string& encoderPath, const std::string& curr
 }
 
 std::optional<std::string> ReadVersionCaption(const std::string& executablePath) {
-    const HANDLE file = CreateFileA(executablePath.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    const HANDLE file = CreateFileW(Widen(executablePath).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return std::string();
     const std::optional<std::string> caption = VersionCaptionIn(FileByteReader(file));

@@ -8,6 +8,7 @@
 #include "app/files.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "app/utf8.h"
 #include "queue/job_record.h"
 #include "queue/probe.h"
 #include "settings/running_executable.h"
@@ -16,7 +17,7 @@ namespace {
 
 // The whole file, or nothing when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size{};
@@ -36,17 +37,26 @@ bool ReadWholeFile(const std::string& path, std::string& bytes) {
 // file as it was.
 bool WriteFileInPlace(const std::string& path, const std::string& bytes) {
     const std::string temporary = path + ".tmp";
-    const HANDLE file = CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+    const HANDLE file = CreateFileW(Widen(temporary).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const bool complete = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                           written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    if (complete && MoveFileExA(temporary.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (complete && MoveFileExW(Widen(temporary).c_str(), Widen(path).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileA(temporary.c_str());
+    DeleteFileW(Widen(temporary).c_str());
     return false;
+}
+
+// The texts are UTF-8; a file of an older version wrote them in the system's
+// ANSI code page, which shows as text that is not valid UTF-8.
+void ReadOlderTexts(settings::SavedJob& job) {
+    job.path = Utf8OrAnsi(job.path);
+    for (auto* text : {&job.tag.Title, &job.tag.Artist, &job.tag.Album, &job.tag.Comment})
+        *text = Utf8OrAnsi(text->str());
+    job.tag.Year = Utf8OrAnsi(job.tag.Year.str());
 }
 
 }  // namespace
@@ -68,7 +78,7 @@ void MainWindow::SaveJobList() {
     }
     // Job save off, or nothing unfinished: no file.
     if (jobs.empty()) {
-        DeleteFileA(path.c_str());
+        DeleteFileW(Widen(path).c_str());
         return;
     }
     WriteFileInPlace(path, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), jobs));
@@ -77,7 +87,7 @@ void MainWindow::SaveJobList() {
 void MainWindow::RestoreJobList() {
     const std::string path = JobListPath();
     if (!SaveListButton->down()) {
-        DeleteFileA(path.c_str());
+        DeleteFileW(Widen(path).c_str());
         DiscardRecovery();
         return;
     }
@@ -90,6 +100,7 @@ void MainWindow::RestoreJobList() {
     const settings::Program program = settings::ProgramOf(profile_);
     settings::ParsedJobList list =
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
+    for (settings::SavedJob& saved : list.jobs) ReadOlderTexts(saved);
     if (recovered) list.jobs = *recovered;
     {
         // The restored rows reach the list together, sorted once.
@@ -108,7 +119,7 @@ void MainWindow::RestoreJobList() {
             job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
         }
     }
-    DeleteFileA(path.c_str());
+    DeleteFileW(Widen(path).c_str());
     if (Autostart->down() && Queue->count() > 0) EncodeClick();
     RecountTotals();
 }

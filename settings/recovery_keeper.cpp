@@ -12,6 +12,7 @@
 #include "app/files.h"
 #include "app/main_window.h"
 #include "app/seams.h"
+#include "app/utf8.h"
 #include "queue/job_record.h"
 #include "settings/recovery.h"
 
@@ -20,14 +21,14 @@ namespace {
 // True when the first file was written later than the second.
 bool WrittenLater(const std::string& first, const std::string& second) {
     WIN32_FILE_ATTRIBUTE_DATA a, b;
-    if (!GetFileAttributesExA(first.c_str(), GetFileExInfoStandard, &a)) return false;
-    if (!GetFileAttributesExA(second.c_str(), GetFileExInfoStandard, &b)) return true;
+    if (!GetFileAttributesExW(Widen(first).c_str(), GetFileExInfoStandard, &a)) return false;
+    if (!GetFileAttributesExW(Widen(second).c_str(), GetFileExInfoStandard, &b)) return true;
     return CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) > 0;
 }
 
 std::string ReadBytes(const std::string& path) {
     std::string bytes;
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return bytes;
     char buffer[65536];
@@ -42,21 +43,22 @@ std::string ReadBytes(const std::string& path) {
 bool WriteInPlaceOf(const std::string& path, const std::string& bytes) {
     const std::string beside = path + ".tmp";
     const HANDLE file =
-        CreateFileA(beside.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(Widen(beside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                        written == bytes.size() && FlushFileBuffers(file);
     CloseHandle(file);
-    if (whole && MoveFileExA(beside.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    if (whole && MoveFileExW(Widen(beside).c_str(), Widen(path).c_str(),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return true;
-    DeleteFileA(beside.c_str());
+    DeleteFileW(Widen(beside).c_str());
     return false;
 }
 
 // Appends the bytes and puts them on disk before returning.
 bool AppendToDisk(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileA(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+    const HANDLE file = CreateFileW(Widen(path).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -90,8 +92,8 @@ std::optional<std::vector<settings::SavedJob>> MainWindow::RecoveredJobs() {
         settings::ChooseRestoreSource(FileExists(jobList), FileExists(recovery), WrittenLater(recovery, jobList));
     if (source != settings::RestoreSource::Recovery) {
         // Older than the job-list file, or a finished-jobs record without its snapshot: nothing to keep.
-        DeleteFileA(recovery.c_str());
-        DeleteFileA(settings::FinishedRecordFor(jobList).c_str());
+        DeleteFileW(Widen(recovery).c_str());
+        DeleteFileW(Widen(settings::FinishedRecordFor(jobList)).c_str());
         return std::nullopt;
     }
     // Both files stay until the restored queue's own snapshot replaces them:
@@ -155,13 +157,13 @@ void MainWindow::SaveRecovery() {
     }
     bool inPlace = true;
     if (snapshot.empty())
-        DeleteFileA(recovery.c_str());
+        DeleteFileW(Widen(recovery).c_str());
     else
         inPlace = WriteInPlaceOf(
             recovery, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), snapshot));
     // The record goes only once the snapshot that holds its truth is in place.
     if (inPlace) {
-        DeleteFileA(finished.c_str());
+        DeleteFileW(Widen(finished).c_str());
         RecoveryFinished.clear();
     }
     const uint32_t now = SystemSeams().tickCount();
@@ -172,8 +174,8 @@ void MainWindow::SaveRecovery() {
 void MainWindow::DiscardRecovery() {
     RecoveryLookedFor = true;
     const std::string jobList = JobListPath();
-    DeleteFileA(settings::RecoveryFileFor(jobList).c_str());
-    DeleteFileA(settings::FinishedRecordFor(jobList).c_str());
+    DeleteFileW(Widen(settings::RecoveryFileFor(jobList)).c_str());
+    DeleteFileW(Widen(settings::FinishedRecordFor(jobList)).c_str());
     RecoveryFinished.clear();
     if (RecoveryTimer) RecoveryTimer->setEnabled(false);
 }

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "app/utf8.h"
+
 namespace registry {
 
 namespace {
@@ -31,22 +33,27 @@ enum class Kind { Missing, String, Other };
 
 // The value's kind and, for a string, its text up to the first NUL.
 Kind QueryString(HKEY key, const std::string& name, std::string& text) {
+    const std::wstring wideName = Widen(name);
     DWORD type = 0;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name.empty() ? nullptr : name.c_str(), nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+    if (RegQueryValueExW(key, name.empty() ? nullptr : wideName.c_str(), nullptr, &type, nullptr, &size) !=
+        ERROR_SUCCESS)
         return Kind::Missing;
     if (type != REG_SZ && type != REG_EXPAND_SZ) return Kind::Other;
-    std::vector<char> buffer(size + 1, '\0');
-    if (RegQueryValueExA(key, name.empty() ? nullptr : name.c_str(), nullptr, &type,
+    std::vector<wchar_t> buffer(size / sizeof(wchar_t) + 1, L'\0');
+    if (RegQueryValueExW(key, name.empty() ? nullptr : wideName.c_str(), nullptr, &type,
                          reinterpret_cast<BYTE*>(buffer.data()), &size) != ERROR_SUCCESS)
         return Kind::Missing;
-    text = buffer.data();
+    text = Narrow(buffer.data());
     return Kind::String;
 }
 
 LONG SetString(HKEY key, const std::string& name, const std::string& value) {
-    return RegSetValueExA(key, name.empty() ? nullptr : name.c_str(), 0, REG_SZ,
-                          reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    const std::wstring wideName = Widen(name);
+    const std::wstring text = Widen(value);
+    return RegSetValueExW(key, name.empty() ? nullptr : wideName.c_str(), 0, REG_SZ,
+                          reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
 }
 
 [[noreturn]] void FailedWrite(const std::string& name) {
@@ -57,14 +64,15 @@ LONG SetString(HKEY key, const std::string& name, const std::string& value) {
 
 bool DeleteValue(const std::string& section, const std::string& name) {
     Key key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_SET_VALUE, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section)).c_str(), 0, KEY_SET_VALUE, key.out()) !=
+        ERROR_SUCCESS)
         return false;
-    return RegDeleteValueA(key.get(), name.c_str()) == ERROR_SUCCESS;
+    return RegDeleteValueW(key.get(), Widen(name).c_str()) == ERROR_SUCCESS;
 }
 
 std::optional<std::string> ReadString(const std::string& section, const std::string& name) {
     Key key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section)).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return std::nullopt;
     std::string text;
     if (QueryString(key.get(), name, text) != Kind::String) return std::nullopt;
@@ -73,7 +81,7 @@ std::optional<std::string> ReadString(const std::string& section, const std::str
 
 bool WriteString(const std::string& section, const std::string& name, const std::string& value) {
     Key key;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(),
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section)).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, key.out(),
                         nullptr) != ERROR_SUCCESS)
         return false;
     return SetString(key.get(), name, value) == ERROR_SUCCESS;
@@ -81,19 +89,19 @@ bool WriteString(const std::string& section, const std::string& name, const std:
 
 bool DeleteSection(const std::string& section) {
     Key company;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, kCompanyKey, 0, KEY_ALL_ACCESS, company.out()) != ERROR_SUCCESS) return false;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(kCompanyKey).c_str(), 0, KEY_ALL_ACCESS, company.out()) != ERROR_SUCCESS) return false;
     // Removes the subkey itself too.
-    return RegDeleteTreeA(company.get(), section.c_str()) == ERROR_SUCCESS;
+    return RegDeleteTreeW(company.get(), Widen(section).c_str()) == ERROR_SUCCESS;
 }
 
 bool SectionExists(const std::string& section) {
     Key key;
-    return RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section).c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
+    return RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section)).c_str(), 0, KEY_READ, key.out()) == ERROR_SUCCESS;
 }
 
 std::optional<std::string> Section::read(const std::string& name) {
     Key key;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SectionPath(section_).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section_)).c_str(), 0, KEY_READ, key.out()) != ERROR_SUCCESS)
         return std::nullopt;
     std::string text;
     switch (QueryString(key.get(), name, text)) {
@@ -102,6 +110,13 @@ std::optional<std::string> Section::read(const std::string& name) {
     case Kind::String: break;
     }
     return text;
+}
+
+void Section::remove(const std::string& name) {
+    Key key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, Widen(SectionPath(section_)).c_str(), 0, KEY_SET_VALUE, key.out()) ==
+        ERROR_SUCCESS)
+        RegDeleteValueW(key.get(), Widen(name).c_str());
 }
 
 void Section::write(const std::string& name, const std::string& value) {
@@ -114,7 +129,7 @@ namespace {
 
 bool Visible(const std::string& key) {
     Key open;
-    return RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, open.out()) == ERROR_SUCCESS;
+    return RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(key).c_str(), 0, KEY_READ, open.out()) == ERROR_SUCCESS;
 }
 
 
@@ -124,11 +139,11 @@ bool SystemJoinsUserClasses() {
     static const bool joins = [] {
         const std::string probe = "Kelvarin.ClassesProbe";
         Key user;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, (kUserClasses + probe).c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(kUserClasses + probe).c_str(), 0, nullptr, REG_OPTION_VOLATILE,
                             KEY_WRITE, nullptr, user.out(), nullptr) != ERROR_SUCCESS)
             return true;
         const bool seen = Visible(probe);
-        RegDeleteKeyA(HKEY_CURRENT_USER, (kUserClasses + probe).c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, Widen(kUserClasses + probe).c_str());
         return seen;
     }();
     return joins;
@@ -140,14 +155,14 @@ template <class Fill>
 void WriteKey(const std::string& key, Fill fill) {
     {
         Key user;
-        if (RegCreateKeyExA(HKEY_CURRENT_USER, (kUserClasses + key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
+        if (RegCreateKeyExW(HKEY_CURRENT_USER, Widen(kUserClasses + key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr,
                             user.out(), nullptr) != ERROR_SUCCESS ||
             !fill(user.get()))
             FailedWrite(key);
     }
     if (SystemJoinsUserClasses()) return;
     Key shared;
-    if (RegCreateKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, shared.out(), nullptr) !=
+    if (RegCreateKeyExW(HKEY_CLASSES_ROOT, Widen(key).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, shared.out(), nullptr) !=
             ERROR_SUCCESS ||
         !fill(shared.get()))
         FailedWrite(key);
@@ -157,7 +172,7 @@ void WriteKey(const std::string& key, Fill fill) {
 
 std::optional<std::string> ReadDefault(const std::string& key) {
     Key open;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_READ, open.out()) != ERROR_SUCCESS) return std::nullopt;
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(key).c_str(), 0, KEY_READ, open.out()) != ERROR_SUCCESS) return std::nullopt;
     std::string text;
     if (QueryString(open.get(), "", text) != Kind::String) return std::nullopt;
     return text;
@@ -181,27 +196,27 @@ void CopyValues(const std::string& from, const std::string& to) {
     };
     std::vector<Value> values;
     Key source;
-    if (RegOpenKeyExA(HKEY_CLASSES_ROOT, from.c_str(), 0, KEY_READ, source.out()) == ERROR_SUCCESS) {
+    if (RegOpenKeyExW(HKEY_CLASSES_ROOT, Widen(from).c_str(), 0, KEY_READ, source.out()) == ERROR_SUCCESS) {
         for (DWORD index = 0;; ++index) {
-            std::vector<char> name(16384);
+            std::vector<wchar_t> name(16384);
             DWORD nameLength = static_cast<DWORD>(name.size());
             DWORD type = 0;
             DWORD size = 0;
-            if (RegEnumValueA(source.get(), index, name.data(), &nameLength, nullptr, &type, nullptr, &size) !=
+            if (RegEnumValueW(source.get(), index, name.data(), &nameLength, nullptr, &type, nullptr, &size) !=
                 ERROR_SUCCESS)
                 break;
             std::vector<BYTE> data(size);
             nameLength = static_cast<DWORD>(name.size());
-            if (RegEnumValueA(source.get(), index, name.data(), &nameLength, nullptr, &type, data.data(), &size) !=
+            if (RegEnumValueW(source.get(), index, name.data(), &nameLength, nullptr, &type, data.data(), &size) !=
                 ERROR_SUCCESS)
                 break;
             data.resize(size);
-            values.push_back({std::string(name.data(), nameLength), type, std::move(data)});
+            values.push_back({Narrow(std::wstring_view(name.data(), nameLength)), type, std::move(data)});
         }
     }
     WriteKey(to, [&](HKEY target) {
         for (const Value& value : values)
-            if (RegSetValueExA(target, value.name.empty() ? nullptr : value.name.c_str(), 0, value.type,
+            if (RegSetValueExW(target, value.name.empty() ? nullptr : Widen(value.name).c_str(), 0, value.type,
                                value.data.data(), static_cast<DWORD>(value.data.size())) != ERROR_SUCCESS)
                 return false;
         return true;
@@ -210,8 +225,8 @@ void CopyValues(const std::string& from, const std::string& to) {
 
 void DeleteTree(const std::string& key) {
     // RegDeleteTree removes the named key itself too.
-    RegDeleteTreeA(HKEY_CURRENT_USER, (kUserClasses + key).c_str());
-    RegDeleteTreeA(HKEY_CLASSES_ROOT, key.c_str());
+    RegDeleteTreeW(HKEY_CURRENT_USER, Widen(kUserClasses + key).c_str());
+    RegDeleteTreeW(HKEY_CLASSES_ROOT, Widen(key).c_str());
 }
 
 }  // namespace classes

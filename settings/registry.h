@@ -42,6 +42,8 @@ public:
     virtual std::optional<std::string> read(const std::string& name);
     // Throws Error when the system refuses the write.
     virtual void write(const std::string& name, const std::string& value);
+    // Deletes the value; nothing happens when it is missing.
+    virtual void remove(const std::string& name);
     const std::string& name() const { return section_; }
 
 private:

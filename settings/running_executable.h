@@ -2,16 +2,12 @@
 // The full path of the running program, as the job-list file and the shell
 // verb's command name it.
 
-#include <windows.h>
-
 #include <string>
+
+#include "app/wide_calls.h"
 
 namespace settings {
 
-inline std::string RunningExecutablePath() {
-    char path[MAX_PATH + 1] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return path;
-}
+inline std::string RunningExecutablePath() { return ModuleFileName(); }
 
 }  // namespace settings

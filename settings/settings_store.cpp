@@ -41,6 +41,7 @@ SettingsValues Gather(MainWindow& w) {
     v.shutdownAtEnd = Down(w.ShutDown);
     v.estimateForBatch = w.EstimateForBatch;
     v.saveList = Down(w.SaveListButton);
+    v.id3v2 = w.WritesId3v2;
     v.autostart = Down(w.Autostart);
     v.bitrate = w.DefaultBitrate;
     v.stereo = w.DefaultStereo;
@@ -87,6 +88,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     SetDown(w.ShutDown, v.shutdownAtEnd);
     w.EstimateForBatch = v.estimateForBatch;
     SetDown(w.SaveListButton, v.saveList);
+    w.WritesId3v2 = v.id3v2;
     SetDown(w.DeleteFileButton, v.deleteBad);
     SetDown(w.Autostart, v.autostart);
     w.OutputFolder->setText(v.output);
@@ -135,8 +137,10 @@ void MainWindow::StoreSettings(StoreMode mode) {
     switch (mode) {
     case StoreMode::SaveAll: {
         try {
-            const auto saved = settings::SavedValues(Gather(*this), program, CheckedDrive(*DrivesMenu));
+            const SettingsValues values = Gather(*this);
+            const auto saved = settings::SavedValues(values, program, CheckedDrive(*DrivesMenu));
             for (const auto& [name, text] : saved) section.write(name, text);
+            for (const std::string& name : settings::RemovedValues(values, program)) section.remove(name);
             // A value at its default that is saved only away from it goes, so that it reads as the default.
             for (const settings::StoredValue& value : settings::StoredValues())
                 if (value.save == settings::SaveRule::UnlessDefault && settings::KeptBy(value, program) &&

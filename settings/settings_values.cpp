@@ -99,12 +99,22 @@ std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValue
             if (drive) out.emplace_back(value.name, IntegerText(*drive));
             continue;
         }
+        if (value.save == SaveRule::WhileOn && !std::get<FlagField>(value.field)(v)) continue;
         if (value.save == SaveRule::UnlessDefault) {
             SettingsValues fresh;
             if (StoredText(value.field, v) == StoredText(value.field, fresh)) continue;
         }
         out.emplace_back(value.name, StoredText(value.field, v));
     }
+    return out;
+}
+
+std::vector<std::string> RemovedValues(const SettingsValues& values, Program program) {
+    SettingsValues v = values;
+    std::vector<std::string> out;
+    for (const StoredValue& value : StoredValues())
+        if (KeptBy(value, program) && value.save == SaveRule::WhileOn && !std::get<FlagField>(value.field)(v))
+            out.emplace_back(value.name);
     return out;
 }
 

@@ -84,6 +84,7 @@ struct SettingsValues {
     bool shutdownAtEnd = false;
     bool estimateForBatch = true;
     bool saveList = false;
+    bool id3v2 = false;  // an ID3 version 2.3 tag too, at the start of each tagged MP3
     bool autostart = false;
     int32_t bitrate = kDefaultBitrate;
     int32_t stereo = kDefaultStereo;
@@ -117,6 +118,8 @@ std::string EncoderPathValueName(Program program);
 // default (SaveRule::UnlessDefault) is left out at its default.
 std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive);
+// The names of the values a save removes: the flags kept only while on that are off.
+std::vector<std::string> RemovedValues(const SettingsValues& values, Program program);
 
 // What a load did besides filling the values.
 struct LoadOutcome {

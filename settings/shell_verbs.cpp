@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/main_window.h"
+#include "app/wide_calls.h"
 #include "settings/registry.h"
 #include "settings/running_executable.h"
 
@@ -15,9 +16,10 @@ const std::vector<Root>& Roots() {
 }
 
 std::string CommandValue(const std::string& executablePath) {
-    std::string path = executablePath;
-    if (!path.empty()) CharLowerBuffA(path.data(), static_cast<DWORD>(path.size()));
-    return "\"" + path + "\"";
+    std::string value = "\"";
+    value += LowerCase(executablePath);
+    value += '"';
+    return value;
 }
 
 std::string OwnClassFor(const std::string& extension) {

@@ -47,6 +47,7 @@ const StoredValue kStoredValues[] = {
     {"Recent4", Keeps::Both, 31, +[](V& v) -> std::string& { return v.recent[4]; }, SaveRule::Always, LoadRule::AsRead, ""},
     {"InfoTag", Keeps::Quillet, 32, +[](V& v) -> bool& { return v.infoTag; }},
     {"Other", Keeps::Quillet, 33, +[](V& v) -> std::string& { return v.other; }},
+    {"ID3v2", Keeps::Both, 34, +[](V& v) -> bool& { return v.id3v2; }, SaveRule::WhileOn},
     {"Parallel", Keeps::Both, 34, +[](V& v) -> int32_t& { return v.parallel; }, SaveRule::UnlessDefault, LoadRule::ParallelJobs},
 };
 

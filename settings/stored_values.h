@@ -23,6 +23,7 @@ enum class SaveRule : uint8_t {
     Always,
     CheckedDrive,  // the checked entry of the drives menu; without one the value is left as it is
     Never,         // written where it is chosen (the encoder path), not by the save
+    WhileOn,       // a flag written only while on and removed when off: a store that never had it on stays as it was
     UnlessDefault, // written only away from its default; a save deletes it otherwise (a missing value is the default)
 };
 

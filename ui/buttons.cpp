@@ -1,5 +1,7 @@
 #include "ui/buttons.h"
 
+#include "app/utf8.h"
+
 #include "ui/menu.h"
 
 namespace ui {
@@ -91,7 +93,7 @@ HWND Toggle::createWindow(HWND parentWindow) {
 void Toggle::afterCreate() { mirrorState(); }
 
 void Toggle::mirrorState() {
-    if (handle_) SendMessageA(handle_, BM_SETCHECK, down_ ? BST_CHECKED : BST_UNCHECKED, 0);
+    if (handle_) SendMessageW(handle_, BM_SETCHECK, down_ ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
 void Toggle::setDown(bool down) {
@@ -147,7 +149,8 @@ bool DropDownButton::handleDrawItem(DRAWITEMSTRUCT* draw) {
     RECT text = area;
     text.right -= arrowWidth;
     if (pushed) OffsetRect(&text, 1, 1);
-    DrawTextA(draw->hDC, caption_.c_str(), static_cast<int>(caption_.size()), &text,
+    const std::wstring caption = Widen(caption_);
+    DrawTextW(draw->hDC, caption.c_str(), static_cast<int>(caption.size()), &text,
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(draw->hDC, oldFont);
     if (arrowWidth) {
@@ -190,7 +193,7 @@ LRESULT CALLBACK DropDownButton::KeyProc(HWND window, UINT message, WPARAM wPara
     case WM_SYSKEYDOWN:
         if ((wParam == VK_RETURN && message == WM_KEYDOWN) || wParam == VK_F4 ||
             (wParam == VK_DOWN && message == WM_SYSKEYDOWN)) {
-            SendMessageA(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
+            SendMessageW(GetParent(window), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(window), BN_CLICKED),
                          reinterpret_cast<LPARAM>(window));
             return 0;
         }

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "ui/window_text.h"
+
 namespace ui {
 
 namespace {
-const char* const kControlProperty = "UiControl";
+const wchar_t* const kControlProperty = L"UiControl";
 
 int ScreenDpi() {
     static const int dpi = [] {
@@ -73,7 +75,7 @@ void Control::setEnabled(bool enabled) {
 
 void Control::setCaption(const std::string& caption) {
     caption_ = caption;
-    if (handle_) SetWindowTextA(handle_, caption_.c_str());
+    if (handle_) SetWindowTextUtf8(handle_, caption_);
 }
 
 HWND Control::createChild(const char* className, DWORD style, DWORD exStyle, HWND parentWindow) {
@@ -81,10 +83,10 @@ HWND Control::createChild(const char* className, DWORD style, DWORD exStyle, HWN
     if (visible_) style |= WS_VISIBLE;
     if (!enabled_) style |= WS_DISABLED;
     const RECT bounds = windowBounds();
-    HWND window = CreateWindowExA(exStyle, className, caption_.c_str(), style, bounds.left, bounds.top,
+    HWND window = CreateWindowExW(exStyle, Widen(className).c_str(), Widen(caption_).c_str(), style, bounds.left, bounds.top,
                                   bounds.right - bounds.left, bounds.bottom - bounds.top, parentWindow, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+                                  GetModuleHandleW(nullptr), nullptr);
+    if (window) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
     return window;
 }
 
@@ -94,7 +96,7 @@ void Control::createHandle() {
         if (parent_ && !parentWindow) return;  // the parent has no window yet
         handle_ = createWindow(parentWindow);
         if (!handle_) return;
-        SetPropA(handle_, kControlProperty, this);
+        SetPropW(handle_, kControlProperty, this);
         afterCreate();
     }
     for (Control* child : children_) child->createHandle();
@@ -105,7 +107,7 @@ void Control::destroyHandle() {
     for (Control* child : children_) child->forgetHandle();  // destroyed with this window
     HWND window = handle_;
     handle_ = nullptr;
-    RemovePropA(window, kControlProperty);
+    RemovePropW(window, kControlProperty);
     DestroyWindow(window);
 }
 
@@ -126,13 +128,13 @@ void Control::repaint() {
 }
 
 Control* Control::fromHandle(HWND window) {
-    return window ? static_cast<Control*>(GetPropA(window, kControlProperty)) : nullptr;
+    return window ? static_cast<Control*>(GetPropW(window, kControlProperty)) : nullptr;
 }
 
 HFONT Control::defaultFont() {
-    static HFONT font = CreateFontA(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
+    static HFONT font = CreateFontW(-Scale(11), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, ANSI_CHARSET,
                                     OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                    DEFAULT_PITCH | FF_DONTCARE, "MS Sans Serif");
+                                    DEFAULT_PITCH | FF_DONTCARE, L"MS Sans Serif");
     return font;
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "ui/window_text.h"
+
 namespace ui {
 
 // ---- Application -------------------------------------------------------
@@ -26,7 +28,7 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
             return 0;
         case SC_CLOSE:
             // Closing the task-bar entry closes the main window.
-            if (HWND owned = GetWindow(window, GW_ENABLEDPOPUP)) PostMessageA(owned, WM_CLOSE, 0, 0);
+            if (HWND owned = GetWindow(window, GW_ENABLEDPOPUP)) PostMessageW(owned, WM_CLOSE, 0, 0);
             return 0;
         default:
             break;
@@ -39,33 +41,33 @@ LRESULT CALLBACK Application::WindowProc(HWND window, UINT message, WPARAM wPara
         break;
     }
     } catch (...) {
-        OutputDebugStringA("ui: an application message handler failed\n");
+        OutputDebugStringW(L"ui: an application message handler failed\n");
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 HWND Application::handle() {
     if (!handle_) {
-        WNDCLASSEXA windowClass{};
+        WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = WindowProc;
-        windowClass.hInstance = GetModuleHandleA(nullptr);
-        windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-        windowClass.lpszClassName = "UiApplication";
-        RegisterClassExA(&windowClass);
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+        windowClass.lpszClassName = L"UiApplication";
+        RegisterClassExW(&windowClass);
         // A captioned window of no size: the task bar shows its title, nothing else of it is seen.
-        handle_ = CreateWindowExA(0, "UiApplication", title_.c_str(),
+        handle_ = CreateWindowExW(0, L"UiApplication", Widen(title_).c_str(),
                                   WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX,
                                   GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                                  nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
     }
     return handle_;
 }
 
 void Application::setTitle(const std::string& title) {
     title_ = title;
-    if (handle_) SetWindowTextA(handle_, title_.c_str());
+    if (handle_) SetWindowTextUtf8(handle_, title_);
 }
 
 void Application::minimize() {
@@ -109,7 +111,7 @@ void Application::runCallback(std::function<void()>& callback) {
     try {
         if (callback) callback();
     } catch (...) {
-        OutputDebugStringA("ui: a watched-handle handler failed\n");
+        OutputDebugStringW(L"ui: a watched-handle handler failed\n");
     }
 }
 
@@ -129,13 +131,13 @@ bool Application::runSignalled() {
 
 void Application::processMessages() {
     MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
         if (message.message == WM_QUIT) {
             PostQuitMessage(static_cast<int>(message.wParam));
             return;
         }
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     while (runSignalled()) {
     }
@@ -151,9 +153,9 @@ void Application::waitForWork(DWORD timeoutMs) {
 bool Application::dispatch(MSG& message) {
     if (message.message == WM_QUIT) return false;
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
-    if (top && IsDialogMessageA(top, &message)) return true;
+    if (top && IsDialogMessageW(top, &message)) return true;
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
     return true;
 }
 
@@ -163,7 +165,7 @@ void Application::run() {
     // every callback: one may have posted the quit, which does not end a wait.
     for (;;) {
         MSG message;
-        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE))
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
             if (!dispatch(message)) return;
         if (runSignalled()) continue;
         waitForWork(INFINITE);
@@ -192,9 +194,9 @@ void Form::setClientSize(int width, int height) {
 HWND Form::createWindow(HWND) {
     const char* className = registerClass("UiForm");
     HWND owner = mainForm_ ? Application::instance().handle() : nullptr;
-    HWND window = CreateWindowExA(WS_EX_CONTROLPARENT, className, caption_.c_str(), kStyle, left_, top_, width_,
-                                  height_, owner, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    HWND window = CreateWindowExW(WS_EX_CONTROLPARENT, Widen(className).c_str(), Widen(caption_).c_str(), kStyle, left_, top_, width_,
+                                  height_, owner, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
     return window;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/utf8.h"
 #include "ui/image_list.h"
 
 namespace ui {
@@ -17,11 +18,12 @@ ListView::~ListView() {
 void ListView::addColumn(const std::string& caption, int width) {
     columns_.push_back({caption, width});
     if (handle_) {
-        LVCOLUMNA column{};
+        std::wstring text = Widen(columns_.back().Caption);
+        LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = const_cast<char*>(columns_.back().Caption.c_str());
+        column.pszText = text.data();
         column.cx = Scale(width);
-        SendMessageA(handle_, LVM_INSERTCOLUMNA, columns_.size() - 1, reinterpret_cast<LPARAM>(&column));
+        SendMessageW(handle_, LVM_INSERTCOLUMNW, columns_.size() - 1, reinterpret_cast<LPARAM>(&column));
     }
 }
 
@@ -34,18 +36,19 @@ HWND ListView::createWindow(HWND parentWindow) {
                               LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_SHAREIMAGELISTS | WS_TABSTOP,
                               WS_EX_CLIENTEDGE, parentWindow);
     if (!window) return window;
-    SendMessageA(window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
-    SendMessageA(window, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK | LVIS_CUT, 0);
+    SendMessageW(window, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+    SendMessageW(window, LVM_SETCALLBACKMASK, LVIS_STATEIMAGEMASK | LVIS_CUT, 0);
     for (size_t i = 0; i < columns_.size(); ++i) {
-        LVCOLUMNA column{};
+        std::wstring text = Widen(columns_[i].Caption);
+        LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
-        column.pszText = const_cast<char*>(columns_[i].Caption.c_str());
+        column.pszText = text.data();
         column.cx = Scale(columns_[i].Width);
-        SendMessageA(window, LVM_INSERTCOLUMNA, i, reinterpret_cast<LPARAM>(&column));
+        SendMessageW(window, LVM_INSERTCOLUMNW, i, reinterpret_cast<LPARAM>(&column));
     }
     if (images_) {
-        SendMessageA(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_->handle()));
-        SendMessageA(window, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(images_->handle()));
+        SendMessageW(window, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(images_->handle()));
+        SendMessageW(window, LVM_SETIMAGELIST, LVSIL_STATE, reinterpret_cast<LPARAM>(images_->handle()));
     }
     return window;
 }
@@ -71,15 +74,15 @@ void ListView::mirrorAll() {
     if (!handle_) return;
     syncing_ = true;
     // With drawing off the control does not repaint row by row.
-    SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
-    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOSCROLL);
+    SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOSCROLL);
     LVITEMA none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
     syncing_ = false;
     shownCount_ = items_.size();
     mirrorStates(0);
-    SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+    SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
@@ -88,7 +91,7 @@ void ListView::mirrorAll() {
 void ListView::appendRows(std::size_t first) {
     if (!handle_) return;
     syncing_ = true;
-    SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     syncing_ = false;
     shownCount_ = items_.size();
     mirrorStates(first);
@@ -105,7 +108,7 @@ void ListView::mirrorStates(std::size_t first) {
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
         entry.state = (row.Selected ? LVIS_SELECTED : 0) | (row.Focused ? LVIS_FOCUSED : 0);
-        SendMessageA(handle_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&entry));
     }
     syncing_ = false;
 }
@@ -116,7 +119,7 @@ void ListView::redraw(const ListItem* row) {
         repaint_ = true;  // once, when the update ends
         return;
     }
-    SendMessageA(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
+    SendMessageW(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
 }
 
 void ListView::beginUpdate() {
@@ -144,7 +147,7 @@ ListItem* ListView::add() {
     // While updating, the new rows reach the control together at the end.
     if (handle_ && updates_ == 0) {
         syncing_ = true;
-        SendMessageA(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+        SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
         syncing_ = false;
     }
     return row;
@@ -164,7 +167,7 @@ void ListView::remove(ListItem* row) {
     renumber(position);
     if (wasShown) {
         syncing_ = true;
-        SendMessageA(handle_, LVM_DELETEITEM, index, 0);
+        SendMessageW(handle_, LVM_DELETEITEM, index, 0);
         syncing_ = false;
         if (updates_ > 0) --shownCount_;
     }
@@ -176,7 +179,7 @@ void ListView::clear() {
     items_.clear();
     if (handle_) {
         syncing_ = true;
-        SendMessageA(handle_, LVM_DELETEALLITEMS, 0, 0);
+        SendMessageW(handle_, LVM_DELETEALLITEMS, 0, 0);
         syncing_ = false;
     }
     shownCount_ = 0;  // the control is as empty as the model
@@ -252,7 +255,7 @@ void ListView::setSelected(ListItem* row, bool selected) {
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED;
         entry.state = selected ? LVIS_SELECTED : 0;
-        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
         syncing_ = false;
     }
     if (OnChange) OnChange(row, ChangeState);
@@ -267,9 +270,9 @@ void ListView::setFocused(ListItem* row) {
     entry.stateMask = LVIS_FOCUSED;
     entry.state = row ? LVIS_FOCUSED : 0;
     if (!row)
-        SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
     else if (shown(row))
-        SendMessageA(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
     syncing_ = false;
 }
 
@@ -289,12 +292,12 @@ void ListView::setAllSelected(bool selected) {
         // One message for every row; with drawing off the control does not
         // repaint row by row.
         syncing_ = true;
-        SendMessageA(handle_, WM_SETREDRAW, FALSE, 0);
+        SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED;
         entry.state = selected ? LVIS_SELECTED : 0;
-        SendMessageA(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
-        SendMessageA(handle_, WM_SETREDRAW, TRUE, 0);
+        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(handle_, nullptr, TRUE);
         syncing_ = false;
     }
@@ -306,14 +309,15 @@ ListItem* ListView::itemAt(int x, int y) const {
     if (!handle_) return nullptr;
     LVHITTESTINFO hit{};
     hit.pt = {x, y};
-    const auto index = static_cast<int>(SendMessageA(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
+    const auto index = static_cast<int>(SendMessageW(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
     return index >= 0 && index < count() ? item(index) : nullptr;
 }
 
 bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
     switch (header->code) {
-    case LVN_GETDISPINFOA: {
-        auto* info = reinterpret_cast<NMLVDISPINFOA*>(header);
+    case LVN_GETDISPINFOW: {
+        // The rows' texts reach the control wide; the item struct is the same apart from the text.
+        auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         const int index = info->item.iItem;
         if (index < 0 || index >= count()) return false;
         const ListItem* row = item(index);
@@ -326,7 +330,7 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
                 text = static_cast<size_t>(info->item.iSubItem) <= row->SubItems.size()
                            ? &row->SubItems[static_cast<size_t>(info->item.iSubItem) - 1]
                            : &empty;
-            if (info->item.cchTextMax > 0) lstrcpynA(info->item.pszText, text->c_str(), info->item.cchTextMax);
+            if (info->item.cchTextMax > 0) lstrcpynW(info->item.pszText, Widen(*text).c_str(), info->item.cchTextMax);
         }
         if (info->item.mask & LVIF_IMAGE) info->item.iImage = row->ImageIndex;
         if ((info->item.mask & LVIF_STATE) && (info->item.stateMask & LVIS_STATEIMAGEMASK))
@@ -352,17 +356,18 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
         if (OnChange && first <= last) OnChange(item(first), ChangeState);
         return false;
     }
-    case LVN_ODFINDITEMA: {
+    case LVN_ODFINDITEMW: {
         // Typing the first letters of a row's caption moves to it.
-        const auto* find = reinterpret_cast<NMLVFINDITEMA*>(header);
+        const auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
         result = -1;
         if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz || count() == 0) return true;
-        const std::size_t length = std::strlen(find->lvfi.psz);
+        const std::string typed = Narrow(find->lvfi.psz);
+        const std::size_t length = typed.size();
         const int start = find->iStart >= 0 && find->iStart < count() ? find->iStart : 0;
         for (int n = 0; n < count(); ++n) {
             const int i = (start + n) % count();
             const std::string& caption = item(i)->Caption;
-            if (caption.size() >= length && _strnicmp(caption.c_str(), find->lvfi.psz, length) == 0) {
+            if (caption.size() >= length && _strnicmp(caption.c_str(), typed.c_str(), length) == 0) {
                 result = i;
                 break;
             }
@@ -417,15 +422,15 @@ void ListView::mirrorCutMarks() {
 }
 
 int ListView::topIndex() const {
-    return handle_ ? static_cast<int>(SendMessageA(handle_, LVM_GETTOPINDEX, 0, 0)) : 0;
+    return handle_ ? static_cast<int>(SendMessageW(handle_, LVM_GETTOPINDEX, 0, 0)) : 0;
 }
 
 int ListView::visibleRowCount() const {
-    return handle_ ? static_cast<int>(SendMessageA(handle_, LVM_GETCOUNTPERPAGE, 0, 0)) : count();
+    return handle_ ? static_cast<int>(SendMessageW(handle_, LVM_GETCOUNTPERPAGE, 0, 0)) : count();
 }
 
 void ListView::scrollBy(int dy) {
-    if (handle_) SendMessageA(handle_, LVM_SCROLL, 0, dy);
+    if (handle_) SendMessageW(handle_, LVM_SCROLL, 0, dy);
 }
 
 POINT ListView::rowScreenPosition(const ListItem* row) const {
@@ -433,7 +438,7 @@ POINT ListView::rowScreenPosition(const ListItem* row) const {
     if (!handle_ || !row) return point;
     RECT bounds{};
     bounds.left = LVIR_BOUNDS;
-    if (SendMessageA(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&bounds)))
+    if (SendMessageW(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&bounds)))
         point = {bounds.left, bounds.top};
     ClientToScreen(handle_, &point);
     return point;

@@ -1,5 +1,7 @@
 #include "ui/menu.h"
 
+#include "app/utf8.h"
+
 namespace ui {
 
 void MenuItem::setChecked(bool checked) {
@@ -28,7 +30,8 @@ void PopupMenu::popup(int x, int y, HWND owner) {
     for (size_t i = 0; i < items_.size(); ++i) {
         const MenuItem& entry = *items_[i];
         if (!entry.visible()) continue;
-        MENUITEMINFOA info{};
+        MENUITEMINFOW info{};
+        std::wstring caption;
         info.cbSize = sizeof info;
         if (entry.isSeparator()) {
             info.fMask = MIIM_FTYPE;
@@ -38,9 +41,10 @@ void PopupMenu::popup(int x, int y, HWND owner) {
             info.fType = entry.radioItem() ? MFT_RADIOCHECK : 0;
             info.fState = (entry.checked() ? MFS_CHECKED : 0) | (entry.enabled() ? 0 : MFS_DISABLED);
             info.wID = static_cast<UINT>(i + 1);
-            info.dwTypeData = const_cast<char*>(entry.caption().c_str());
+            caption = Widen(entry.caption());
+            info.dwTypeData = caption.data();
         }
-        InsertMenuItemA(menu, GetMenuItemCount(menu), TRUE, &info);
+        InsertMenuItemW(menu, GetMenuItemCount(menu), TRUE, &info);
     }
     const UINT chosen = static_cast<UINT>(
         TrackPopupMenu(menu, TPM_LEFTALIGN | TPM_TOPALIGN | TPM_RETURNCMD | TPM_NONOTIFY, x, y, 0, owner, nullptr));

@@ -1,5 +1,7 @@
 #include "ui/modal_form.h"
 
+#include "app/utf8.h"
+
 namespace ui {
 
 ModalForm::ModalForm(std::string name) : Form(std::move(name)) {}
@@ -12,9 +14,9 @@ void ModalForm::setDialogClientSize(int width, int height) {
 
 HWND ModalForm::createWindow(HWND) {
     const char* className = registerClass("UiDialog");
-    HWND window = CreateWindowExA(kDialogExStyle, className, caption_.c_str(), kDialogStyle, left_, top_, width_,
-                                  height_, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
-    if (window) SendMessageA(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
+    HWND window = CreateWindowExW(kDialogExStyle, Widen(className).c_str(), Widen(caption_).c_str(), kDialogStyle, left_, top_, width_,
+                                  height_, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(defaultFont()), FALSE);
     return window;
 }
 
@@ -23,9 +25,9 @@ namespace {
 // A dropped-down combo box keeps Enter and Escape for its list.
 bool InDroppedComboBox(HWND focus) {
     for (HWND window = focus; window; window = GetParent(window)) {
-        char className[16] = {};
-        GetClassNameA(window, className, sizeof className);
-        if (lstrcmpiA(className, "COMBOBOX") == 0) return SendMessageA(window, CB_GETDROPPEDSTATE, 0, 0) != 0;
+        wchar_t className[16] = {};
+        GetClassNameW(window, className, sizeof className / sizeof className[0]);
+        if (lstrcmpiW(className, L"COMBOBOX") == 0) return SendMessageW(window, CB_GETDROPPEDSTATE, 0, 0) != 0;
     }
     return false;
 }
@@ -55,7 +57,7 @@ int ModalForm::showModal(HWND owner) {
     createHandle();
     if (!handle_) return IDCANCEL;
     // Owned by the window it was opened from: stays above it, has no task-bar entry of its own.
-    SetWindowLongPtrA(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
+    SetWindowLongPtrW(handle_, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
     MoveWindow(handle_, left_, top_, width_, height_, FALSE);
     modal_ = true;
     result_ = IDCANCEL;
@@ -66,7 +68,7 @@ int ModalForm::showModal(HWND owner) {
     SetForegroundWindow(handle_);
     MSG message;
     while (modal_) {
-        const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
         if (got <= 0) {
             // The program is ending: leave the quit message to the main loop.
             if (got == 0) PostQuitMessage(static_cast<int>(message.wParam));
@@ -74,9 +76,9 @@ int ModalForm::showModal(HWND owner) {
             break;
         }
         if (previewKey(message)) continue;
-        if (handle_ && IsDialogMessageA(handle_, &message)) continue;
+        if (handle_ && IsDialogMessageW(handle_, &message)) continue;
         TranslateMessage(&message);
-        DispatchMessageA(&message);
+        DispatchMessageW(&message);
     }
     if (ownerWasEnabled) EnableWindow(owner, TRUE);
     visible_ = false;
@@ -90,7 +92,7 @@ void ModalForm::endModal(int result) {
     result_ = result;
     modal_ = false;
     // Wakes the loop when this runs outside it (a timer, a test).
-    if (handle_) PostMessageA(handle_, WM_NULL, 0, 0);
+    if (handle_) PostMessageW(handle_, WM_NULL, 0, 0);
 }
 
 LRESULT ModalForm::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,24 +1,27 @@
 #include "ui/panel.h"
 
+#include "app/utf8.h"
+
 namespace ui {
 
 Panel::Panel(std::string name) : Control(std::move(name)) {}
 
 // Panels and forms share one window procedure; their classes differ only by name.
 const char* Panel::registerClass(const char* name) {
-    WNDCLASSEXA existing{};
+    const std::wstring wideName = Widen(name);
+    WNDCLASSEXW existing{};
     existing.cbSize = sizeof existing;
-    if (GetClassInfoExA(GetModuleHandleA(nullptr), name, &existing)) return name;
-    WNDCLASSEXA windowClass{};
+    if (GetClassInfoExW(GetModuleHandleW(nullptr), wideName.c_str(), &existing)) return name;
+    WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.style = CS_DBLCLKS;
     windowClass.lpfnWndProc = WindowProc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     windowClass.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
-    windowClass.hIcon = LoadIconA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(1));
-    windowClass.lpszClassName = name;
-    RegisterClassExA(&windowClass);
+    windowClass.hIcon = LoadIconW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(1));
+    windowClass.lpszClassName = wideName.c_str();
+    RegisterClassExW(&windowClass);
     return name;
 }
 
@@ -32,10 +35,10 @@ LRESULT CALLBACK Panel::WindowProc(HWND window, UINT message, WPARAM wParam, LPA
         if (auto* panel = dynamic_cast<Panel*>(Control::fromHandle(window)))
             return panel->handleMessage(message, wParam, lParam);
     } catch (...) {
-        OutputDebugStringA("ui: a window message handler failed\n");
+        OutputDebugStringW(L"ui: a window message handler failed\n");
         return 0;
     }
-    return DefWindowProcA(window, message, wParam, lParam);
+    return DefWindowProcW(window, message, wParam, lParam);
 }
 
 LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,7 +78,7 @@ LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     default:
         break;
     }
-    return DefWindowProcA(handle_, message, wParam, lParam);
+    return DefWindowProcW(handle_, message, wParam, lParam);
 }
 
 void Panel::paint() {
@@ -87,14 +90,15 @@ void Panel::paint() {
     if (groupBox_) {
         HGDIOBJ oldFont = SelectObject(dc, defaultFont());
         SIZE textSize{};
-        GetTextExtentPoint32A(dc, caption_.c_str(), static_cast<int>(caption_.size()), &textSize);
+        const std::wstring caption = Widen(caption_);
+        GetTextExtentPoint32W(dc, caption.c_str(), static_cast<int>(caption.size()), &textSize);
         RECT frame = area;
         frame.top += textSize.cy / 2;
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
         RECT label{8, 0, 8 + textSize.cx + 4, textSize.cy};
         FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
         SetBkMode(dc, TRANSPARENT);
-        TextOutA(dc, 10, 0, caption_.c_str(), static_cast<int>(caption_.size()));
+        TextOutW(dc, 10, 0, caption.c_str(), static_cast<int>(caption.size()));
         SelectObject(dc, oldFont);
     }
     EndPaint(handle_, &paintStruct);

@@ -1,6 +1,9 @@
 #include "ui/widgets.h"
 
+#include <algorithm>
 #include <map>
+
+#include "ui/window_text.h"
 
 namespace ui {
 
@@ -14,22 +17,40 @@ HWND Edit::createWindow(HWND parentWindow) {
 
 void Edit::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;
-    if (handle_) SendMessageA(handle_, EM_SETREADONLY, readOnly, 0);
+    if (handle_) SendMessageW(handle_, EM_SETREADONLY, readOnly, 0);
 }
 
 const std::string& Edit::text() {
     if (handle_) {
-        const int length = GetWindowTextLengthA(handle_);
-        std::string text(static_cast<size_t>(length) + 1, '\0');
-        GetWindowTextA(handle_, text.data(), length + 1);
-        text.resize(static_cast<size_t>(length));
-        caption_ = text;
+        caption_ = WindowText(handle_);
     }
     return caption_;
 }
 
+void Edit::setMaxCharacters(int count) {
+    maxCharacters_ = count;
+    // A character outside the Basic Multilingual Plane takes two UTF-16 units;
+    // the box takes that many, and a change cuts the rest at a whole character.
+    if (handle_) SendMessageW(handle_, EM_LIMITTEXT, static_cast<WPARAM>(count) * 2, 0);
+}
+
+void Edit::limitToMaxCharacters() {
+    if (!handle_ || maxCharacters_ <= 0) return;
+    const int length = GetWindowTextLengthW(handle_);
+    std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(GetWindowTextW(handle_, text.data(), length + 1)));
+    const std::size_t keep = WholeCharactersLength(text, static_cast<std::size_t>(maxCharacters_));
+    if (keep == text.size()) return;
+    DWORD caret = 0;
+    SendMessageW(handle_, EM_GETSEL, 0, reinterpret_cast<LPARAM>(&caret));
+    SetWindowTextW(handle_, text.substr(0, keep).c_str());  // comes back here within the limit
+    const auto at = static_cast<LPARAM>(std::min<std::size_t>(caret, keep));
+    SendMessageW(handle_, EM_SETSEL, static_cast<WPARAM>(at), at);
+}
+
 bool Edit::handleCommand(WORD code) {
     if (code != EN_CHANGE) return false;
+    limitToMaxCharacters();
     text();
     if (OnChange) OnChange();
     return true;
@@ -66,7 +87,7 @@ void StatusBar::afterCreate() {
     int right = 0;
     for (const StatusPanel& panel : panels_) edges.push_back(Scale(right += panel.Width));
     if (!edges.empty()) edges.back() = -1;  // the last panel takes the rest
-    SendMessageA(handle_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
+    SendMessageW(handle_, SB_SETPARTS, edges.size(), reinterpret_cast<LPARAM>(edges.data()));
     for (int i = 0; i < panelCount(); ++i) mirrorPanel(i);
 }
 
@@ -77,8 +98,8 @@ void StatusBar::mirrorPanel(int index) {
     const char* prefix = panel.Align == Alignment::Center ? "\t" : panel.Align == Alignment::Right ? "\t\t" : "";
     // Right-aligned text keeps a blank's distance from the panel's edge.
     const std::string text = prefix + panel.Text + (panel.Align == Alignment::Right ? " " : "");
-    SendMessageA(handle_, SB_SETTEXTA, static_cast<WPARAM>(index) | (panel.Bevel ? 0 : SBT_NOBORDERS),
-                 reinterpret_cast<LPARAM>(text.c_str()));
+    SendMessageW(handle_, SB_SETTEXTW, static_cast<WPARAM>(index) | (panel.Bevel ? 0 : SBT_NOBORDERS),
+                 reinterpret_cast<LPARAM>(Widen(text).c_str()));
 }
 
 void StatusBar::setText(int index, const std::string& text) {
@@ -100,20 +121,20 @@ ProgressBar::ProgressBar(std::string name) : Control(std::move(name)) {}
 HWND ProgressBar::createWindow(HWND parentWindow) { return createChild(PROGRESS_CLASSA, 0, 0, parentWindow); }
 
 void ProgressBar::afterCreate() {
-    SendMessageA(handle_, PBM_SETRANGE32, minimum_, maximum_);
-    SendMessageA(handle_, PBM_SETSTEP, step_, 0);
-    SendMessageA(handle_, PBM_SETPOS, position_, 0);
+    SendMessageW(handle_, PBM_SETRANGE32, minimum_, maximum_);
+    SendMessageW(handle_, PBM_SETSTEP, step_, 0);
+    SendMessageW(handle_, PBM_SETPOS, position_, 0);
 }
 
 void ProgressBar::setRange(int minimum, int maximum) {
     minimum_ = minimum;
     maximum_ = maximum;
-    if (handle_) SendMessageA(handle_, PBM_SETRANGE32, minimum_, maximum_);
+    if (handle_) SendMessageW(handle_, PBM_SETRANGE32, minimum_, maximum_);
 }
 
 void ProgressBar::setPosition(int position) {
     position_ = position < minimum_ ? minimum_ : position > maximum_ ? maximum_ : position;
-    if (handle_) SendMessageA(handle_, PBM_SETPOS, position_, 0);
+    if (handle_) SendMessageW(handle_, PBM_SETPOS, position_, 0);
 }
 
 // ---- PageControl -------------------------------------------------------
@@ -133,14 +154,15 @@ void PageControl::addPage(Panel* page) {
 }
 
 void PageControl::afterCreate() {
-    SendMessageA(handle_, TCM_DELETEALLITEMS, 0, 0);
+    SendMessageW(handle_, TCM_DELETEALLITEMS, 0, 0);
     for (size_t i = 0; i < pages_.size(); ++i) {
-        TCITEMA tab{};
+        std::wstring caption = Widen(pages_[i]->caption());
+        TCITEMW tab{};
         tab.mask = TCIF_TEXT;
-        tab.pszText = const_cast<char*>(pages_[i]->caption().c_str());
-        SendMessageA(handle_, TCM_INSERTITEMA, i, reinterpret_cast<LPARAM>(&tab));
+        tab.pszText = caption.data();
+        SendMessageW(handle_, TCM_INSERTITEMW, i, reinterpret_cast<LPARAM>(&tab));
     }
-    SendMessageA(handle_, TCM_SETCURSEL, active_, 0);
+    SendMessageW(handle_, TCM_SETCURSEL, active_, 0);
     placePages();
 }
 
@@ -157,12 +179,12 @@ void PageControl::setActivePage(Panel* page) {
         if (pages_[i] == page) active_ = static_cast<int>(i);
         pages_[i]->setVisible(pages_[i] == page);
     }
-    if (handle_) SendMessageA(handle_, TCM_SETCURSEL, active_, 0);
+    if (handle_) SendMessageW(handle_, TCM_SETCURSEL, active_, 0);
 }
 
 bool PageControl::handleNotify(NMHDR* header, LRESULT& result) {
     if (header->code != TCN_SELCHANGE) return false;
-    const auto index = static_cast<int>(SendMessageA(handle_, TCM_GETCURSEL, 0, 0));
+    const auto index = static_cast<int>(SendMessageW(handle_, TCM_GETCURSEL, 0, 0));
     if (index >= 0 && index < pageCount()) setActivePage(pages_[static_cast<size_t>(index)]);
     if (OnChange) OnChange();
     result = 0;
@@ -220,7 +242,7 @@ void CALLBACK Timer::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
         auto it = liveTimers().find(id);
         if (it != liveTimers().end() && it->second->enabled_) it->second->fire();
     } catch (...) {
-        OutputDebugStringA("ui: a timer handler failed\n");
+        OutputDebugStringW(L"ui: a timer handler failed\n");
     }
 }
 

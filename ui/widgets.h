@@ -19,6 +19,9 @@ public:
     // The text, as the user left it when the box has a window.
     const std::string& text();
     void setText(const std::string& text) { setCaption(text); }
+    // At most this many characters can be typed or pasted (0: no limit); a
+    // character is never cut in half, whatever its length in UTF-16.
+    void setMaxCharacters(int count);
     std::function<void()> OnChange;
 
     bool handleCommand(WORD code) override;
@@ -27,8 +30,11 @@ protected:
     HWND createWindow(HWND parentWindow) override;
 
 private:
+    void limitToMaxCharacters();
+
     bool readOnly_ = false;
     bool updating_ = false;
+    int maxCharacters_ = 0;
 };
 
 class Label : public Control {

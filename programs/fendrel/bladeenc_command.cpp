@@ -1,5 +1,6 @@
 #include "programs/fendrel/bladeenc_command.h"
 
+#include "app/utf8.h"
 #include "programs/fendrel/priority_names.h"
 
 namespace {
@@ -39,15 +40,20 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     switches += ' ';
     switches += "-PRIO=";
     switches += kBladeEncPriorities[static_cast<std::size_t>(mp3.Priority)];
-    if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
-        std::string folder = settings.outputFolder;
-        if (folder.back() == '\\') folder.pop_back();
-        switches += " -OUTDIR=\"" + folder + "\"";
+    if (!settings.shortSource.empty()) {
+        // The source and the output file by their short names, which the ANSI command line can carry.
+        switches += " \"" + settings.shortSource + "\" \"" + settings.shortOutput + "\"";
+    } else {
+        if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
+            std::string folder = settings.outputFolder;
+            if (folder.back() == '\\') folder.pop_back();
+            switches += " -OUTDIR=\"" + folder + "\"";
+        }
+        switches += " \"" + job.Wave.Path + "\"";
     }
-    switches += " \"" + job.Wave.Path + "\"";
 
     std::string line = "\"" + settings.encoderPath + "\" " + switches;
-    if (line.size() > kMaxCommandLine) return std::nullopt;
+    if (Widen(line).size() > kMaxCommandLine) return std::nullopt;  // counted as the system counts: in UTF-16 units
     return line;
 }
 

@@ -29,6 +29,7 @@ const ProgramProfile& FendrelProfile() {
         p.buildProgramControls = BuildFendrelControls;
         p.encoderName = "BladeEnc";
         // BladeEnc below 0.76 knows no output folder.
+        p.readsAnsiCommandLine = true;
         p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
         return p;
     }();

@@ -1,5 +1,7 @@
 #include "programs/quillet/lame_command.h"
 
+#include "app/utf8.h"
+
 std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings, const TFileData& job) {
     const Mp3Group& mp3 = job.Mp3;
     std::string switches;
@@ -30,7 +32,7 @@ std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings,
     switches += "\"" + job.Wave.Path + "\" \"" + mp3.Path + "\"";
 
     std::string line = "\"" + settings.encoderPath + "\" " + switches;
-    if (line.size() > kMaxCommandLine) return std::nullopt;
+    if (Widen(line).size() > kMaxCommandLine) return std::nullopt;  // counted as the system counts: in UTF-16 units
     return line;
 }
 

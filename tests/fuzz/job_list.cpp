@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/utf8.h"
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/quillet/lame_command.h"
 #include "settings/job_list.h"
@@ -21,8 +22,11 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
         return;
     }
     for (const settings::SavedJob& job : parsed.jobs) {
-        FUZZ_CHECK(job.tag.Title.length() <= 30 && job.tag.Artist.length() <= 30 && job.tag.Album.length() <= 30);
-        FUZZ_CHECK(job.tag.Year.length() <= 4 && job.tag.Comment.length() <= 30);
+        // Tag texts are UTF-8, limited by characters (one Latin-1 byte each in the tag).
+        const auto characters = [](const auto& text) { return CharacterCount(text.str()); };
+        FUZZ_CHECK(characters(job.tag.Title) <= 30 && characters(job.tag.Artist) <= 30 &&
+                   characters(job.tag.Album) <= 30);
+        FUZZ_CHECK(characters(job.tag.Year) <= 4 && characters(job.tag.Comment) <= 30);
         FUZZ_CHECK(job.path.size() <= bytes.size());
         TFileData restored;
         restored.Wave.Path = job.path;
@@ -30,11 +34,11 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
         restored.Mp3.Path = "D:\\out\\song.mp3";
         settings::CopyStoredOptions(job.options, program, restored.Mp3);
         FUZZ_CHECK(restored.Mp3.Bitrate == job.options.Bitrate && restored.Mp3.Stereo == job.options.Stereo);
-        const EncoderSettings encoder{"C:\\enc\\encoder.exe", "v 0.80", "D:\\out\\", ""};
+        const EncoderSettings encoder{"C:\\enc\\encoder.exe", "v 0.80", "D:\\out\\", "", "", ""};
         const bool quillet = program == settings::Program::Quillet;
         const std::optional<std::string> line =
             quillet ? BuildLameCommandLine(encoder, restored) : BuildBladeEncCommandLine(encoder, restored);
-        if (line) FUZZ_CHECK(line->size() <= kMaxCommandLine);
+        if (line) FUZZ_CHECK(Widen(*line).size() <= kMaxCommandLine);  // the system counts UTF-16 units
         FUZZ_CHECK(!(quillet ? LameSwitchText(restored.Mp3) : BladeEncSwitchText(restored.Mp3)).empty());
     }
 

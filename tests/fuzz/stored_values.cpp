@@ -16,6 +16,7 @@
 // in memory, so the base class's operations only need to exist.
 std::optional<std::string> registry::Section::read(const std::string&) { throw Error("no registry"); }
 void registry::Section::write(const std::string&, const std::string&) { throw Error("no registry"); }
+void registry::Section::remove(const std::string&) { throw Error("no registry"); }
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The ID3 version 1 tag: any texts and genre made into the 128 bytes, which
-// read back field by field to the texts (cut to their fields, NUL padded)
+// read back field by field to the texts (in Latin-1, cut to their fields, NUL padded)
 // and to the genre chosen in the sorted list.
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -8,16 +8,17 @@
 #include <cstring>
 #include <string>
 
+#include "app/utf8.h"
 #include "id3/tag_file.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {
 
 // The field of `width` bytes at `at` as the text it was made from: the text
-// cut to the field, NUL padded.
+// in Latin-1 cut to the field, NUL padded.
 template <std::size_t Capacity>
 void CheckField(const std::array<uint8_t, kTagSize>& bytes, std::size_t at, const CountedText<Capacity>& text) {
-    std::string expected = text.str().substr(0, Capacity);
+    std::string expected = ToLatin1(text.str(), Capacity);
     expected.resize(Capacity, '\0');
     FUZZ_CHECK(std::memcmp(bytes.data() + at, expected.data(), Capacity) == 0);
 }

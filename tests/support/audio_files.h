@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/utf8.h"
+
 namespace audio_files {
 
 inline void PutLittle(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value, int width) {
@@ -43,7 +45,7 @@ inline bool WriteWav(const std::string& path, double seconds, double toneHz = 0,
                           static_cast<uint16_t>(sample), 2);
         }
     const HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
     const BOOL ok = ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);

@@ -9,17 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/utf8.h"
+
 namespace started_program {
 
 class StartedProgram {
 public:
     StartedProgram(const std::string& name, const std::string& arguments, const std::string& folder = {}) {
         const std::string program = std::string(TEST_BIN_DIR) + "\\" + name;
-        std::string commandLine = "\"" + program + "\" " + arguments;
-        STARTUPINFOA startup{};
+        std::wstring commandLine = Widen("\"" + program + "\" " + arguments);
+        const std::wstring startFolder = Widen(folder);
+        STARTUPINFOW startup{};
         startup.cb = sizeof startup;
-        started_ = CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                  folder.empty() ? nullptr : folder.c_str(), &startup, &process_);
+        started_ = CreateProcessW(Widen(program).c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                  folder.empty() ? nullptr : startFolder.c_str(), &startup, &process_);
         if (started_) CloseHandle(process_.hThread);
     }
     ~StartedProgram() {
@@ -99,27 +102,28 @@ inline HWND FindChild(HWND parent, const char* className, const char* text = nul
     return search.found;
 }
 
-// The texts of a list view in another process, read as an automation tool would.
+// The texts of a list view in another process (UTF-8), read as an automation tool would.
 inline std::vector<std::vector<std::string>> ReadRows(HWND list, DWORD processId) {
     std::vector<std::vector<std::string>> rows;
     HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, processId);
     if (!process) return rows;
     constexpr SIZE_T kText = 512;
     auto* remote = static_cast<char*>(
-        VirtualAllocEx(process, nullptr, sizeof(LVITEMA) + kText, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        VirtualAllocEx(process, nullptr, sizeof(LVITEMW) + kText * sizeof(wchar_t), MEM_COMMIT | MEM_RESERVE,
+                       PAGE_READWRITE));
     const auto count = static_cast<int>(SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < count; ++row) {
         std::vector<std::string> texts;
         for (int column = 0; column < 2; ++column) {
-            LVITEMA item{};
+            LVITEMW item{};
             item.iSubItem = column;
             item.cchTextMax = kText;
-            item.pszText = remote + sizeof(LVITEMA);
+            item.pszText = reinterpret_cast<wchar_t*>(remote + sizeof(LVITEMW));
             WriteProcessMemory(process, remote, &item, sizeof item, nullptr);
-            SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote));
-            char text[kText] = {};
-            ReadProcessMemory(process, remote + sizeof(LVITEMA), text, kText - 1, nullptr);
-            texts.push_back(text);
+            SendMessageW(list, LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote));
+            wchar_t text[kText] = {};
+            ReadProcessMemory(process, remote + sizeof(LVITEMW), text, (kText - 1) * sizeof(wchar_t), nullptr);
+            texts.push_back(Narrow(text));
         }
         rows.push_back(texts);
     }

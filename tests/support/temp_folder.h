@@ -1,11 +1,13 @@
 #pragma once
 // A fresh folder under the system's temporary folder (by its long name),
-// removed with everything in it when the test is done.
+// removed with everything in it when the test is done. Names are UTF-8.
 
 #include <windows.h>
 
 #include <algorithm>
 #include <string>
+
+#include "app/utf8.h"
 
 class TempFolder {
 public:
@@ -34,7 +36,7 @@ public:
     std::string touch(const std::string& relative) const {
         const std::string full = path(relative);
         HANDLE handle =
-            CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+            CreateFileW(Widen(full).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
         return full;
     }
@@ -47,30 +49,30 @@ public:
             const std::size_t end = std::min(relative.find('\\', at), relative.size());
             full += '\\';
             full.append(relative, at, end - at);
-            CreateDirectoryA(full.c_str(), nullptr);
+            CreateDirectoryW(Widen(full).c_str(), nullptr);
             at = end + 1;
         }
         return full;
     }
 
     static void Remove(const std::string& folder) {
-        WIN32_FIND_DATAA found;
-        const HANDLE search = FindFirstFileA((folder + "\\*").c_str(), &found);
+        WIN32_FIND_DATAW found;
+        const HANDLE search = FindFirstFileW(Widen(folder + "\\*").c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                const std::string name = found.cFileName;
+                const std::string name = Narrow(found.cFileName);
                 if (name == "." || name == "..") continue;
                 const std::string full = folder + "\\" + name;
                 if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
                     Remove(full);
                 } else {
-                    SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-                    DeleteFileA(full.c_str());
+                    SetFileAttributesW(Widen(full).c_str(), FILE_ATTRIBUTE_NORMAL);
+                    DeleteFileW(Widen(full).c_str());
                 }
-            } while (FindNextFileA(search, &found));
+            } while (FindNextFileW(search, &found));
             FindClose(search);
         }
-        RemoveDirectoryA(folder.c_str());
+        RemoveDirectoryW(Widen(folder).c_str());
     }
 
 private:

@@ -6,17 +6,20 @@
 //
 // Command lines (the style is chosen per run):
 //   BladeEnc style, when an argument starts with -QUIT or -PRIO=:
-//     -QUIT [-CRC] [-MONO] [-DELETE] [-NNN] [-PRIO=Name] [-OUTDIR=dir] in.wav...
-//     Output: the input name with .mp3, beside the input or in OUTDIR.
+//     -QUIT [-CRC] [-MONO] [-DELETE] [-NNN] [-PRIO=Name] [-OUTDIR=dir] in.wav [out.mp3]...
+//     Output: out.mp3 when an argument ending in ".mp3" follows the input, else
+//     the input name with .mp3, beside the input or in OUTDIR. Like BladeEnc it
+//     reads its command line in the ANSI code page (a name that code page
+//     cannot write arrives with "?" and is not found).
 //     Bitrate -NNN (kbps, default 128). -DELETE removes the input on success.
-//   LAME style otherwise:
+//   LAME style otherwise, reading the command line as UTF-16 (any name):
 //     [switches] in.wav [out.mp3]
 //     Output: out.mp3, or the input name with .mp3. Bitrate -b N or --abr N
 //     (kbps, default 128).
 //
 // Environment:
-//   TEST_ENCODER_LOG      file to which the command line (GetCommandLineA) is
-//                         appended, one line ending in "\n" per run
+//   TEST_ENCODER_LOG      file to which the command line (GetCommandLineW, as
+//                         UTF-8) is appended, one line ending in "\n" per run
 //   TEST_ENCODER_EXIT     exit code of a run that finds its input (default 0)
 //   TEST_ENCODER_STEPS    steps in which the output grows (default 4)
 //   TEST_ENCODER_STEP_MS  pause after each step, in ms (default 50)
@@ -32,6 +35,7 @@
 // Output size: input size * bitrate / 1411 bytes (what 16-bit stereo 44.1 kHz
 // PCM shrinks to). A missing input prints an error and exits with 1.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -52,6 +56,32 @@ struct Request {
   long long bitrate = 128;
   bool deleteSource = false;
 };
+
+// Texts here are UTF-8; the file calls are wide.
+std::wstring widen(const std::string& text) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), n);
+  return wide;
+}
+
+std::string fromCodePage(UINT codePage, const wchar_t* wide) {
+  const int n = WideCharToMultiByte(codePage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+  std::string text(n > 0 ? static_cast<size_t>(n - 1) : 0, '\0');
+  if (n > 1) WideCharToMultiByte(codePage, 0, wide, -1, text.data(), n, nullptr, nullptr);
+  return text;
+}
+
+std::string ansiToUtf8(const char* ansi) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, ansi, -1, nullptr, 0);
+  std::wstring wide(n > 0 ? static_cast<size_t>(n) : 1, L'\0');
+  if (n > 0) MultiByteToWideChar(CP_ACP, 0, ansi, -1, wide.data(), n);
+  return fromCodePage(CP_UTF8, wide.c_str());
+}
+
+bool endsWithMp3(const std::string& s) {
+  return s.size() > 4 && lstrcmpiA(s.c_str() + s.size() - 4, ".mp3") == 0;
+}
 
 long long envNumber(const char* name, long long fallback) {
   const char* value = std::getenv(name);
@@ -80,7 +110,7 @@ std::string fileName(const std::string& path) {
 Request parseBladeEnc(const std::vector<std::string>& args) {
   Request r;
   std::string outDir;
-  std::vector<std::string> inputs;
+  std::vector<Job> inputs;
   for (const std::string& a : args) {
     if (a == "-DELETE") {
       r.deleteSource = true;
@@ -89,17 +119,21 @@ Request parseBladeEnc(const std::vector<std::string>& args) {
     } else if (a.size() > 1 && a[0] == '-' &&
                a.find_first_not_of("0123456789", 1) == std::string::npos) {
       r.bitrate = std::atoll(a.c_str() + 1);
+    } else if (!inputs.empty() && endsWithMp3(a) && inputs.back().output.empty()) {
+      inputs.back().output = a;
     } else if (a.empty() || a[0] != '-') {
-      inputs.push_back(a);
+      inputs.push_back({a, ""});
     }  // -QUIT, -CRC, -MONO, -PRIO=... and others change nothing here.
   }
-  for (const std::string& in : inputs) {
-    std::string out = withMp3Extension(in);
-    if (!outDir.empty()) {
-      char last = outDir.back();
-      out = outDir + (last == '\\' || last == '/' ? "" : "\\") + fileName(out);
+  for (Job job : inputs) {
+    if (job.output.empty()) {
+      job.output = withMp3Extension(job.input);
+      if (!outDir.empty()) {
+        char last = outDir.back();
+        job.output = outDir + (last == '\\' || last == '/' ? "" : "\\") + fileName(job.output);
+      }
     }
-    r.jobs.push_back({in, out});
+    r.jobs.push_back(job);
   }
   return r;
 }
@@ -126,10 +160,10 @@ Request parseLame(const std::vector<std::string>& args) {
 void appendToLog() {
   const char* log = std::getenv("TEST_ENCODER_LOG");
   if (log == nullptr || *log == '\0') return;
-  HANDLE h = CreateFileA(log, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  HANDLE h = CreateFileW(widen(log).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return;
-  std::string line = std::string(GetCommandLineA()) + "\n";
+  std::string line = fromCodePage(CP_UTF8, GetCommandLineW()) + "\n";
   DWORD written = 0;
   WriteFile(h, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
   CloseHandle(h);
@@ -155,7 +189,7 @@ void waitForFile() {
 // Writes the output of one job in steps; returns false when a file fails.
 bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
   WIN32_FILE_ATTRIBUTE_DATA info;
-  if (!GetFileAttributesExA(job.input.c_str(), GetFileExInfoStandard, &info) ||
+  if (!GetFileAttributesExW(widen(job.input).c_str(), GetFileExInfoStandard, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
     std::fprintf(stderr, "test_encoder: cannot open input %s\n", job.input.c_str());
     return false;
@@ -163,7 +197,7 @@ bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
   long long inputSize = (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   long long target = inputSize * bitrate / 1411;
 
-  HANDLE out = CreateFileA(job.output.c_str(), GENERIC_WRITE,
+  HANDLE out = CreateFileW(widen(job.output).c_str(), GENERIC_WRITE,
                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (out == INVALID_HANDLE_VALUE) {
@@ -201,10 +235,22 @@ bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
 
 int main(int argc, char** argv) {
   appendToLog();
-  std::vector<std::string> args(argv + 1, argv + argc);
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(ansiToUtf8(argv[i]));
   bool bladeEnc = false;
   for (const std::string& a : args)
     if (startsWith(a, "-QUIT") || startsWith(a, "-PRIO=")) bladeEnc = true;
+  bool nonAscii = false;
+  for (const wchar_t* c = GetCommandLineW(); *c; ++c) nonAscii = nonAscii || *c > 0x7F;
+  if (!bladeEnc && nonAscii) {
+    // LAME reads the wide command line.
+    int count = 0;
+    if (LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count)) {
+      args.clear();
+      for (int i = 1; i < count; ++i) args.push_back(fromCodePage(CP_UTF8, wide[i]));
+      LocalFree(wide);
+    }
+  }
   Request request = bladeEnc ? parseBladeEnc(args) : parseLame(args);
   if (request.jobs.empty()) {
     std::fprintf(stderr, "test_encoder: no input file\n");
@@ -219,7 +265,7 @@ int main(int argc, char** argv) {
   }
   for (const Job& job : request.jobs) {
     if (!encode(job, request.bitrate, selected)) return 1;
-    if (request.deleteSource && exitCode == 0) DeleteFileA(job.input.c_str());
+    if (request.deleteSource && exitCode == 0) DeleteFileW(widen(job.input).c_str());
   }
   return exitCode;
 }

@@ -1,0 +1,18 @@
+#pragma once
+// Windows calls that hand back a text, as UTF-8 (the file system's answers
+// are in app/files.h). Calls that only take texts are written at their call
+// site with Widen(...).c_str().
+
+#include <windows.h>
+
+#include <string>
+
+#include "app/utf8.h"
+
+// This program's executable, as a full path.
+std::string ModuleFileName(HMODULE module = nullptr);
+// The short (8.3) form of an existing path; empty when the system has none.
+std::string ShortPathName(const std::string& path);
+// The system's letter case of a text, in every script.
+std::string LowerCase(const std::string& text);
+std::string UpperCase(const std::string& text);
