@@ -12,3 +12,10 @@ bool FolderExists(const std::string& path);
 std::optional<std::string> FullPath(const std::string& path);
 // This process's current folder, or empty when it cannot be read.
 std::string CurrentFolder();
+
+// The whole file into bytes; false (bytes empty) when it cannot be opened or read.
+bool ReadWholeFile(const std::string& path, std::string& bytes);
+// Writes the bytes into a file beside `path`, puts them on disk, then moves
+// that file into the place of `path` in one step: a failure or a forced end
+// at any moment leaves the previous file or the new one, never a part.
+bool WriteFileInPlace(const std::string& path, const std::string& bytes);

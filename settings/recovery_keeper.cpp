@@ -26,34 +26,11 @@ bool WrittenLater(const std::string& first, const std::string& second) {
     return CompareFileTime(&a.ftLastWriteTime, &b.ftLastWriteTime) > 0;
 }
 
+// The whole file, or nothing when it cannot be read.
 std::string ReadBytes(const std::string& path) {
     std::string bytes;
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD read = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &read, nullptr) && read > 0) bytes.append(buffer, read);
-    CloseHandle(file);
+    ReadWholeFile(path, bytes);
     return bytes;
-}
-
-// Writes the bytes beside the file, to disk, then moves them into its place
-// in one step: a forced end at any moment leaves the old file or the new one.
-bool WriteInPlaceOf(const std::string& path, const std::string& bytes) {
-    const std::string beside = path + ".tmp";
-    const HANDLE file =
-        CreateFileW(Widen(beside).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size() && FlushFileBuffers(file);
-    CloseHandle(file);
-    if (whole && MoveFileExW(Widen(beside).c_str(), Widen(path).c_str(),
-                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return true;
-    DeleteFileW(Widen(beside).c_str());
-    return false;
 }
 
 // Appends the bytes and puts them on disk before returning.
@@ -152,14 +129,14 @@ void MainWindow::SaveRecovery() {
     if (kept.size() != RecoveryFinished.size()) {
         std::string bytes;
         for (const std::string& path : kept) bytes += settings::FinishedEntryBytes(path);
-        WriteInPlaceOf(finished, bytes);
+        WriteFileInPlace(finished, bytes);
         RecoveryFinished = std::move(kept);
     }
     bool inPlace = true;
     if (snapshot.empty())
         DeleteFileW(Widen(recovery).c_str());
     else
-        inPlace = WriteInPlaceOf(
+        inPlace = WriteFileInPlace(
             recovery, settings::JobListBytes(profile_.jobListSignature, settings::ProgramOf(profile_), snapshot));
     // The record goes only once the snapshot that holds its truth is in place.
     if (inPlace) {
