@@ -18,7 +18,7 @@
 #      processes at once (the parallel baseline);
 # and prints quillet / serial baseline (target <= 0.7) and quillet / parallel
 # baseline (targets <= 1.10 for 30-s files, <= 1.3 for 2-s files).
-# Usage: bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
+# Usage: [JOB_SAVE=1] bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -71,7 +71,9 @@ setting LamePath "$wrapper"
 setting Autostart 1
 setting Close 1
 setting Shutdown 0
-setting Savelist 0
+# JOB_SAVE=1 measures the same batches with "Job save" on (the recovery file
+# kept during the batch).
+setting Savelist "${JOB_SAVE:-0}"
 setting Bitrate 128
 setting Stereo 0
 setting VBR 0

@@ -13,7 +13,9 @@
 #   3. the main window, built inside intake_bench.exe, queues the folder and
 #      times the queue operations on the full list (sort, select all, recount),
 #      and the last 1000 files once more with one macro per file, as a second
-#      start with many file arguments sends them.
+#      start with many file arguments sends them; then, with "Job save" on,
+#      what keeping the recovery file costs: one snapshot of the full list and
+#      the record appended at a job's end.
 # Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
 # operation at most 0.5 s.
 set -euo pipefail
@@ -61,5 +63,11 @@ for count in "${counts[@]}"; do
   awk -v b="$baseline_ms" -v p="$program_ms" -v m="$(field bytes_per_job "$program")" -v n="$count" 'BEGIN {
     printf "intake %.2f s, baseline %.2f s, ratio %.2f (target <= 2); %.0f bytes per job (target <= 1024); %.3f ms per file\n",
            p / 1000, b / 1000, (b > 0 ? p / b : 0), m, p / n }'
+  # "Job save": a snapshot is written at most once per gap (200 times its own
+  # cost, at least 2 s), and a job's end appends one line to the record.
+  awk -v s="$(field recovery_save_ms "$queue")" -v g="$(field recovery_gap_ms "$queue")" \
+      -v a="$(field finished_append_ms "$queue")" -v i="$(field intake_ms "$queue")" 'BEGIN {
+    printf "job save: snapshot of the full list %.0f ms (%.2f %% of the intake; then at most every %.1f s, %.2f %%); %.3f ms per job end\n",
+           s, (i > 0 ? 100 * s / i : 0), g / 1000, (g > 0 ? 100 * s / g : 0), a }'
 done
 exit $failed

@@ -9,7 +9,9 @@
 //   intake_bench.exe queue FOLDER COUNT
 //       builds the main window in this process, queues the folder and times
 //       the queue operations on the full list: sorting, select all, recount;
-//       then the last 1000 files once more, one macro per file
+//       then the last 1000 files once more, one macro per file; then, with
+//       "Job save" on, one recovery snapshot of the full list and the
+//       finished-job record appended for 1000 job ends
 
 #include <windows.h>
 #include <commctrl.h>
@@ -215,11 +217,23 @@ int Queue(const std::string& folder, int count) {
         UpdateWindow(window.handle());
         ui::Application::instance().processMessages();
     });
+    // What "Job save" adds: one snapshot of the full list into the recovery
+    // file (a coalesced save, written at most once per its gap), and the
+    // finished-job record appended at each job's end.
+    window.JobListFile = folder + ".lst";
+    window.SaveListButton->setDown(true);
+    window.RecoveryLookedFor = true;
+    const double recoverySave = Timed([&] { window.SaveRecovery(); });
+    const int appends = std::min(1000, count);
+    const double finishedAppends = Timed([&] {
+        for (int i = 0; i < appends; ++i) window.RecoveryJobFinished(*Job(queue.item(i)));
+    });
+    window.DiscardRecovery();
     std::printf("rows=%d intake_ms=%.0f sort_reversed_ms=%.0f sort_in_order_ms=%.0f sort_by_name_ms=%.0f "
                 "select_all_ms=%.0f (selected=%d) select_none_ms=%.0f recount_ms=%.0f one_file_macro_ms=%.2f "
-                "repaint_ms=%.0f\n",
+                "repaint_ms=%.0f recovery_save_ms=%.0f recovery_gap_ms=%u finished_append_ms=%.3f\n",
                 queue.count(), intake, sortReversed, sortSorted, sortByName, selectAll, selected, selectNone, recount,
-                oneFileMacros / tail, paint);
+                oneFileMacros / tail, paint, recoverySave, window.RecoverySchedule.gap(), finishedAppends / appends);
     return selected == count && queue.count() == count ? 0 : 1;
 }
 

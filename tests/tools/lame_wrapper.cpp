@@ -117,13 +117,23 @@ int main() {
   GetEnvironmentVariableW(L"LAME_WRAPPER_LAME", lame, MAX_PATH);
 
   // The marker lives as long as this process; the status file appears when lame ends.
-  wchar_t tempDir[MAX_PATH], marker[MAX_PATH];
-  if (!GetTempPathW(MAX_PATH, tempDir) || !GetTempFileNameW(tempDir, L"lw", 0, marker))
-    fail(L"cannot create a temporary file");
-  HANDLE alive = CreateFileW(marker, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-  if (alive == INVALID_HANDLE_VALUE) fail(L"cannot open the temporary file");
-  std::wstring status = std::wstring(marker) + L".status";
+  // Their names never come back: a name from the tick count alone repeats every
+  // 65 s, and the script of a wrapper ended by force could then write its code
+  // into a later wrapper's status file, or leave one there for it to read.
+  wchar_t tempDir[MAX_PATH];
+  if (!GetTempPathW(MAX_PATH, tempDir)) fail(L"cannot find the temporary folder");
+  std::wstring marker;
+  HANDLE alive = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; alive == INVALID_HANDLE_VALUE; ++attempt) {
+    marker = std::wstring(tempDir) + L"lw" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+             std::to_wstring(GetTickCount64()) + L"-" + std::to_wstring(attempt) + L".tmp";
+    alive = CreateFileW(marker.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (alive == INVALID_HANDLE_VALUE && (GetLastError() != ERROR_FILE_EXISTS || attempt == 100))
+      fail(L"cannot create a temporary file");
+  }
+  std::wstring status = marker + L".status";
+  DeleteFileW(status.c_str());
 
   std::wstring command = std::wstring(L"Z:\\bin\\sh -c ") + quoted(kScript) + L" lame_wrapper " +
                          quoted(unixPath(marker)) + L" " + quoted(unixPath(status)) + L" " +
