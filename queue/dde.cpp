@@ -5,60 +5,124 @@
 #include "queue/dde_macro.h"
 
 #include <windows.h>
+#include <dde.h>
 #include <ddeml.h>
 
 #include <algorithm>
-#include <array>
 #include <utility>
+#include <vector>
 
-// Each server has a DDEML instance of its own. DDEML hands its callback no
-// instance id, so every server gets one of a fixed set of callback functions,
-// each bound to a slot that leads back to the server's state.
+// The server speaks the DDE message protocol itself rather than through
+// DDEML: a hidden top-level window answers WM_DDE_INITIATE, and each client
+// gets a conversation window of its own. So the command's bytes arrive as the
+// client sent them. (Wine's DDEML takes a UTF-16 command holding a character
+// above U+00FF for 8-bit text and cuts it at its first zero byte, whichever
+// form the server registers in; the shell sends its commands in UTF-16.)
+// DDEML clients, ours included, talk to such a server as to any other.
 
 struct DdeServer::State {
-    std::string service;
-    std::string topic;
+    std::wstring service;
+    std::wstring topic;
     ExecuteHandler onExecute;
     CloseHandler onClose;
-    DWORD instance = 0;
-    HSZ serviceName = nullptr;
-    HSZ topicName = nullptr;
-    bool registered = false;
-    bool closing = false;  // set while the instance is shut down: no more events
-    int slot = -1;
+    HWND listener = nullptr;
+    struct Conversation {
+        HWND window;  // ours
+        HWND client;
+    };
+    std::vector<Conversation> conversations;
+    bool closing = false;             // set while the server is taken down: no more events
 
-    HDDEDATA callback(UINT type, HCONV conversation, HSZ name1, HSZ name2, HDDEDATA data);
+    bool Names(ATOM application, ATOM topicAsked) const;
+    void Initiate(HWND client, ATOM application, ATOM topicAsked);
+    void Execute(HWND conversation, HWND client, LPARAM commands);
+    void Terminate(HWND conversation, HWND client);
 };
 
 namespace {
 
-constexpr int kSlotCount = 16;
-std::array<DdeServer::State*, kSlotCount> slots{};
+const wchar_t kListenerClass[] = L"DdeServerListener";
+const wchar_t kConversationClass[] = L"DdeServerConversation";
 
-template <int Slot>
-HDDEDATA CALLBACK SlotCallback(UINT type, UINT, HCONV conversation, HSZ name1, HSZ name2, HDDEDATA data, ULONG_PTR,
-                               ULONG_PTR) {
-    DdeServer::State* state = slots[Slot];
-    if (!state) return nullptr;
-    return state->callback(type, conversation, name1, name2, data);
+DdeServer::State* StateOf(HWND window) {
+    return reinterpret_cast<DdeServer::State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
-template <std::size_t... Index>
-constexpr std::array<PFNCALLBACK, sizeof...(Index)> MakeCallbacks(std::index_sequence<Index...>) {
-    return {&SlotCallback<static_cast<int>(Index)>...};
+std::wstring AtomName(ATOM atom) {
+    wchar_t name[256] = {};
+    const UINT length = GlobalGetAtomNameW(atom, name, 256);
+    return std::wstring(name, length);
 }
 
-constexpr std::array<PFNCALLBACK, kSlotCount> callbacks = MakeCallbacks(std::make_index_sequence<kSlotCount>());
+bool SameName(const std::wstring& a, const std::wstring& b) {
+    return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                TRUE) == CSTR_EQUAL;
+}
 
-// The text of a data handle, up to its first NUL, as UTF-8.
-std::string DataText(HDDEDATA data) {
+// Requests, pokes and advise loops are not served: each gets a negative
+// acknowledgement naming its item, and the data of a poke or advise stays
+// the client's to free.
+void Refuse(HWND conversation, HWND client, UINT message, LPARAM lParam) {
+    UINT_PTR low = 0, item = HIWORD(lParam);
+    if (message == WM_DDE_ADVISE || message == WM_DDE_POKE) {
+        UnpackDDElParam(message, lParam, &low, &item);
+        FreeDDElParam(message, lParam);
+    }
+    const LPARAM ack = PackDDElParam(WM_DDE_ACK, 0, item);
+    if (!PostMessageW(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(conversation), ack)) FreeDDElParam(WM_DDE_ACK, ack);
+}
+
+LRESULT CALLBACK ListenerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_DDE_INITIATE) {
+        if (DdeServer::State* state = StateOf(window))
+            state->Initiate(reinterpret_cast<HWND>(wParam), LOWORD(lParam), HIWORD(lParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ConversationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    DdeServer::State* state = StateOf(window);
+    const HWND client = reinterpret_cast<HWND>(wParam);
+    switch (message) {
+    case WM_DDE_EXECUTE:
+        if (state) state->Execute(window, client, lParam);
+        return 0;
+    case WM_DDE_TERMINATE:
+        if (state) state->Terminate(window, client);
+        return 0;
+    case WM_DDE_REQUEST:
+    case WM_DDE_ADVISE:
+    case WM_DDE_UNADVISE:
+    case WM_DDE_POKE:
+        Refuse(window, client, message, lParam);
+        return 0;
+    default:
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+}
+
+bool RegisterWindowClasses() {
+    static const bool registered = [] {
+        WNDCLASSW listener{};
+        listener.lpfnWndProc = ListenerProc;
+        listener.hInstance = GetModuleHandleW(nullptr);
+        listener.lpszClassName = kListenerClass;
+        WNDCLASSW conversation = listener;
+        conversation.lpfnWndProc = ConversationProc;
+        conversation.lpszClassName = kConversationClass;
+        return RegisterClassW(&listener) != 0 && RegisterClassW(&conversation) != 0;
+    }();
+    return registered;
+}
+
+// The bytes of an execute command's memory; the memory stays the client's.
+std::string CommandBytes(HGLOBAL commands) {
+    const void* data = commands ? GlobalLock(commands) : nullptr;
     if (!data) return {};
-    const DWORD size = DdeGetData(data, nullptr, 0, 0);
-    if (size == 0) return {};
-    std::string bytes(size, '\0');
-    const DWORD got = DdeGetData(data, reinterpret_cast<LPBYTE>(bytes.data()), size, 0);
-    bytes.resize(got);
-    return DdeCommandText(bytes);
+    const std::string bytes(static_cast<const char*>(data), GlobalSize(commands));
+    GlobalUnlock(commands);
+    return bytes;
 }
 
 HDDEDATA CALLBACK ClientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
@@ -76,78 +140,87 @@ HCONV ConnectPatiently(DWORD instance, HSZ service, HSZ topic, HWND server) {
 
 }  // namespace
 
-HDDEDATA DdeServer::State::callback(UINT type, HCONV, HSZ name1, HSZ name2, HDDEDATA data) {
-    if (closing) return nullptr;
-    switch (type) {
-    case XTYP_CONNECT:
-        // name1: the topic asked for; name2: the service.
-        if (DdeCmpStringHandles(name1, topicName) != 0) return nullptr;
-        if (name2 && DdeCmpStringHandles(name2, serviceName) != 0) return nullptr;
-        return reinterpret_cast<HDDEDATA>(TRUE);
-    case XTYP_EXECUTE: {
-        if (DdeCmpStringHandles(name1, topicName) != 0) return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
-        const std::vector<std::string> lines = SplitMacroLines(DataText(data));
+// The topic must be this one; the application may be left open (0).
+bool DdeServer::State::Names(ATOM application, ATOM topicAsked) const {
+    if (!topicAsked || !SameName(AtomName(topicAsked), topic)) return false;
+    return !application || SameName(AtomName(application), service);
+}
+
+void DdeServer::State::Initiate(HWND client, ATOM application, ATOM topicAsked) {
+    if (closing || !IsWindow(client) || !Names(application, topicAsked)) return;
+    HWND conversation = CreateWindowW(kConversationClass, L"", WS_CHILD, 0, 0, 0, 0, listener, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+    if (!conversation) return;
+    SetWindowLongPtrW(conversation, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    conversations.push_back({conversation, client});
+    // The reply carries atoms of its own, which the client deletes.
+    SendMessageW(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(conversation),
+                 MAKELPARAM(GlobalAddAtomW(service.c_str()), GlobalAddAtomW(topic.c_str())));
+}
+
+void DdeServer::State::Execute(HWND conversation, HWND client, LPARAM commands) {
+    WORD status = 0;
+    if (!closing) {
+        const std::vector<std::string> lines =
+            SplitMacroLines(DdeCommandText(CommandBytes(reinterpret_cast<HGLOBAL>(commands))));
         try {
             if (onExecute) onExecute(lines);
+            status = 0x8000;  // fAck
         } catch (...) {
-            // Nothing may unwind into the system's DDE code.
-            return reinterpret_cast<HDDEDATA>(DDE_FNOTPROCESSED);
+            // Nothing may unwind into the message loop of whoever dispatched this.
         }
-        return reinterpret_cast<HDDEDATA>(DDE_FACK);
     }
-    case XTYP_DISCONNECT:
-        try {
-            if (onClose) onClose();
-        } catch (...) {
-        }
-        return nullptr;
-    default:
-        return nullptr;
+    // The acknowledgement hands the command's memory back to the client, which frees it.
+    const LPARAM ack = ReuseDDElParam(commands, WM_DDE_EXECUTE, WM_DDE_ACK, status, static_cast<UINT_PTR>(commands));
+    if (!PostMessageW(client, WM_DDE_ACK, reinterpret_cast<WPARAM>(conversation), ack))
+        FreeDDElParam(WM_DDE_ACK, ack);
+}
+
+void DdeServer::State::Terminate(HWND conversation, HWND client) {
+    const auto found = std::find_if(conversations.begin(), conversations.end(),
+                                    [&](const Conversation& c) { return c.window == conversation; });
+    if (found == conversations.end()) return;
+    conversations.erase(found);
+    PostMessageW(client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(conversation), 0);
+    DestroyWindow(conversation);
+    if (closing) return;
+    try {
+        if (onClose) onClose();
+    } catch (...) {
     }
 }
 
 DdeServer::DdeServer(const std::string& service, const std::string& topic, ExecuteHandler onExecute,
                      CloseHandler onClose)
     : state_(new State) {
-    state_->service = service;
-    state_->topic = topic;
+    state_->service = Widen(service);
+    state_->topic = Widen(topic);
     state_->onExecute = std::move(onExecute);
     state_->onClose = std::move(onClose);
-    for (int slot = 0; slot < kSlotCount; ++slot)
-        if (!slots[static_cast<std::size_t>(slot)]) {
-            state_->slot = slot;
-            break;
-        }
-    if (state_->slot < 0 || service.empty() || topic.empty()) return;
-    slots[static_cast<std::size_t>(state_->slot)] = state_;
-
-    const DWORD filters = APPCLASS_STANDARD | CBF_FAIL_ADVISES | CBF_FAIL_POKES | CBF_FAIL_REQUESTS |
-                          CBF_SKIP_REGISTRATIONS | CBF_SKIP_UNREGISTRATIONS;
-    if (DdeInitializeW(&state_->instance, callbacks[static_cast<std::size_t>(state_->slot)], filters, 0) !=
-        DMLERR_NO_ERROR) {
-        state_->instance = 0;
-        return;
-    }
-    state_->serviceName = DdeCreateStringHandleW(state_->instance, Widen(service).c_str(), CP_WINUNICODE);
-    state_->topicName = DdeCreateStringHandleW(state_->instance, Widen(topic).c_str(), CP_WINUNICODE);
-    if (state_->serviceName && state_->topicName)
-        state_->registered = DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_REGISTER) != nullptr;
+    if (service.empty() || topic.empty() || !RegisterWindowClasses()) return;
+    // Top-level, so that the clients' broadcast initiate reaches it; never shown.
+    state_->listener = CreateWindowExW(WS_EX_TOOLWINDOW, kListenerClass, state_->service.c_str(), WS_POPUP, 0, 0, 0,
+                                       0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (state_->listener)
+        SetWindowLongPtrW(state_->listener, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(state_));
 }
 
 DdeServer::~DdeServer() {
     state_->closing = true;
-    if (state_->instance) {
-        if (state_->registered) DdeNameService(state_->instance, state_->serviceName, nullptr, DNS_UNREGISTER);
-        if (state_->serviceName) DdeFreeStringHandle(state_->instance, state_->serviceName);
-        if (state_->topicName) DdeFreeStringHandle(state_->instance, state_->topicName);
-        DdeUninitialize(state_->instance);
+    // Each client learns that its conversation is over.
+    for (const State::Conversation& c : state_->conversations) {
+        PostMessageW(c.client, WM_DDE_TERMINATE, reinterpret_cast<WPARAM>(c.window), 0);
+        SetWindowLongPtrW(c.window, GWLP_USERDATA, 0);
+        DestroyWindow(c.window);
     }
-    if (state_->slot >= 0 && slots[static_cast<std::size_t>(state_->slot)] == state_)
-        slots[static_cast<std::size_t>(state_->slot)] = nullptr;
+    if (state_->listener) {
+        SetWindowLongPtrW(state_->listener, GWLP_USERDATA, 0);
+        DestroyWindow(state_->listener);
+    }
     delete state_;
 }
 
-bool DdeServer::registered() const { return state_->registered; }
+bool DdeServer::registered() const { return state_->listener != nullptr; }
 
 std::string DdeCommandText(std::string_view bytes) {
     if (bytes.size() % 2 == 0) {

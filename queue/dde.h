@@ -47,9 +47,9 @@ bool DdeExecute(const std::string& service, const std::string& topic, const std:
                 bool waitForEach, HWND server = nullptr);
 
 // The text of an execute command's bytes as UTF-8, up to its end (a NUL).
-// The system hands our server UTF-16 (an 8-bit command widened in this
-// process's code page; UTF-8 widened so is taken back to what was sent);
-// bytes that cannot be UTF-16 (an odd count, no 16-bit NUL) are taken as
-// 8-bit text: UTF-8 when they are valid UTF-8, otherwise the system's ANSI
-// code page.
+// Unicode clients (the shell) send UTF-16; the system may also widen an
+// 8-bit command in this process's code page (UTF-8 widened so is taken back
+// to what was sent); bytes that cannot be UTF-16 (an odd count, no 16-bit
+// NUL) are taken as 8-bit text: UTF-8 when they are valid UTF-8, otherwise
+// the system's ANSI code page.
 std::string DdeCommandText(std::string_view bytes);

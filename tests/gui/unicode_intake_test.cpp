@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shellapi.h>
 
 #include <algorithm>
 
@@ -17,6 +18,7 @@
 #include "queue/job_record.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
+#include "settings/shell_verbs.h"
 #include "tests/gui/intake_fixtures.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/started_program.h"
@@ -174,6 +176,59 @@ TEST(UnicodeProgramStart, TheCommandLineQueuesEveryName) {
     HWND window = WaitForWindow(quillet, "Quillet 0.99c");
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), files.QueuedRows());
+}
+
+TEST(UnicodeProgramStart, ASecondStartHandsEveryNameToTheRunningInstance) {
+    NamedFiles files;
+    StartedProgram first("quillet.exe", "", files.root);
+    ASSERT_TRUE(first.started());
+    HWND window = WaitForWindow(first, "Quillet 0.99c");
+    ASSERT_NE(window, nullptr);
+
+    StartedProgram second("quillet.exe", QuotedArguments(files.paths), files.root);
+    ASSERT_TRUE(second.started());
+    // The second start's DDE broadcast also reaches this process's windows: keep them answering.
+    PumpUntil([&] { return second.ended(0); }, 60000, second.handle());
+    EXPECT_EQ(second.exitCode(0), 0u) << "the second start ended by itself";
+    EXPECT_EQ(WaitForRows(first, window, files.paths.size()), files.QueuedRows());
+    EXPECT_FALSE(first.ended(0));
+}
+
+bool WaitForClassKey(const std::string& key, const StartedProgram& program) {
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        if (registry::classes::KeyExists(key)) return true;
+        if (WaitForSingleObject(program.handle(), 100) == WAIT_OBJECT_0) break;
+    }
+    return false;
+}
+
+TEST(UnicodeProgramStart, TheShellVerbQueuesEveryNameOverDde) {
+    NamedFiles files;
+    StartedProgram quillet("quillet.exe", "", files.root);
+    ASSERT_TRUE(quillet.started());
+    HWND window = WaitForWindow(quillet, "Quillet 0.99c");
+    ASSERT_NE(window, nullptr);
+    HWND shellSetting = FindChild(window, "Button", "Integrate into shell");
+    ASSERT_NE(shellSetting, nullptr);
+    SendMessageA(shellSetting, BM_CLICK, 0, 0);
+    const std::optional<std::string> wavClass = shell_verbs::RootKey({".wav", false});
+    ASSERT_TRUE(wavClass.has_value());
+    ASSERT_TRUE(WaitForClassKey(*wavClass + "\\shell\\Lame it\\ddeexec\\topic", quillet));
+
+    for (const std::string& path : files.paths) {
+        const std::wstring file = Widen(path);
+        SHELLEXECUTEINFOW execute{};
+        execute.cbSize = sizeof execute;
+        execute.fMask = SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
+        execute.lpVerb = L"Lame it";
+        execute.lpFile = file.c_str();
+        execute.nShow = SW_SHOWNORMAL;
+        EXPECT_TRUE(ShellExecuteExW(&execute)) << path << ": " << GetLastError();
+    }
+    EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), files.QueuedRows());
+
+    SendMessageA(shellSetting, BM_CLICK, 0, 0);
+    EXPECT_FALSE(quillet.ended(0)) << "no second instance took over the first";
 }
 
 }  // namespace
