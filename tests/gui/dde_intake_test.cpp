@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <ddeml.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -129,6 +130,47 @@ TEST(DdeChannel, NoConversationWithoutAServerForServiceAndTopic) {
     for (const Case& c : cases)
         EXPECT_FALSE(DdeExecute(c.service, c.topic, {"[\"C:\\x.wav\"]"}, true)) << c.service << " " << c.topic;
     EXPECT_TRUE(server.received().empty());
+}
+
+HDDEDATA CALLBACK IgnoringCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
+TEST(DdeChannel, RequestsPokesAndAdviseLoopsAreRefusedAtOnceAndTheConversationGoesOn) {
+    ServerThread server("IntakeTestRefusing", "testfiles");
+    ASSERT_TRUE(server.registered());
+    DWORD instance = 0;
+    ASSERT_EQ(DdeInitializeW(&instance, IgnoringCallback, APPCMD_CLIENTONLY, 0), static_cast<UINT>(DMLERR_NO_ERROR));
+    HSZ service = DdeCreateStringHandleW(instance, L"IntakeTestRefusing", CP_WINUNICODE);
+    HSZ topic = DdeCreateStringHandleW(instance, L"testfiles", CP_WINUNICODE);
+    HSZ item = DdeCreateStringHandleW(instance, L"files", CP_WINUNICODE);
+    HCONV conversation = DdeConnect(instance, service, topic, nullptr);
+    ASSERT_NE(conversation, nullptr);
+
+    char data[] = "data";
+    struct Case {
+        const char* what;
+        UINT type;
+        LPBYTE bytes;
+        DWORD size;
+    };
+    const Case cases[] = {{"request", XTYP_REQUEST, nullptr, 0},
+                          {"poke", XTYP_POKE, reinterpret_cast<LPBYTE>(data), sizeof data},
+                          {"advise loop", XTYP_ADVSTART, nullptr, 0}};
+    for (const Case& c : cases) {
+        const DWORD start = GetTickCount();
+        DWORD status = DDE_FACK;
+        DdeClientTransaction(c.bytes, c.size, conversation, item, CF_TEXT, c.type, 20000, &status);
+        EXPECT_EQ(status & DDE_FACK, 0u) << c.what << ": a negative acknowledgement";
+        EXPECT_LT(GetTickCount() - start, 10000u) << c.what << ": answered, not timed out";
+    }
+    char command[] = "[\"C:\\after.wav\"]";
+    EXPECT_NE(DdeClientTransaction(reinterpret_cast<LPBYTE>(command), sizeof command, conversation, nullptr, 0,
+                                   XTYP_EXECUTE, 20000, nullptr),
+              nullptr);
+    DdeDisconnect(conversation);
+    for (HSZ name : {service, topic, item}) DdeFreeStringHandle(instance, name);
+    DdeUninitialize(instance);
+    EXPECT_EQ(server.received(), (std::vector<std::vector<std::string>>{{"[\"C:\\after.wav\"]"}}));
+    EXPECT_TRUE(server.waitForCloses(1));
 }
 
 TEST_F(DdeIntakeTest, StartUpHandOverToItsOwnServerIsQueuedByTheMessageLoop) {
