@@ -143,11 +143,12 @@ int main() {
   STARTUPINFOW si = {};
   si.cb = sizeof si;
   PROCESS_INFORMATION pi = {};
-  // Starting a Unix program now and then fails on a busy machine; a few
-  // more tries cost nothing when it does not.
+  // Starting a Unix program now and then fails on a busy machine (a fork
+  // refused for a moment); tries spread over about seven seconds cost nothing
+  // when it does not.
   bool started = false;
-  for (int attempt = 0; attempt < 5 && !started; ++attempt) {
-    if (attempt > 0) Sleep(100);
+  for (DWORD attempt = 0, pause = 100; attempt < 7 && !started; ++attempt, pause = pause * 2 > 2000 ? 2000 : pause * 2) {
+    if (attempt > 0) Sleep(pause);
     started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi) != 0;
   }
   if (!started) fail(L"cannot start /bin/sh");
