@@ -36,6 +36,7 @@ EncoderPool::StartResult EncoderPool::begin(const RunSettings& settings) {
     stopping_ = false;
     halted_ = false;
     paused_ = false;
+    sharedClock_ = SharedClock();
     busy_ = true;
     const ClaimResult first = fill();
     busy_ = false;
@@ -73,6 +74,7 @@ ClaimResult EncoderPool::fill() {
         free->StartTick = clock_();
         // Until its first progress tick the job has run for no time.
         free->NowTick = free->StartTick;
+        free->ClockShareStart = sharedClock_.jobStarted(free->StartTick);
         startOrder_.push_back(static_cast<int>(free - slots_.data()));
         watcher_.watch(free->Process.process(), [this] { collectEnded(); });
         host_->JobStarted(*free);
@@ -117,6 +119,7 @@ void EncoderPool::finish(TNowEncoding& running) {
     const EncoderOutcome outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
     if (outcome == EncoderOutcome::Stopped) stopping_ = true;
     if (outcome == EncoderOutcome::Halted || outcome == EncoderOutcome::Failed) halted_ = true;
+    running.ClockShareMs = sharedClock_.jobEnded(clock_(), running.ClockShareStart);
     host_->JobEnded(running, outcome, code);
 }
 
@@ -152,11 +155,13 @@ void EncoderPool::stopAll() {
 
 void EncoderPool::pauseAll() {
     paused_ = true;
+    sharedClock_.pause(clock_());
     for (int index : startOrder_) slot(index).Process.suspend();
 }
 
 void EncoderPool::resumeAll(uint32_t pausedMs) {
     paused_ = false;
+    sharedClock_.resume(clock_());
     for (int index : startOrder_) {
         slot(index).Process.resume();
         slot(index).StartTick += pausedMs;

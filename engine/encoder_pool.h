@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/now_encoding.h"
+#include "engine/shared_clock.h"
 
 // The settings of one run, gathered from the window when Encode is clicked.
 struct RunSettings {
@@ -161,6 +162,7 @@ private:
     bool stopping_ = false;        // stopAll was asked: no further job starts
     bool halted_ = false;          // a job was given up: no further job starts
     bool paused_ = false;
+    SharedClock sharedClock_;      // each job's share of the batch clock
     bool busy_ = false;            // inside collectEnded or begin (a host call may be open)
     bool again_ = false;           // an end was signalled while busy or held
     int holds_ = 0;                // open Holds

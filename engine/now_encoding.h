@@ -22,6 +22,8 @@ struct TNowEncoding {
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause
     uint32_t NowTick = 0;            // tick of the latest progress tick, or of the job's end
+    double ClockShareStart = 0;      // the shared clock's credit at the launch (see SharedClock)
+    double ClockShareMs = 0;         // the job's share of the batch clock, once it has ended
     std::string OutName;             // the MP3 file the encoder writes
     OwnedHandle OutHandle;           // OutName opened for reading, shared, to read its growing size
 };

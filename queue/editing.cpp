@@ -281,11 +281,13 @@ void MainWindow::FilesMenuPopup() {
 }
 
 // A completed job's encoding time is part of the batch clock; when its row
-// goes, the clock's start moves later by that time. Other rows hold no time
-// there (a stopped job's time has already left it).
+// goes, the clock's start moves later by that time (by its share of it when it
+// ran beside other jobs). Other rows hold no time there (a stopped job's time
+// has already left it).
 void MainWindow::TakeOutOfBatchClock(const ui::ListItem* row) {
     if (!IsCompleted(row)) return;
-    if (const TFileData* job = Job(row)) BatchStartTick += static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
+    if (const TFileData* job = Job(row))
+        BatchStartTick += job->SharedClockMs ? *job->SharedClockMs : static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
 }
 
 void MainWindow::RemoveFileClick() {

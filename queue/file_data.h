@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/utf8.h"
@@ -97,6 +98,9 @@ public:
     bool Started = false;          // the encoder was launched for this job
     bool Encoded = false;          // the encoder ended with exit code 0
     int32_t EncodeSeconds = 0;
+    // Its part of the batch clock when it completed beside other jobs (see
+    // SharedClock); with one job at a time that part is EncodeSeconds.
+    std::optional<uint32_t> SharedClockMs;
     WaveGroup Wave;
     Mp3Group Mp3;
     TagGroup Tag;

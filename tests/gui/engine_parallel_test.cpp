@@ -79,6 +79,35 @@ TEST_F(ParallelEngineTest, TwoRowsRunAtOnceEachWithItsOwnProgress) {
     EXPECT_TRUE(shown.empty());
 }
 
+// Two jobs that ran side by side for 10 s each hold half of the batch's 10 s
+// each: removing both takes the 10 s off the clock, not 20 s.
+TEST_F(ParallelEngineTest, RemovedJobsThatRanTogetherTakeOnlyTheirShareOfTheBatchClock) {
+    MainWindow& w = OpenWithTwoSlots();
+    Queue("one.wav");
+    Queue("two.wav");
+    Queue("later.wav");
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(BothWriting());
+    tick += 10000;
+    w.Timer->fire();
+    // "later.wav" waits for a release that never comes: one job still runs.
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", temp.path("never").c_str());
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunUntil([&] { return IsCompleted(w.Queue->item(0)) && IsCompleted(w.Queue->item(1)); }));
+    ASSERT_EQ(StatusOf(0), "Completed in 00:00:10");
+    ASSERT_EQ(StatusOf(1), "Completed in 00:00:10");
+    tick += 2000;
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:12");
+
+    w.RemoveCompleted->click();
+    tick += 1000;
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar3->text(1), "00:00:03") << "the 10 s the two ran together left the clock once";
+}
+
 TEST_F(ParallelEngineTest, TheBatchEndsWithResetOnlyAfterItsLastJob) {
     MainWindow& w = OpenWithTwoSlots();
     Queue("quick.wav");
