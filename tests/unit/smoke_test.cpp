@@ -85,7 +85,7 @@ void start(const std::string& commandLine, Started& started) {
   std::string line = commandLine;
   ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW,
                              nullptr, nullptr, &si, &pi))
-      << commandLine;
+      << commandLine << " (error " << GetLastError() << ")";
   CloseHandle(pi.hThread);
   started.process = pi.hProcess;
 }
