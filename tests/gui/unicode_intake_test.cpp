@@ -1,11 +1,10 @@
 // Names in several scripts through the ways into the queue: the folder walk,
-// the command line, this program's DDE client, dropped files and a job list
-// saved and restored. The rows show the names, the jobs keep
+// the command line, a second start, this program's DDE client, dropped files
+// and a job list saved and restored (the shell verb: shell_verb_test.cpp). The rows show the names, the jobs keep
 // the paths byte for byte.
 
 #include <gtest/gtest.h>
 #include <windows.h>
-#include <shellapi.h>
 
 #include <algorithm>
 
@@ -18,7 +17,6 @@
 #include "queue/job_record.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
-#include "settings/shell_verbs.h"
 #include "tests/gui/intake_fixtures.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/started_program.h"
@@ -192,43 +190,6 @@ TEST(UnicodeProgramStart, ASecondStartHandsEveryNameToTheRunningInstance) {
     EXPECT_EQ(second.exitCode(0), 0u) << "the second start ended by itself";
     EXPECT_EQ(WaitForRows(first, window, files.paths.size()), files.QueuedRows());
     EXPECT_FALSE(first.ended(0));
-}
-
-bool WaitForClassKey(const std::string& key, const StartedProgram& program) {
-    for (int attempt = 0; attempt < 300; ++attempt) {
-        if (registry::classes::KeyExists(key)) return true;
-        if (WaitForSingleObject(program.handle(), 100) == WAIT_OBJECT_0) break;
-    }
-    return false;
-}
-
-TEST(UnicodeProgramStart, TheShellVerbQueuesEveryNameOverDde) {
-    NamedFiles files;
-    StartedProgram quillet("quillet.exe", "", files.root);
-    ASSERT_TRUE(quillet.started());
-    HWND window = WaitForWindow(quillet, "Quillet 0.99c");
-    ASSERT_NE(window, nullptr);
-    HWND shellSetting = FindChild(window, "Button", "Integrate into shell");
-    ASSERT_NE(shellSetting, nullptr);
-    SendMessageA(shellSetting, BM_CLICK, 0, 0);
-    const std::optional<std::string> wavClass = shell_verbs::RootKey({".wav", false});
-    ASSERT_TRUE(wavClass.has_value());
-    ASSERT_TRUE(WaitForClassKey(*wavClass + "\\shell\\Lame it\\ddeexec\\topic", quillet));
-
-    for (const std::string& path : files.paths) {
-        const std::wstring file = Widen(path);
-        SHELLEXECUTEINFOW execute{};
-        execute.cbSize = sizeof execute;
-        execute.fMask = SEE_MASK_FLAG_DDEWAIT | SEE_MASK_FLAG_NO_UI;
-        execute.lpVerb = L"Lame it";
-        execute.lpFile = file.c_str();
-        execute.nShow = SW_SHOWNORMAL;
-        EXPECT_TRUE(ShellExecuteExW(&execute)) << path << ": " << GetLastError();
-    }
-    EXPECT_EQ(WaitForRows(quillet, window, files.paths.size()), files.QueuedRows());
-
-    SendMessageA(shellSetting, BM_CLICK, 0, 0);
-    EXPECT_FALSE(quillet.ended(0)) << "no second instance took over the first";
 }
 
 }  // namespace
