@@ -88,8 +88,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
         slot.NowTick = Now();
         const auto seconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
         job.EncodeSeconds = seconds;
-        job.SharedClockMs.reset();
-        if (run.slots > 1) job.SharedClockMs = static_cast<uint32_t>(slot.ClockShareMs + 0.5);
+        job.SharedClockMs = run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
         SetJobState(*Queue, row, JobState::Completed, SecondsToText(seconds));
         SetProgressStage(*Queue, row, kLastProgressStage);
         slot.OutHandle.close();

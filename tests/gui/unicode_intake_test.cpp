@@ -1,7 +1,7 @@
 // Names in several scripts through the ways into the queue: the folder walk,
 // the command line, a second start, this program's DDE client, dropped files
-// and a job list saved and restored (the shell verb: shell_verb_test.cpp). The rows show the names, the jobs keep
-// the paths byte for byte.
+// and a job list saved and restored (the shell verb: shell_verb_test.cpp).
+// The rows show the names, the jobs keep the paths byte for byte.
 
 #include <gtest/gtest.h>
 #include <windows.h>
