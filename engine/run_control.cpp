@@ -10,6 +10,7 @@
 #include "app/seams.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"
+#include "settings/encoder_location.h"
 
 bool EncoderConsole = false;
 
@@ -42,7 +43,7 @@ void AttachEngineHandlers(MainWindow& window) {
 RunSettings MainWindow::GatherRunSettings() {
     if (!OutputFolder->text().empty()) OutputFolder->setText(WithTrailingBackslash(OutputFolder->text()));
     RunSettings run;
-    run.encoderPath = EncoderPath->text();
+    run.encoderPath = encoder_location::LocateEncoder(EncoderPath->text());
     run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();
     run.otherParams = OtherParam ? OtherParam->text() : std::string();
     run.targetFolder = OutputFolder->text();

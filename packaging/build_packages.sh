@@ -3,8 +3,9 @@
 #
 #   packaging/build_packages.sh BIN_DIR OUT_DIR
 #
-# BIN_DIR holds quillet.exe and fendrel.exe; OUT_DIR receives
-#   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, readme.txt)
+# BIN_DIR holds quillet.exe, fendrel.exe and the LAME encoder that ships
+# beside quillet (lame.exe, lame-license.txt); OUT_DIR receives
+#   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, lame.exe, readme.txt)
 #   Quillet-<version>-Fendrel-<version>-setup.exe      (NSIS, per-user install)
 # The versions come from app/version.h, as in the programs themselves.
 set -euo pipefail
@@ -28,8 +29,8 @@ if [ -z "$quillet_version" ] || [ -z "$fendrel_version" ] || [ -z "$quillet_numb
   echo "build_packages: no versions found in app/version.h" >&2
   exit 1
 fi
-for program in quillet fendrel; do
-  [ -f "$bin_dir/$program.exe" ] || { echo "build_packages: $bin_dir/$program.exe is missing" >&2; exit 1; }
+for file in quillet.exe fendrel.exe lame.exe lame-license.txt; do
+  [ -f "$bin_dir/$file" ] || { echo "build_packages: $bin_dir/$file is missing" >&2; exit 1; }
 done
 base="Quillet-$quillet_version-Fendrel-$fendrel_version"
 
@@ -38,9 +39,10 @@ trap 'rm -rf "$work"' EXIT
 # The readme in Windows line endings, for Notepad.
 sed 's/$/\r/' "$source_dir/packaging/readme.txt" >"$work/readme.txt"
 
-# Portable zip: one folder with both programs and the readme.
+# Portable zip: one folder with both programs, LAME and the readme.
 mkdir "$work/$base"
-cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$work/readme.txt" "$work/$base/"
+cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$bin_dir/lame.exe" "$bin_dir/lame-license.txt" "$work/readme.txt" \
+  "$work/$base/"
 rm -f "$out_dir/$base-portable.zip"
 (cd "$work" && zip -q -X -r "$out_dir/$base-portable.zip" "$base")
 echo "build_packages: $out_dir/$base-portable.zip"

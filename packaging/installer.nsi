@@ -1,7 +1,7 @@
 ; Setup program for Quillet and Fendrel, built with NSIS (makensis) by
 ; packaging/build_packages.sh, which passes:
 ;   /DSOURCE_DIR=...       the source tree (for the icon)
-;   /DBIN_DIR=...          folder holding quillet.exe and fendrel.exe
+;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, lame.exe and lame-license.txt
 ;   /DREADME=...           the readme text file
 ;   /DOUT_FILE=...         the setup program to write
 ;   /DQUILLET_VERSION=...  the versions as the window captions show them
@@ -60,6 +60,9 @@ Section "Programs"
   SetOutPath "$INSTDIR"
   File "${BIN_DIR}/quillet.exe"
   File "${BIN_DIR}/fendrel.exe"
+  ; The LAME encoder that quillet finds beside itself, with its licence.
+  File "${BIN_DIR}/lame.exe"
+  File "${BIN_DIR}/lame-license.txt"
   File "/oname=readme.txt" "${README}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -159,6 +162,8 @@ Section "Uninstall"
 
   Delete "$INSTDIR\quillet.exe"
   Delete "$INSTDIR\fendrel.exe"
+  Delete "$INSTDIR\lame.exe"
+  Delete "$INSTDIR\lame-license.txt"
   ; The unfinished job lists the programs keep beside themselves.
   Delete "$INSTDIR\quillet.dat"
   Delete "$INSTDIR\fendrel.dat"

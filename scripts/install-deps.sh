@@ -4,11 +4,15 @@
 # sources, Wine (64-bit only), Xvfb, LAME, SoX, ImageMagick, xdotool, ccache,
 # twm (the benchmark's window manager), NSIS and zip for the installer and
 # the portable zip, mutagen (an independent reader of the ID3 tags), and clang
-# with its fuzzer runtime for the native fuzz targets.
+# with its fuzzer runtime for the native fuzz targets. Then it builds what the
+# programs ship from Debian's source packages (scripts/build-lame.sh: lame.exe),
+# once into build/third_party.
 set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox imagemagick xdotool ccache twm nsis zip python3-mutagen clang libclang-rt-14-dev)
+          lame sox imagemagick xdotool ccache twm nsis zip python3-mutagen clang libclang-rt-14-dev
+          dpkg-dev make patch)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -16,19 +20,19 @@ for package in "${packages[@]}"; do
     missing+=("$package")
   fi
 done
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+if [ ${#missing[@]} -ne 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  run_as_root=()
+  if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+      echo "install-deps: run as root to install: ${missing[*]}" >&2
+      exit 1
+    fi
+    run_as_root=(sudo)
+  fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${run_as_root[@]}" apt-get update
+  "${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
 fi
 
-echo "install-deps: installing ${missing[*]}"
-run_as_root=()
-if [ "$(id -u)" -ne 0 ]; then
-  if ! command -v sudo >/dev/null; then
-    echo "install-deps: run as root to install: ${missing[*]}" >&2
-    exit 1
-  fi
-  run_as_root=(sudo)
-fi
-export DEBIAN_FRONTEND=noninteractive
-"${run_as_root[@]}" apt-get update
-"${run_as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+bash scripts/build-lame.sh

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/paths.h"
 #include "app/seams.h"
+#include "app/wide_calls.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
 
@@ -24,6 +25,18 @@ std::string DialogFolder(const std::string& encoderPath, const std::string& curr
     if (folderExists(folder)) return folder;
     const std::string parent = ParentFolder(folder);
     return parent.empty() ? currentFolder : parent;
+}
+
+std::string EncoderProgram(const std::string& pathText, const std::string& programFolder,
+                           const std::function<bool(const std::string&)>& fileExists) {
+    const bool bareName = !pathText.empty() && pathText.find_first_of("\\/:") == std::string::npos;
+    if (!bareName || programFolder.empty() || fileExists(pathText)) return pathText;
+    const std::string besideProgram = JoinPath(programFolder, pathText);
+    return fileExists(besideProgram) ? besideProgram : pathText;
+}
+
+std::string LocateEncoder(const std::string& pathText) {
+    return EncoderProgram(pathText, FolderOf(ModuleFileName()), FileExists);
 }
 
 std::optional<std::string> ReadVersionCaption(const std::string& executablePath) {
@@ -62,6 +75,6 @@ void MainWindow::PathButtonClick() {
 
 void MainWindow::ReadEncoderVersion() {
     if (!BEVersion) return;
-    if (const std::optional<std::string> caption = encoder_location::ReadVersionCaption(EncoderPath->text()))
+    if (const std::optional<std::string> caption = encoder_location::ReadVersionCaption(encoder_location::LocateEncoder(EncoderPath->text())))
         BEVersion->setCaption(*caption);
 }

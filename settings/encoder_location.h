@@ -27,6 +27,15 @@ std::string FolderPart(const std::string& path);
 std::string DialogFolder(const std::string& encoderPath, const std::string& currentFolder,
                          const std::function<bool(const std::string&)>& folderExists);
 
+// The encoder program that the path text names. A bare file name (the
+// default "Lame.exe" or "BladeEnc.exe") that is not in the current folder is
+// looked for beside the running program, where the downloads put the
+// encoder, and then given as that full path; any other text stays as it is.
+std::string EncoderProgram(const std::string& pathText, const std::string& programFolder,
+                           const std::function<bool(const std::string&)>& fileExists);
+// The same for this process: the current folder, then the program's folder.
+std::string LocateEncoder(const std::string& pathText);
+
 // The version banner's marker.
 inline constexpr std::string_view kVersionMarker = "=======";
 constexpr std::size_t kVersionBlockSize = 4096;

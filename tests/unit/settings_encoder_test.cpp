@@ -35,6 +35,29 @@ TEST(EncoderLocationTest, TheDialogStartsInTheEncodersFolderOrTheNearestKnownOne
     EXPECT_EQ(FolderPart("\\\\a.exe"), "\\\\");
 }
 
+TEST(EncoderLocationTest, ABareEncoderNameNotInTheCurrentFolderIsTakenFromBesideTheProgram) {
+    // Relative names are looked up in the current folder, as the launch does.
+    const std::set<std::string> existing = {"Here.exe", "C:\\Program\\Lame.exe", "C:\\Program\\Here.exe",
+                                            "C:\\Tools\\lame.exe"};
+    auto exists = [&](const std::string& file) { return existing.count(file) > 0; };
+    struct Case {
+        const char* text;
+        const char* program;
+    };
+    const Case cases[] = {
+        {"Lame.exe", "C:\\Program\\Lame.exe"},    // the default, shipped beside the program
+        {"Here.exe", "Here.exe"},                 // the current folder comes first
+        {"Gone.exe", "Gone.exe"},                 // nowhere: the launch says it is missing
+        {"C:\\Tools\\lame.exe", "C:\\Tools\\lame.exe"},  // a chosen encoder stays
+        {"C:\\Gone\\Lame.exe", "C:\\Gone\\Lame.exe"},
+        {"Sub\\Lame.exe", "Sub\\Lame.exe"},       // a relative folder is the user's own
+        {"C:Lame.exe", "C:Lame.exe"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(EncoderProgram(c.text, "C:\\Program\\", exists), c.program) << c.text;
+    EXPECT_EQ(EncoderProgram("Lame.exe", "", exists), "Lame.exe");
+}
+
 TEST(EncoderLocationTest, VersionCaptionsFromTheFourBytes) {
     struct Case {
         std::string bytes;
