@@ -3,8 +3,9 @@
 # own work. For each case it generates the WAV files, then measures the wall
 # time of
 #   1. a native loop of Debian's lame over the files (for reference);
-#   2. the baseline: bench_serial.exe under Wine starting the LAME wrapper with
-#      the same command lines as quillet, one after another, each waited for;
+#   2. the baseline: bench_serial.exe under Wine starting the lame.exe that
+#      ships beside quillet with the same command lines as quillet, one after
+#      another, each waited for;
 #   3. quillet.exe under Wine started on the folder, encoding all files as one
 #      batch that begins at once and closes the program at its end.
 # and prints the times and the ratio quillet / baseline.
@@ -31,57 +32,16 @@ cases=("$@")
 bench="$root/build/bench"
 bin="$root/build/bin"
 
-. tests/wine_session.sh
-# The program is measured as on a desktop, where a window manager runs: without
-# one, Wine waits about two seconds for every closing window's withdrawal that
-# nobody confirms, a cost no user sees. So without a display of its own the
-# benchmark starts Xvfb with twm.
-wm_pids=()
-stop_all() {
-  wine_session_stop
-  [ ${#wm_pids[@]} -eq 0 ] || kill "${wm_pids[@]}" 2>/dev/null || true
-}
-trap stop_all EXIT
-if [ -z "${DISPLAY:-}" ]; then
-  rm -f "$root/build/bench-display"
-  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$root/build/bench-display" </dev/null >/dev/null 2>&1 &
-  wm_pids+=($!)
-  for ((tries = 0; tries < 100; tries++)); do [ -s "$root/build/bench-display" ] && break; sleep 0.1; done
-  export DISPLAY=":$(tr -d '[:space:]' <"$root/build/bench-display")"
-  # Windows are placed at once instead of by the user's click.
-  printf 'RandomPlacement\nNoGrabServer\n' >"$root/build/bench-twmrc"
-  twm -f "$root/build/bench-twmrc" </dev/null >/dev/null 2>&1 &
-  wm_pids+=($!)
-fi
-# A prefix of its own: the settings below must not reach the tests' prefix.
-wine_session_start "$root/build/wineprefix-encode"
-
-# Wine shows the Unix root as drive Z:.
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
-
-wrapper=$(win "$bin/lame_wrapper.exe")
-key='HKCU\SOFTWARE\Kelvarin\Quillet'
-setting() { wine reg add "$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-; }
-# quillet's defaults (128 kbps, stereo, no target folder, no other
-# parameters), the encoder, the batch begun on enqueue, the program closing
-# itself at the end, and no saved job list left behind.
-setting LamePath "$wrapper"
-setting Autostart 1
-setting Close 1
-setting Shutdown 0
+. scripts/bench-session.sh
+bench_session_start
+# quillet's defaults (128 kbps, stereo), the lame.exe beside it, the batch
+# begun on enqueue, the program closing itself at the end (bench-session.sh);
 # JOB_SAVE=1 measures the same batches with "Job save" on (the recovery file
 # kept during the batch).
 setting Savelist "${JOB_SAVE:-0}"
-setting Bitrate 128
 setting Stereo 0
-setting VBR 0
-setting Output ""
-setting Other ""
-setting OffSpace 0
-setting OffOverwrite 0
 setting Parallel 1
+lame_exe=$(win "$bin/lame.exe")
 
 declare -A serial  # the serial baseline of each case, for the parallel table
 printf '%-12s %10s %12s %12s %8s %9s %13s\n' case "native s" "baseline s" "quillet s" ratio "extra s" "per file ms"
@@ -90,11 +50,7 @@ for entry in "${cases[@]}"; do
   count=${entry%%:*}
   seconds=${entry##*:}
   dir="$bench/${count}x${seconds}s"
-  rm -rf "$dir"
-  mkdir -p "$dir/in"
-  for ((i = 1; i <= count; i++)); do
-    sox -n -r 44100 -c 2 -b 16 "$dir/in/$(printf 'f%03d' "$i").wav" synth "$seconds" sine $((200 + i)) vol 0.5
-  done
+  bench_make_files "$dir" "$count" "$seconds"
   files=("$dir"/in/*.wav)
 
   start=$(now)
@@ -104,7 +60,7 @@ for entry in "${cases[@]}"; do
 
   : >"$dir/commands.txt"
   for f in "${files[@]}"; do
-    printf '"%s" -b 128 -m s "%s" "%s"\r\n' "$wrapper" "$(win "$f")" "$(win "${f%.wav}.mp3")" >>"$dir/commands.txt"
+    printf '"%s" -b 128 -m s "%s" "%s"\r\n' "$lame_exe" "$(win "$f")" "$(win "${f%.wav}.mp3")" >>"$dir/commands.txt"
   done
   start=$(now)
   wine "$bin/bench_serial.exe" "$(win "$dir/commands.txt")" >"$dir/baseline.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
@@ -116,14 +72,7 @@ for entry in "${cases[@]}"; do
   # A program that is not set up waits for the user: give up after ten
   # times the baseline.
   limit=$(awk -v b="$baseline" 'BEGIN { printf "%d", b * 10 + 60 }')
-  start=$(now)
-  if ! timeout "$limit" wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
-    echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read?)" >&2
-    exit 1
-  fi
-  quillet=$(elapsed "$start" "$(now)")
-  made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
-  [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; exit 1; }
+  quillet=$(bench_run_quillet "$dir" "$limit" "$dir/quillet.log") || exit 1
 
   serial[$entry]=$baseline
   rm -f "$dir"/in/*.mp3
@@ -156,14 +105,7 @@ for entry in "${cases[@]}"; do
   rm -f "$dir"/in/*.mp3
 
   limit=$(awk -v b="${serial[$entry]}" 'BEGIN { printf "%d", b * 10 + 60 }')
-  start=$(now)
-  if ! timeout "$limit" wine "$bin/quillet.exe" "$(win "$dir/in")" >"$dir/quillet-auto.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
-    echo "bench: quillet (Auto) did not finish the batch by itself within $limit s" >&2
-    exit 1
-  fi
-  quillet=$(elapsed "$start" "$(now)")
-  made=$(find "$dir/in" -name '*.mp3' -size +0 | wc -l)
-  [ "$made" -eq "$count" ] || { echo "bench: quillet (Auto) made $made of $count files" >&2; exit 1; }
+  quillet=$(bench_run_quillet "$dir" "$limit" "$dir/quillet-auto.log") || exit 1
 
   printf '%-12s %12.2f %12.2f %12.2f %10.3f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "$parallel" "$quillet" \
     "$(awk -v q="$quillet" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" \

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The main job: a real batch encode under Wine. Installs what is missing,
-# builds, makes a few short WAV and AIFF files, sets quillet up (the encoder is
-# Debian's LAME through the LAME wrapper; the batch starts on enqueue and the
-# program closes itself at its end), hands it a saved job list that gives each
+# builds, makes a few short WAV and AIFF files, sets quillet up (no encoder
+# chosen: it finds the lame.exe that ships beside it; the batch starts on
+# enqueue and the program closes itself at its end), hands it a saved job list that gives each
 # file an ID3 tag, and lets it encode. Then it lists the MP3 files with their
 # sizes and the tags at their ends. Without DISPLAY it runs on its own Xvfb
 # display; a screenshot taken during the batch goes to build/demo.png.
@@ -37,7 +37,8 @@ win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
 
 key='HKCU\SOFTWARE\Kelvarin\Quillet'
 setting() { wine reg add "$key" /v "$1" /t REG_SZ /d "$2" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-; }
-setting LamePath "$(win "$root/build/bin/lame_wrapper.exe")"
+# No encoder chosen, as after a fresh installation: quillet takes the lame.exe beside it.
+wine reg delete "$key" /v LamePath /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
 setting Autostart 1
 setting Close 1
 setting Shutdown 0
@@ -47,7 +48,7 @@ setting Stereo 1
 setting Output ""
 setting Other ""
 setting ID3v2 1
-echo "demo: quillet set up: LAME through the wrapper, J stereo 128 kbps, autostart, close on end"
+echo "demo: quillet set up: the LAME beside it, J stereo 128 kbps, autostart, close on end"
 
 # The saved job list quillet restores at start: each file with its options
 # and an ID3 tag. Integers are 32-bit little-endian, flags one byte, texts

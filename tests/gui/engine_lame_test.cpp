@@ -1,4 +1,4 @@
-// One batch with the real LAME encoder (Debian's, through the LAME wrapper):
+// One batch with the real LAME encoder (the lame.exe that ships beside quillet):
 // real audio in, an MP3 out that LAME itself decodes again, ending with the
 // job's 128-byte tag.
 
@@ -35,7 +35,7 @@ int RunAndWait(std::string commandLine) {
 }
 
 TEST_F(EngineTest, RealLameEncodesABatchIntoMp3FilesThatDecodeAndCarryTheirTags) {
-    MainWindow& w = Open(QuilletProfile(), kLameWrapper);
+    MainWindow& w = Open(QuilletProfile(), kLame);
     const std::string wav = temp.path("tone.wav");
     ASSERT_TRUE(audio_files::WriteWav(wav, 2.0, 440));
     w.DropFiles({wav});
@@ -67,7 +67,7 @@ TEST_F(EngineTest, RealLameEncodesABatchIntoMp3FilesThatDecodeAndCarryTheirTags)
 
     // LAME reads the file back into about two seconds of 16-bit stereo sound.
     const std::string decoded = temp.path("decoded.wav");
-    ASSERT_EQ(RunAndWait("\"" + kLameWrapper + "\" --quiet --decode \"" + temp.path("tone.mp3") + "\" \"" + decoded +
+    ASSERT_EQ(RunAndWait("\"" + kLame + "\" --quiet --decode \"" + temp.path("tone.mp3") + "\" \"" + decoded +
                          "\""),
               0);
     const std::vector<char> pcm = ReadAll(decoded);

@@ -54,7 +54,7 @@ TEST_F(EngineTest, QuilletHandsTheEncoderEveryNameAsItIsAndTheMp3KeepsIt) {
 }
 
 TEST_F(EngineTest, RealLameEncodesANonAsciiNameIntoAnMp3OfTheSameNameWithBothTags) {
-    MainWindow& w = Open(QuilletProfile(), kLameWrapper);
+    MainWindow& w = Open(QuilletProfile(), kLame);
     w.WritesId3v2 = true;
     const std::string stem = "\xD0\xA1\xD0\xBA\xD0\xB0\xD0\xB7\xD0\xBA\xD0\xB0 \xE9\x9B\xA8 \xF0\x9F\x8E\xB5";  // Сказка 雨 🎵
     ASSERT_TRUE(audio_files::WriteWav(temp.path(stem + ".wav"), 1.0, 440));

@@ -9,7 +9,9 @@
 #   1. The setup program, run silently (/S), installs both programs, the readme
 #      and the uninstaller under %LOCALAPPDATA%\Programs\Kelvarin, the Start-menu
 #      shortcuts and the Apps & Features entry.
-#   2. The installed quillet starts and shows its window; closed, it saves its settings.
+#   2. The installed quillet starts and shows its window; closed, it saves its
+#      settings. With no encoder chosen it encodes a WAV file with the lame.exe
+#      installed beside it.
 #   3. With shell verbs, settings and job lists of both programs in place (and a
 #      verb of another program beside them), the uninstaller, run silently,
 #      removes the files, the folder, the shortcuts, the entry, the verbs and
@@ -42,7 +44,7 @@ bash "$source_dir/packaging/build_packages.sh" "$bin_dir" "$work/dist" || { echo
 setup=$(ls "$work"/dist/*-setup.exe)
 zip=$(ls "$work"/dist/*-portable.zip)
 zip_lists() { zip -sf "$zip" | grep -q "/$1\$"; }
-for file in quillet.exe fendrel.exe readme.txt; do
+for file in quillet.exe fendrel.exe lame.exe lame-license.txt readme.txt; do
   check "the zip holds $file" zip_lists "$file"
 done
 
@@ -71,7 +73,7 @@ run reg delete 'HKCU\Software\Kelvarin' /f >/dev/null 2>&1
 # ---- 1. install ----
 run "$setup" /S
 check "setup ends with 0" [ $? -eq 0 ]
-for file in quillet.exe fendrel.exe readme.txt uninstall.exe; do
+for file in quillet.exe fendrel.exe lame.exe lame-license.txt readme.txt uninstall.exe; do
   check "installed $file" [ -f "$install_dir/$file" ]
 done
 check "installed quillet.exe is the built one" cmp -s "$install_dir/quillet.exe" "$bin_dir/quillet.exe"
@@ -105,6 +107,21 @@ if kill -0 "$quillet" 2>/dev/null; then
   kill "$quillet" 2>/dev/null
 fi
 wait "$quillet" 2>/dev/null
+
+# With no encoder chosen ("Lame.exe", and the current folder holds none) the
+# installed quillet encodes with the lame.exe beside it: the batch starts on
+# the file given and the program closes itself at its end.
+check "no encoder path is stored" reg_lacks 'HKCU\Software\Kelvarin\Quillet' /v LamePath
+run reg add 'HKCU\Software\Kelvarin\Quillet' /v Autostart /t REG_SZ /d 1 /f >/dev/null 2>&1
+run reg add 'HKCU\Software\Kelvarin\Quillet' /v Close /t REG_SZ /d 1 /f >/dev/null 2>&1
+rm -rf "$work/encode"
+mkdir -p "$work/encode"
+sox -n --comment "" -r 44100 -c 2 -b 16 "$work/encode/tone.wav" synth 1 sine 440 vol 0.5
+(cd "$work" && timeout 120 wine "$install_dir/quillet.exe" "$(run winepath -w "$work/encode/tone.wav" 2>/dev/null | tr -d '\r')" \
+  {WINE_SESSION_LOCK_FD}>&- </dev/null >/dev/null 2>&1)
+check "the installed quillet closed itself after the batch" [ $? -eq 0 ]
+check "the installed quillet encoded with the lame.exe beside it" \
+  [ "$(head -c 2 "$work/encode/tone.mp3" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffb ]
 
 # ---- 3. uninstall ----
 # What the programs leave: settings, job lists beside the executables, and the

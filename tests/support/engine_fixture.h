@@ -23,7 +23,8 @@
 namespace engine_test {
 
 inline const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
-inline const std::string kLameWrapper = TEST_BIN_DIR "\\lame_wrapper.exe";
+// The LAME encoder that ships beside quillet.
+inline const std::string kLame = TEST_BIN_DIR "\\lame.exe";
 
 struct Shown {
     std::string text;

@@ -1,7 +1,6 @@
 // The LAME command-line switches that take a value in the following argument,
-// shared by the test encoder and the LAME wrapper so both read a LAME command
-// line the same way: every other argument that does not start with '-' is a
-// file name.
+// so that the test encoder reads a LAME command line as LAME does: every other
+// argument that does not start with '-' is a file name.
 #pragma once
 
 #include <string_view>

@@ -1,7 +1,7 @@
 // The test set-up itself: the executables lie where TEST_BIN_DIR says, the
 // test encoder reads both encoder command lines and obeys its environment
-// variables, and the LAME wrapper turns a WAV file into an MP3 with the real
-// LAME. Other tests rely on all of this.
+// variables, and the lame.exe that ships beside quillet turns a WAV file into
+// an MP3, whatever script its name is in. Other tests rely on all of this.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -101,6 +101,23 @@ DWORD run(const std::string& commandLine) {
   return code;
 }
 
+// The same with a wide command line, as the programs start their encoders.
+DWORD runWide(std::wstring commandLine) {
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi))
+    return 0xDEAD;
+  Started started;
+  started.process = pi.hProcess;
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(started.process, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(started.process, &code);
+  return code;
+}
+
 // Sets the test encoder's environment variables for one test; children inherit them.
 class TestEncoderEnvironment : public ::testing::Test {
  protected:
@@ -122,7 +139,7 @@ TEST(TestBinDir, HoldsTheTestProgramTheProgramsAndTheTools) {
   char self[MAX_PATH];
   GetModuleFileNameA(nullptr, self, MAX_PATH);
   EXPECT_EQ(fs::path(self).parent_path(), fs::path(kBinDir));
-  for (const char* name : {"fendrel.exe", "quillet.exe", "test_encoder.exe", "lame_wrapper.exe"})
+  for (const char* name : {"fendrel.exe", "quillet.exe", "test_encoder.exe", "lame.exe"})
     EXPECT_TRUE(fs::is_regular_file(tool(name))) << name << " is not in " << kBinDir;
 }
 
@@ -212,16 +229,20 @@ TEST_F(TestEncoderEnvironment, HangingRunWritesItsFirstStepAndWaitsUntilTerminat
   EXPECT_EQ(fs::file_size(dir / "out.mp3"), 1280u) << "it went on writing";
 }
 
-TEST(LameWrapper, EncodesAWavFileWithTheRealLameAndReturnsItsExitCode) {
+TEST(Lame, EncodesAWavFileOfANameInAnyScriptAndReturnsItsExitCode) {
   TempFolder dir;
-  const std::string input = dir / "tone one.wav";
-  writeFile(input, wavFile(44100));
-  const std::string wrapper = quoted(tool("lame_wrapper.exe"));
+  // "Сказка 雨 🎵": Cyrillic, a CJK character and one outside the BMP.
+  const std::wstring stem = L"\u0421\u043a\u0430\u0437\u043a\u0430 \u96e8 \U0001F3B5";
+  const fs::path input = fs::path(dir.str()) / (stem + L".wav");
+  const fs::path output = fs::path(dir.str()) / (stem + L".mp3");
+  std::ofstream(input, std::ios::binary) << wavFile(44100);
+  const std::wstring lame = L"\"" + fs::path(tool("lame.exe")).wstring() + L"\"";
 
-  ASSERT_EQ(run(wrapper + " --silent -b 96 --tt \"C:\\not a path\" " + quoted(input) + " " +
-                quoted(dir / "tone one.mp3")),
+  ASSERT_EQ(runWide(lame + L" --silent -b 96 --tt \"C:\\not a path\" \"" + input.wstring() + L"\" \"" +
+                    output.wstring() + L"\""),
             0u);
-  const std::string mp3 = readFile(dir / "tone one.mp3");
+  std::ifstream in(output, std::ios::binary);
+  const std::string mp3(std::istreambuf_iterator<char>(in), {});
   ASSERT_GT(mp3.size(), 4000u);  // one second at 96 kbps: about 12000 bytes
   // The title tag (ID3v2, its size in 7-bit bytes) comes first, then the MPEG frames.
   size_t frame = 0;
@@ -234,7 +255,8 @@ TEST(LameWrapper, EncodesAWavFileWithTheRealLameAndReturnsItsExitCode) {
   EXPECT_EQ(static_cast<unsigned char>(mp3[frame + 1]) & 0xE0, 0xE0) << "no MPEG frame at " << frame;
   EXPECT_NE(mp3.find("C:\\not a path"), std::string::npos) << "the title did not reach lame unchanged";
 
-  EXPECT_NE(run(wrapper + " --silent " + quoted(dir / "missing.wav") + " " + quoted(dir / "missing.mp3")),
+  EXPECT_NE(run(quoted(tool("lame.exe")) + " --silent " + quoted(dir / "missing.wav") + " " +
+                quoted(dir / "missing.mp3")),
             0u);
 }
 
