@@ -69,6 +69,9 @@ void Control::setVisible(bool visible) {
 }
 
 void Control::setEnabled(bool enabled) {
+    // Each job's start enables the run buttons again: a call that changes
+    // nothing costs the window system nothing.
+    if (handle_ && enabled == enabled_) return;
     enabled_ = enabled;
     if (handle_) EnableWindow(handle_, enabled ? TRUE : FALSE);
 }
