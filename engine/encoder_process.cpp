@@ -2,21 +2,40 @@
 
 #include "app/utf8.h"
 
+bool EncoderProcess::IsPassingStartError(DWORD error) {
+    switch (error) {
+    case ERROR_INTERNAL_ERROR:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_COMMITMENT_LIMIT:
+        return true;
+    default:
+        return false;
+    }
+}
+
 DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags) {
     close();
-    // The command line reaches the encoder as UTF-16, so any name survives;
-    // CreateProcessW may write into it, so it gets a copy.
-    std::wstring writable = Widen(commandLine);
+    // The command line reaches the encoder as UTF-16, so any name survives.
+    const std::wstring wide = Widen(commandLine);
 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_MINIMIZE;
     PROCESS_INFORMATION info{};
-    // Suspended until it is in the job, so that nothing it starts escapes it.
-    if (!CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED, nullptr,
-                        nullptr, &startup, &info))
-        return GetLastError();
+    for (int attempt = 1;; ++attempt) {
+        // CreateProcessW may write into the command line: each try gets a copy.
+        std::wstring writable = wide;
+        // Suspended until it is in the job, so that nothing it starts escapes it.
+        if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED,
+                           nullptr, nullptr, &startup, &info))
+            break;
+        const DWORD error = GetLastError();
+        if (attempt == kStartAttempts || !IsPassingStartError(error)) return error;
+        Sleep(static_cast<DWORD>(25 * attempt * attempt));  // 25, 100, 225 ms
+    }
     process_ = OwnedHandle(info.hProcess);
     thread_ = OwnedHandle(info.hThread);
     processId_ = info.dwProcessId;

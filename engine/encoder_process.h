@@ -21,8 +21,17 @@ public:
     // current directory. Returns 0, or the system error code when the process
     // could not be created. Handles of an earlier run are closed first.
     // The process runs inside the program's encoder job (EncoderJob), so it
-    // never outlives the program.
+    // never outlives the program. A start that fails for a passing reason
+    // (IsPassingStartError) is tried again, up to kStartAttempts in all.
     DWORD start(const std::string& commandLine, DWORD creationFlags);
+
+    // Whether a failed process creation may succeed when tried again: the new
+    // process ended while it was being set up (seen about once in a thousand
+    // starts under Wine, when many processes start at once), or the system
+    // was short of memory or resources for a moment. A missing or unusable
+    // program fails every time.
+    static bool IsPassingStartError(DWORD error);
+    static constexpr int kStartAttempts = 4;
 
     bool started() const { return static_cast<bool>(process_); }
     HANDLE process() const { return process_.get(); }

@@ -2,7 +2,9 @@
 // programs start their encoders, and counts what went wrong. Each run must
 // end within the time-out (else it is a hang: ended by force and counted),
 // end with exit code 0 and leave an MP3 file that starts with an MPEG frame
-// or an ID3v2 tag.
+// or an ID3v2 tag. A process creation that fails for a passing reason is
+// tried again as the programs try it (EncoderProcess) and counted apart;
+// only a start that fails every time counts as a failed run.
 //
 //   encode_stress.exe ENCODER WAV WORK_FOLDER COUNT N TIMEOUT_MS
 //
@@ -16,6 +18,8 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "engine/encoder_process.h"
 
 namespace {
 
@@ -32,15 +36,27 @@ struct Run {
   ULONGLONG started = 0;
 };
 
-HANDLE Start(std::wstring commandLine) {
+int startRetries = 0;
+
+HANDLE Start(const std::wstring& commandLine) {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESHOWWINDOW;
   startup.wShowWindow = SW_MINIMIZE;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                      &startup, &info))
-    return nullptr;
+  for (int attempt = 1;; ++attempt) {
+    std::wstring writable = commandLine;
+    if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
+                       &startup, &info))
+      break;
+    const DWORD error = GetLastError();
+    std::fprintf(stderr, "encode_stress: a start failed, error %lu\n", error);
+    if (attempt == EncoderProcess::kStartAttempts || !EncoderProcess::IsPassingStartError(error)) {
+      SetLastError(error);
+      return nullptr;
+    }
+    ++startRetries;
+  }
   CloseHandle(info.hThread);
   return info.hProcess;
 }
@@ -130,7 +146,8 @@ int main(int argc, char** argv) {
     }
   }
   const double seconds = static_cast<double>(GetTickCount64() - begin) / 1000.0;
-  std::printf("encode_stress: %d runs, %d at once, %.1f s, %d hangs\n", count, slots, seconds, hangs);
+  std::printf("encode_stress: %d runs, %d at once, %.1f s, %d hangs, %d starts tried again\n", count, slots,
+              seconds, hangs, startRetries);
   std::printf("%d passed, %d failed\n", count - failed, failed);
   std::fflush(stdout);
   return failed == 0 ? 0 : 1;
