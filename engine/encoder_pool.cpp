@@ -49,6 +49,12 @@ EncoderPool::StartResult EncoderPool::begin(const RunSettings& settings) {
     return StartResult::Started;
 }
 
+void EncoderPool::refreshLaunchSettings(const RunSettings& settings) {
+    const int slots = settings_.slots;
+    settings_ = settings;
+    settings_.slots = slots;
+}
+
 ClaimResult EncoderPool::fill() {
     ClaimResult result = ClaimResult::Claimed;
     while (!stopping_ && !halted_ && runningCount() < settings_.slots) {

@@ -109,6 +109,10 @@ public:
     StartResult begin(const RunSettings& settings);
 
     const RunSettings& settings() const { return settings_; }
+    // The settings that each launch reads at its own moment (the encoder, its
+    // parameters, the target folder, the console switch) taken anew; the
+    // number of slots stays as the batch began.
+    void refreshLaunchSettings(const RunSettings& settings);
     bool active() const;       // at least one encoder runs
     int runningCount() const;
     bool stopping() const { return stopping_; }

@@ -17,6 +17,7 @@ bool EncoderProcess::IsPassingStartError(DWORD error) {
 
 DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags) {
     close();
+    creationFlags_ = creationFlags;
     // The command line reaches the encoder as UTF-16, so any name survives.
     const std::wstring wide = Widen(commandLine);
 

@@ -37,6 +37,8 @@ public:
     HANDLE process() const { return process_.get(); }
     HANDLE thread() const { return thread_.get(); }
     DWORD processId() const { return processId_; }
+    // The creation flags of the last start (kept after close).
+    DWORD creationFlags() const { return creationFlags_; }
 
     // True once the process has ended. The exit code alone cannot tell:
     // 259 is both "still running" and a code a process may end with.
@@ -62,4 +64,5 @@ private:
     OwnedHandle thread_;
     DWORD processId_ = 0;
     DWORD threadId_ = 0;
+    DWORD creationFlags_ = 0;
 };

@@ -68,6 +68,9 @@ bool MainWindow::IsOutputOfRunningJob(const std::string& path) {
 
 ClaimResult MainWindow::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
     const uint32_t kError = MB_OK | MB_ICONERROR;
+    // Each launch reads the settings as they are now: a change during the
+    // batch (the console switch, the encoder, its parameters) reaches the next job.
+    Pool.refreshLaunchSettings(GatherRunSettings());
     const RunSettings& run = Pool.settings();
     for (;;) {
         if (!FileExists(run.encoderPath)) {

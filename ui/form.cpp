@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include <commctrl.h>
+
+#include "ui/widgets.h"
 #include "ui/window_text.h"
 
 namespace ui {
@@ -150,9 +153,26 @@ void Application::waitForWork(DWORD timeoutMs) {
     MsgWaitForMultipleObjectsEx(count, handles.data(), timeoutMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
+namespace {
+
+// Ctrl+Tab and Ctrl+Shift+Tab switch the pages of the window's page control,
+// wherever the focus is in it.
+bool SwitchPages(HWND top, const MSG& message) {
+    if (!top || message.message != WM_KEYDOWN || message.wParam != VK_TAB || GetKeyState(VK_CONTROL) >= 0)
+        return false;
+    HWND tabs = FindWindowExW(top, nullptr, WC_TABCONTROLW, nullptr);
+    auto* pages = dynamic_cast<PageControl*>(Control::fromHandle(tabs));
+    if (!pages) return false;
+    pages->selectNextPage(GetKeyState(VK_SHIFT) < 0);
+    return true;
+}
+
+}  // namespace
+
 bool Application::dispatch(MSG& message) {
     if (message.message == WM_QUIT) return false;
     HWND top = GetAncestor(message.hwnd, GA_ROOT);
+    if (SwitchPages(top, message)) return true;
     if (top && IsDialogMessageW(top, &message)) return true;
     TranslateMessage(&message);
     DispatchMessageW(&message);

@@ -34,6 +34,9 @@ public:
     void waitForWork(DWORD timeoutMs = INFINITE);
     // Runs the message loop until the main form closes.
     void run();
+    // Dispatches one message as the loop does, with the dialog keys and the
+    // page switch (Ctrl+Tab); false for WM_QUIT.
+    bool dispatch(MSG& message);
 
     // Watched handles (a child process, ...): the loop runs the callback once
     // as soon as the handle is signalled, removing the handle first. A handle
@@ -63,8 +66,6 @@ private:
     // Runs the callback of the first signalled watched handle; false when none is.
     bool runSignalled();
     void runCallback(std::function<void()>& callback);
-    // Dispatches one message; false for WM_QUIT.
-    bool dispatch(MSG& message);
     std::vector<Watched> watched_;
     std::string title_;
     HWND handle_ = nullptr;

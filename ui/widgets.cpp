@@ -182,6 +182,13 @@ void PageControl::setActivePage(Panel* page) {
     if (handle_) SendMessageW(handle_, TCM_SETCURSEL, active_, 0);
 }
 
+void PageControl::selectNextPage(bool backwards) {
+    if (pages_.size() < 2) return;
+    const int count = pageCount();
+    setActivePage(pages_[static_cast<size_t>((active_ + (backwards ? count - 1 : 1)) % count)]);
+    if (OnChange) OnChange();
+}
+
 bool PageControl::handleNotify(NMHDR* header, LRESULT& result) {
     if (header->code != TCN_SELCHANGE) return false;
     const auto index = static_cast<int>(SendMessageW(handle_, TCM_GETCURSEL, 0, 0));

@@ -103,6 +103,9 @@ public:
     Panel* page(int index) const { return pages_[static_cast<size_t>(index)]; }
     Panel* activePage() const { return pages_.empty() ? nullptr : pages_[static_cast<size_t>(active_)]; }
     void setActivePage(Panel* page);
+    // The next page (the previous one when backwards), from the last to the
+    // first and round, as a click on its tab selects it.
+    void selectNextPage(bool backwards);
     std::function<void()> OnChange;
 
     bool handleNotify(NMHDR* header, LRESULT& result) override;

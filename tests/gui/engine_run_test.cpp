@@ -4,6 +4,8 @@
 
 #include "tests/support/engine_fixture.h"
 
+#include "app/files.h"
+
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 
@@ -23,6 +25,46 @@ std::string LastBytes(const std::string& path, std::size_t n) {
     CloseHandle(file);
     bytes.resize(read);
     return bytes;
+}
+
+std::string ReadText(const std::string& path) {
+    std::string text;
+    ReadWholeFile(path, text);
+    return text;
+}
+
+// The launch reads the console switch and the free parameters when it starts
+// each job: a change while the first job runs reaches the second.
+TEST_F(EngineTest, SettingsChangedDuringABatchReachTheNextLaunch) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("first.wav");
+    Queue("second.wav");
+    const bool console = EncoderConsole;
+    EncoderConsole = false;
+    w.OtherParam->setText("--before");
+    const std::string release = temp.path("release");
+    const std::string log = temp.path("runs.log");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_LOG", log.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return ReadText(log).find("first.wav") != std::string::npos; }));
+    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(DETACHED_PROCESS));
+
+    EncoderConsole = true;
+    w.OtherParam->setText("--after");
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    EncoderConsole = console;
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(CREATE_DEFAULT_ERROR_MODE))
+        << "the second job got a console";
+    const std::string runs = ReadText(log);
+    const std::size_t second = runs.find('\n');
+    ASSERT_NE(second, std::string::npos) << runs;
+    EXPECT_NE(runs.substr(0, second).find("--before"), std::string::npos) << runs;
+    EXPECT_NE(runs.substr(second).find("--after"), std::string::npos) << runs;
+    EXPECT_NE(runs.substr(second).find("second.wav"), std::string::npos) << runs;
+    EXPECT_EQ(StatusOf(1).rfind("Completed in ", 0), 0u) << StatusOf(1);
 }
 
 TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {

@@ -128,6 +128,35 @@ TEST_F(MainWindowTest, CompactModeLeavesTheToolBarAtTheBottomOfTheClientArea) {
     EXPECT_EQ(window.MinPanel->top() + window.MinPanel->height(), 365);
 }
 
+// Ctrl+Tab and Ctrl+Shift+Tab switch the two pages from wherever the focus
+// is, as in every window with tabs; a plain Tab still moves the focus.
+TEST_F(MainWindowTest, CtrlTabSwitchesThePagesBothWays) {
+    MainWindow window(QuilletProfile());
+    window.FormCreate();
+    ui::Application& application = ui::Application::instance();
+    auto press = [&](HWND target, bool control, bool shift) {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        keys[VK_CONTROL] = control ? 0x80 : 0;
+        keys[VK_SHIFT] = shift ? 0x80 : 0;
+        SetKeyboardState(keys);
+        MSG tab{target, WM_KEYDOWN, VK_TAB, 0, 0, {}};
+        application.dispatch(tab);
+        keys[VK_CONTROL] = keys[VK_SHIFT] = 0;
+        SetKeyboardState(keys);
+    };
+    ASSERT_EQ(window.Main->activePage(), window.Files);
+    press(window.Queue->handle(), true, false);
+    EXPECT_EQ(window.Main->activePage(), window.Defaults);
+    EXPECT_TRUE(window.isSettingsPageShown());
+    press(window.EncoderPath->handle(), true, false);
+    EXPECT_EQ(window.Main->activePage(), window.Files) << "from the last page round to the first";
+    press(window.Queue->handle(), true, true);
+    EXPECT_EQ(window.Main->activePage(), window.Defaults) << "Ctrl+Shift+Tab goes back";
+    press(window.EncoderPath->handle(), false, false);
+    EXPECT_EQ(window.Main->activePage(), window.Defaults) << "a plain Tab leaves the page";
+}
+
 TEST_F(MainWindowTest, CloseAsksOnlyWhileABatchRuns) {
     int questions = 0;
     int answer = IDNO;
