@@ -306,8 +306,8 @@ void MainWindow::BuildMenus() {
         entry->setChecked(depth == 0);
     }
     ParallelMenu = own<ui::PopupMenu>("ParallelMenu");
-    for (const int parallel : {1, 2, 3, 4, 6, 8, 12, 16, 0}) {
-        ui::MenuItem* entry = ParallelMenu->add("", parallel == 0 ? "Auto" : std::to_string(parallel),
+    for (const int parallel : {1, 2, 3, 4, 6, 8, 12, kMaxParallelJobs, kAutoParallelJobs}) {
+        ui::MenuItem* entry = ParallelMenu->add("", settings::ParallelJobsCaption(parallel),
                                                 menu_tags::MenuTag(menu_tags::kParallel, parallel));
         entry->setRadioItem(true);
         entry->setChecked(parallel == 1);

@@ -12,7 +12,7 @@ enum Group {
     kTree = 6,      // code 1..4: tree depth 0..3
     kStereo = 7,    // code 1..: channel-mode index 0..
     kRecent = 8,    // code 0..4: position of a recent target folder
-    kParallel = 9,  // code: encoders at once 1..16, 0 = one per logical processor
+    kParallel = 9,  // code: encoders at once (engine/parallel_jobs.h), 0 = one per logical processor
 };
 
 constexpr int kGroupSize = 1000;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/now_encoding.h"
+#include "engine/parallel_jobs.h"
 #include "engine/shared_clock.h"
 
 // The settings of one run, gathered from the window when Encode is clicked.
@@ -92,7 +93,7 @@ struct SlotSnapshot {
 
 class EncoderPool {
 public:
-    static constexpr int kMaxSlots = 16;
+    static constexpr int kMaxSlots = kMaxParallelJobs;
 
     // clock: the millisecond tick count of the jobs' start ticks.
     EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock);

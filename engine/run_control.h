@@ -20,6 +20,6 @@ public:
     void unwatch(HANDLE handle) override;
 };
 
-// The encoders at once for the stored "Parallel jobs" value (0: one per
-// logical processor, at most EncoderPool::kMaxSlots).
+// The encoders at once for the stored "Parallel jobs" value (kAutoParallelJobs:
+// one per logical processor, at most kMaxParallelJobs).
 int SlotsFor(int parallelJobs);

@@ -138,7 +138,7 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
         RecentFolderClick(code);
         return;
     case kParallel:
-        if (code < 0 || code > EncoderPool::kMaxSlots) return;
+        if (code < kAutoParallelJobs || code > kMaxParallelJobs) return;
         entry.setChecked(true);
         ParallelJobs = code;
         ParallelButton->setCaption(settings::ParallelJobsCaption(code));

@@ -37,8 +37,9 @@ for program in quillet fendrel; do
   [ -n "$window" ] || { echo "screenshots: no $program window" >&2; kill "$pid"; exit 1; }
   sleep 2
   import -window "$window" "$out/$program-$dpi-files.png"
-  # The "Settings" tab sits right of the "Files" tab at the top of the client area.
-  xdotool mousemove --window "$window" "$(scale 82)" "$(scale 10)" click 1
+  # Ctrl+Tab shows the next page, "Settings".
+  xdotool windowfocus --sync "$window" key ctrl+Tab 2>/dev/null ||
+    xdotool mousemove --window "$window" "$(scale 82)" "$(scale 10)" click 1
   sleep 1
   import -window "$window" "$out/$program-$dpi-settings.png"
   echo "screenshots: $out/$program-$dpi-*.png"

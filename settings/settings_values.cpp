@@ -69,12 +69,14 @@ Position CentredPosition(int screenWidth, int screenHeight, int windowWidth, int
 
 int32_t ParallelJobsOf(const std::optional<std::string>& text) {
     if (!text) return kDefaultParallelJobs;
-    for (int32_t parallel = 0; parallel <= 16; ++parallel)
+    for (int32_t parallel = kAutoParallelJobs; parallel <= kMaxParallelJobs; ++parallel)
         if (*text == std::to_string(parallel)) return parallel;
     return kDefaultParallelJobs;
 }
 
-std::string ParallelJobsCaption(int32_t parallel) { return parallel == 0 ? "Auto" : std::to_string(parallel); }
+std::string ParallelJobsCaption(int32_t parallel) {
+    return parallel == kAutoParallelJobs ? "Auto" : std::to_string(parallel);
+}
 
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
     SettingsValues values;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "engine/parallel_jobs.h"
 #include "settings/program.h"
 #include "settings/registry.h"
 
@@ -39,10 +40,11 @@ constexpr int32_t kDefaultBitrate = 128;
 constexpr int32_t kDefaultStereo = 0;
 constexpr int32_t kDefaultPriority = 2;
 constexpr int32_t kDefaultVbr = 0;
-// "Parallel jobs": encoders at once, 1 to 16, or 0 for one per logical processor ("Auto").
+// "Parallel jobs" (engine/parallel_jobs.h): one job after another by default.
 constexpr int32_t kDefaultParallelJobs = 1;
 
-// A stored "Parallel jobs" value: the text "0" to "16" exactly; anything else is 1.
+// A stored "Parallel jobs" value: the text of a number from kAutoParallelJobs
+// to kMaxParallelJobs exactly ("0" to "16"); anything else is the default.
 int32_t ParallelJobsOf(const std::optional<std::string>& text);
 // "Auto" for 0, else the number.
 std::string ParallelJobsCaption(int32_t parallel);

@@ -143,9 +143,11 @@ bool DropDownButton::handleDrawItem(DRAWITEMSTRUCT* draw) {
     SetBkMode(draw->hDC, TRANSPARENT);
     SetTextColor(draw->hDC, GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT));
     HGDIOBJ oldFont = SelectObject(draw->hDC, defaultFont());
-    // A button without a caption is all arrow.
-    const bool arrowOnly = caption_.empty() && area.right - area.left < 30;
-    const int arrowWidth = arrowOnly || area.right - area.left >= 30 ? 10 : 0;
+    // A button without a caption is all arrow. Sizes are layout pixels, scaled
+    // with the screen as the rest of the window is.
+    const int width = area.right - area.left;
+    const bool arrowOnly = caption_.empty() && width < Scale(30);
+    const int arrowWidth = arrowOnly || width >= Scale(30) ? Scale(10) : 0;
     RECT text = area;
     text.right -= arrowWidth;
     if (pushed) OffsetRect(&text, 1, 1);
@@ -154,9 +156,10 @@ bool DropDownButton::handleDrawItem(DRAWITEMSTRUCT* draw) {
               DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
     SelectObject(draw->hDC, oldFont);
     if (arrowWidth) {
-        const int cx = (arrowOnly ? (area.left + area.right) / 2 : area.right - 9) + (pushed ? 1 : 0);
+        const int cx = (arrowOnly ? (area.left + area.right) / 2 : area.right - Scale(9)) + (pushed ? 1 : 0);
         const int cy = (area.top + area.bottom) / 2 + (pushed ? 1 : 0);
-        const POINT arrow[3] = {{cx - 3, cy - 1}, {cx + 3, cy - 1}, {cx, cy + 2}};
+        const int half = Scale(3);
+        const POINT arrow[3] = {{cx - half, cy - Scale(1)}, {cx + half, cy - Scale(1)}, {cx, cy - Scale(1) + half}};
         HBRUSH brush = GetSysColorBrush(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
         HGDIOBJ oldBrush = SelectObject(draw->hDC, brush);
         HGDIOBJ oldPen = SelectObject(draw->hDC, GetStockObject(NULL_PEN));

@@ -95,10 +95,11 @@ void Panel::paint() {
         RECT frame = area;
         frame.top += textSize.cy / 2;
         DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
-        RECT label{8, 0, 8 + textSize.cx + 4, textSize.cy};
+        // The caption's place in layout pixels, scaled as its font is.
+        RECT label{Scale(8), 0, Scale(8) + textSize.cx + Scale(4), textSize.cy};
         FillRect(dc, &label, GetSysColorBrush(COLOR_BTNFACE));
         SetBkMode(dc, TRANSPARENT);
-        TextOutW(dc, 10, 0, caption.c_str(), static_cast<int>(caption.size()));
+        TextOutW(dc, Scale(10), 0, caption.c_str(), static_cast<int>(caption.size()));
         SelectObject(dc, oldFont);
     }
     EndPaint(handle_, &paintStruct);

@@ -14,7 +14,7 @@
 
 uintptr_t __stack_chk_guard = 0x2B992DDFA232u;
 
-static void __attribute__((constructor(0))) stack_guard_setup(void)
+static void __attribute__((constructor)) stack_guard_setup(void)
 {
     FILETIME now;
     LARGE_INTEGER counter;
