@@ -9,8 +9,8 @@
 # WAV files. Debian's lame reads its input through libsndfile; lame.exe uses
 # LAME's own reader, which centres each unsigned 8-bit sample by setting the
 # byte below it to 0x7F (frontend/get_audio.c, unpack_read_samples), a step
-# of 127/32768 that libsndfile does not add. There the files must have the
-# same size (the same frames), not the same bytes.
+# of 127/32768 that libsndfile does not add. There the files must hold the
+# same frames (decoded, the same number of samples), not the same bytes.
 #
 #   tests/lame/same_as_debian_test.sh BIN_DIR WORK_DIR
 set -uo pipefail
@@ -31,7 +31,8 @@ rm -rf "$work/files"
 mkdir -p "$work/files"
 cd "$work/files"
 # name: SoX's output options and its synth effect (a tone over noise keeps
-# the quantizer busy; SoX's noise is the same on every run).
+# the quantizer busy; SoX's noise is the same on every run, and -D leaves out
+# the dither, which is not).
 fixtures=(
   "cd.wav|-r 44100 -c 2 -b 16|synth 4 sine 440 pinknoise vol 0.5"
   "mono48.wav|-r 48000 -c 1 -b 16|synth 3 sine 1000 whitenoise vol 0.3"
@@ -48,7 +49,7 @@ fixtures=(
 for entry in "${fixtures[@]}"; do
   IFS='|' read -r name format effect <<<"$entry"
   # shellcheck disable=SC2086
-  sox -n --comment "" $format "$name" $effect 2>/dev/null || { echo "FAIL: sox $name" >&2; exit 1; }
+  sox -D -n --comment "" $format "$name" $effect 2>/dev/null || { echo "FAIL: sox $name" >&2; exit 1; }
 done
 
 . "$tests_dir/wine_session.sh"
@@ -74,10 +75,12 @@ compare() {
     echo "FAIL: $input $*: exit codes $debian (Debian) and $windows (lame.exe)" >&2
     failures=$((failures + 1))
   elif [ "$input" = eight.wav ]; then
-    if [ "$(stat -c %s "debian-$output")" -eq "$(stat -c %s "windows-$output")" ]; then
-      echo "ok: $input $* (8-bit: the same size, $(stat -c %s "debian-$output") bytes)"
+    lame --quiet --decode "debian-$output" debian-decoded.wav && lame --quiet --decode "windows-$output" windows-decoded.wav
+    local samples="$(stat -c %s debian-decoded.wav) and $(stat -c %s windows-decoded.wav) bytes decoded"
+    if [ "$(stat -c %s debian-decoded.wav)" -eq "$(stat -c %s windows-decoded.wav)" ]; then
+      echo "ok: $input $* (8-bit: the same frames, $samples)"
     else
-      echo "FAIL: $input $*: 8-bit, $sizes" >&2
+      echo "FAIL: $input $*: 8-bit, $sizes, $samples" >&2
       failures=$((failures + 1))
     fi
   elif ! cmp -s "debian-$output" "windows-$output"; then
