@@ -1,10 +1,11 @@
 #pragma once
 // The encoder pool: runs a batch's jobs on up to N encoder processes at once,
 // in queue order. It knows neither the window nor its controls. It gets the
-// run's settings once, asks its host for each next job (checked and prepared,
-// every question answered), launches the encoder, waits for its end through
-// the watched-handle loop (injected), and reports the job's start and end
-// and the batch's end back to the host. The host's reports are the places
+// run's settings at its start (and anew from the host at each claim), asks
+// its host for each next job (checked and prepared, every question
+// answered), launches the encoder, waits for its end through the
+// watched-handle loop (injected), and reports the job's start and end and
+// the batch's end back to the host. The host's reports are the places
 // where a job's end and a batch's end are handled.
 //
 // Reentrance: the host may open a modal question inside a report or a claim,
@@ -23,7 +24,8 @@
 #include "engine/parallel_jobs.h"
 #include "engine/shared_clock.h"
 
-// The settings of one run, gathered from the window when Encode is clicked.
+// The settings of one run, gathered from the window when Encode is clicked
+// and again as each job is claimed (refreshLaunchSettings).
 struct RunSettings {
     std::string encoderPath;
     std::string encoderVersion;  // BladeEnc's version text ("v 0.94"); empty where unknown
