@@ -27,6 +27,7 @@ DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags)
     startup.wShowWindow = SW_MINIMIZE;
     PROCESS_INFORMATION info{};
     for (int attempt = 1;; ++attempt) {
+        startAttempts_ = attempt;
         // CreateProcessW may write into the command line: each try gets a copy.
         std::wstring writable = wide;
         // Suspended until it is in the job, so that nothing it starts escapes it.

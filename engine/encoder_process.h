@@ -37,8 +37,9 @@ public:
     HANDLE process() const { return process_.get(); }
     HANDLE thread() const { return thread_.get(); }
     DWORD processId() const { return processId_; }
-    // The creation flags of the last start (kept after close).
+    // The creation flags of the last start, and the tries it took (kept after close).
     DWORD creationFlags() const { return creationFlags_; }
+    int startAttempts() const { return startAttempts_; }
 
     // True once the process has ended. The exit code alone cannot tell:
     // 259 is both "still running" and a code a process may end with.
@@ -65,4 +66,5 @@ private:
     DWORD processId_ = 0;
     DWORD threadId_ = 0;
     DWORD creationFlags_ = 0;
+    int startAttempts_ = 0;
 };

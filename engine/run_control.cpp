@@ -41,7 +41,9 @@ void AttachEngineHandlers(MainWindow& window) {
 }
 
 RunSettings MainWindow::GatherRunSettings() {
-    if (!OutputFolder->text().empty()) OutputFolder->setText(WithTrailingBackslash(OutputFolder->text()));
+    // Read at every claim: the box is written only when the backslash is missing.
+    const std::string& folder = OutputFolder->text();
+    if (!folder.empty() && folder != WithTrailingBackslash(folder)) OutputFolder->setText(WithTrailingBackslash(folder));
     RunSettings run;
     run.encoderPath = encoder_location::LocateEncoder(EncoderPath->text());
     run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();

@@ -2,9 +2,10 @@
 // programs start their encoders, and counts what went wrong. Each run must
 // end within the time-out (else it is a hang: ended by force and counted),
 // end with exit code 0 and leave an MP3 file that starts with an MPEG frame
-// or an ID3v2 tag. A process creation that fails for a passing reason is
-// tried again as the programs try it (EncoderProcess) and counted apart;
-// only a start that fails every time counts as a failed run.
+// or an ID3v2 tag. Each run is started by the programs' own EncoderProcess
+// (detached, in the encoder job, a start that fails for a passing reason
+// tried again); such tries are counted apart, and only a start that fails
+// every time counts as a failed run.
 //
 //   encode_stress.exe ENCODER WAV WORK_FOLDER COUNT N TIMEOUT_MS
 //
@@ -16,50 +17,20 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/utf8.h"
 #include "engine/encoder_process.h"
 
 namespace {
 
-std::wstring Widen(const char* text) {
-  const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-  std::wstring wide(size > 0 ? size - 1 : 0, L'\0');
-  if (size > 1) MultiByteToWideChar(CP_UTF8, 0, text, -1, wide.data(), size);
-  return wide;
-}
-
 struct Run {
-  HANDLE process = nullptr;
+  std::unique_ptr<EncoderProcess> process;
   int index = 0;
   ULONGLONG started = 0;
 };
-
-int startRetries = 0;
-
-HANDLE Start(const std::wstring& commandLine) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESHOWWINDOW;
-  startup.wShowWindow = SW_MINIMIZE;
-  PROCESS_INFORMATION info{};
-  for (int attempt = 1;; ++attempt) {
-    std::wstring writable = commandLine;
-    if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                       &startup, &info))
-      break;
-    const DWORD error = GetLastError();
-    std::fprintf(stderr, "encode_stress: a start failed, error %lu\n", error);
-    if (attempt == EncoderProcess::kStartAttempts || !EncoderProcess::IsPassingStartError(error)) {
-      SetLastError(error);
-      return nullptr;
-    }
-    ++startRetries;
-  }
-  CloseHandle(info.hThread);
-  return info.hProcess;
-}
 
 // True when the file starts as an MP3 does: an ID3v2 tag or a frame sync.
 bool LooksLikeMp3(const std::wstring& path) {
@@ -80,28 +51,32 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: encode_stress.exe ENCODER WAV WORK_FOLDER COUNT N TIMEOUT_MS\n");
     return 2;
   }
-  const std::wstring encoder = Widen(argv[1]);
-  const std::wstring wav = Widen(argv[2]);
+  const std::string encoder = argv[1];
+  const std::string wav = argv[2];
   const std::wstring work = Widen(argv[3]);
   const int count = std::atoi(argv[4]);
   const int slots = std::max(1, std::min(std::atoi(argv[5]), MAXIMUM_WAIT_OBJECTS));
   const ULONGLONG timeout = static_cast<ULONGLONG>(std::atoll(argv[6]));
   CreateDirectoryW(work.c_str(), nullptr);
   auto outputOf = [&](int index) { return work + L"\\" + std::to_wstring(index) + L".mp3"; };
+  const std::string outputFolder = argv[3];
 
-  int failed = 0, hangs = 0, next = 0;
+  int failed = 0, hangs = 0, startRetries = 0, next = 0;
   std::vector<Run> running;
   const ULONGLONG begin = GetTickCount64();
   while (next < count || !running.empty()) {
     while (next < count && static_cast<int>(running.size()) < slots) {
       const int index = next++;
       DeleteFileW(outputOf(index).c_str());
-      const std::wstring line =
-          L"\"" + encoder + L"\" --silent -b 128 \"" + wav + L"\" \"" + outputOf(index) + L"\"";
-      if (HANDLE process = Start(line)) {
-        running.push_back({process, index, GetTickCount64()});
+      const std::string line = "\"" + encoder + "\" --silent -b 128 \"" + wav + "\" \"" + outputFolder + "\\" +
+                               std::to_string(index) + ".mp3\"";
+      auto process = std::make_unique<EncoderProcess>();
+      const DWORD error = process->start(line, DETACHED_PROCESS);
+      startRetries += process->startAttempts() - 1;
+      if (error == 0) {
+        running.push_back({std::move(process), index, GetTickCount64()});
       } else {
-        std::fprintf(stderr, "encode_stress: run %d not started, error %lu\n", index, GetLastError());
+        std::fprintf(stderr, "encode_stress: run %d not started, error %lu\n", index, error);
         ++failed;
       }
     }
@@ -110,7 +85,7 @@ int main(int argc, char** argv) {
     ULONGLONG firstDue = ~0ULL;
     std::vector<HANDLE> handles;
     for (const Run& run : running) {
-      handles.push_back(run.process);
+      handles.push_back(run.process->process());
       firstDue = std::min(firstDue, run.started + timeout);
     }
     const ULONGLONG now = GetTickCount64();
@@ -118,7 +93,7 @@ int main(int argc, char** argv) {
     WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, wait);
     for (size_t at = 0; at < running.size();) {
       Run& run = running[at];
-      const bool ended = WaitForSingleObject(run.process, 0) == WAIT_OBJECT_0;
+      const bool ended = run.process->ended();
       if (!ended && GetTickCount64() < run.started + timeout) {
         ++at;
         continue;
@@ -126,22 +101,21 @@ int main(int argc, char** argv) {
       if (!ended) {
         std::fprintf(stderr, "encode_stress: run %d hung (no end within %llu ms): ended by force\n", run.index,
                      timeout);
-        TerminateProcess(run.process, 99);
-        WaitForSingleObject(run.process, 10000);
+        run.process->terminate(99);
+        WaitForSingleObject(run.process->process(), 10000);
         ++hangs;
         ++failed;
       } else {
-        DWORD code = 1;
-        GetExitCodeProcess(run.process, &code);
+        int32_t code = 1;
+        run.process->exitCode(code);
         if (code != 0 || !LooksLikeMp3(outputOf(run.index))) {
-          std::fprintf(stderr, "encode_stress: run %d failed: exit code %lu%s\n", run.index, code,
+          std::fprintf(stderr, "encode_stress: run %d failed: exit code %d%s\n", run.index, code,
                        code == 0 ? ", no MP3 written" : "");
           ++failed;
         } else {
           DeleteFileW(outputOf(run.index).c_str());
         }
       }
-      CloseHandle(run.process);
       running.erase(running.begin() + static_cast<std::ptrdiff_t>(at));
     }
   }
