@@ -46,6 +46,8 @@ struct ProgramProfile {
     // The option menu beside the bitrate: encoder priority (priorityNames) or variable bitrate.
     bool hasPriorityOption = false;
     bool hasVbrOption = false;
+    // The settings page has a box of further encoder parameters.
+    bool takesFreeParameters = false;
     // The settings page shows the encoder's version beside its path.
     bool showsEncoderVersion = false;
 

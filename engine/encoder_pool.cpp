@@ -104,7 +104,7 @@ bool EncoderPool::collectEnded() {
         for (int index : order) {
             TNowEncoding& running = slot(index);
             // 259 is also what a still running process reports, so the end is told by the handle.
-            if (!running.Process.ended()) continue;
+            if (!running.Process.ended() && !abandoned_[static_cast<size_t>(index)]) continue;
             finish(running);
             handled = true;
         }
@@ -116,7 +116,10 @@ bool EncoderPool::collectEnded() {
 
 void EncoderPool::finish(TNowEncoding& running) {
     int32_t code = 0;
-    if (!running.Process.exitCode(code)) code = -1;
+    const size_t index = static_cast<size_t>(&running - slots_.data());
+    if (abandoned_[index]) code = static_cast<int32_t>(kStoppedByUser);
+    else if (!running.Process.exitCode(code)) code = -1;
+    abandoned_[index] = false;
     // The process is done with: its handles go before anything else can run.
     watcher_.unwatch(running.Process.process());
     running.Process.close();
@@ -157,6 +160,11 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
 void EncoderPool::stopAll() {
     stopping_ = true;
     for (int index : startOrder_) slot(index).Process.terminate(kStoppedByUser);
+}
+
+void EncoderPool::abandon(TNowEncoding& running) {
+    running.Process.terminate(kStoppedByUser);
+    abandoned_[static_cast<size_t>(&running - slots_.data())] = true;
 }
 
 void EncoderPool::pauseAll() {

@@ -129,6 +129,10 @@ public:
     // Ends every running encoder with kStoppedByUser; no job starts any more
     // and the batch ends (Stopped) when the last one has ended.
     void stopAll();
+    // Ends one encoder (found hung) as a stop ends it, and its job at the
+    // next collectEnded without waiting for the process to be gone: nothing
+    // more is read from it, and the encoder job object still holds it.
+    void abandon(TNowEncoding& slot);
     // Suspends, or resumes, every running encoder. A pause of pausedMs counts
     // in no job's time: their start ticks move on by it.
     void pauseAll();
@@ -165,6 +169,7 @@ private:
     EncoderPoolHost* host_ = nullptr;
     RunSettings settings_;
     std::array<TNowEncoding, kMaxSlots> slots_;
+    std::array<bool, kMaxSlots> abandoned_{};  // ended by abandon: finished as stopped, whatever the process does
     std::vector<int> startOrder_;  // running slots, oldest start first
     bool stopping_ = false;        // stopAll was asked: no further job starts
     bool halted_ = false;          // a job was given up: no further job starts

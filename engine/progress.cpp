@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "app/numbers.h"
-#include "queue/job_record.h"
+#include "queue/job_status.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Free space of a drive, the drives menu under the queue, and the recount of
-// the queue's totals with the space the MP3 files need on the checked drive.
+// The drives menu under the queue, and the recount of the queue's totals
+// with the space the MP3 files need on the checked drive.
 
 #include "options/disk_space.h"
 
@@ -47,45 +47,6 @@ std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu) {
     if (!checked || checked->caption().size() < kDriveEntryPrefix.size() + 2) return "C:\\";
     return EntryDrive(*checked) + "\\";
 }
-
-DiskFreeCalls SystemDiskFreeCalls() {
-    DiskFreeCalls calls;
-    if (HMODULE kernel = GetModuleHandleA("kernel32.dll"))
-        calls.getDiskFreeSpaceEx =
-            reinterpret_cast<DiskFreeCalls::FreeSpaceEx>(reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
-    calls.getDiskFreeSpace = GetDiskFreeSpaceA;
-    return calls;
-}
-
-DiskSpace DiskFreeSpace(const std::string& path, const DiskFreeCalls& calls) {
-    DiskSpace result;
-    const std::string root = path.substr(0, 3);
-    ULARGE_INTEGER available{}, total{}, totalFree{};
-    if (calls.getDiskFreeSpaceEx && calls.getDiskFreeSpaceEx(root.c_str(), &available, &total, &totalFree)) {
-        result.bytes = static_cast<long double>(totalFree.HighPart) * 4294967296.0L + totalFree.LowPart;
-    } else {
-        DWORD sectorsPerCluster = 0, bytesPerSector = 0, freeClusters = 0, totalClusters = 0;
-        if (!calls.getDiskFreeSpace ||
-            !calls.getDiskFreeSpace(root.c_str(), &sectorsPerCluster, &bytesPerSector, &freeClusters, &totalClusters)) {
-            result.text = "Unknown";
-            return result;
-        }
-        // The old call caps its figures on large disks: all clusters free means "at least".
-        if (freeClusters == totalClusters) result.text = "> ";
-        result.bytes = static_cast<long double>(sectorsPerCluster) * freeClusters * bytesPerSector;
-    }
-    result.text += std::to_string(RoundEven(result.bytes / kMegabyte)) + "mb";
-    return result;
-}
-
-std::vector<std::string> DriveList(DWORD mask) {
-    std::vector<std::string> drives;
-    for (int letter = 0; letter < 26; ++letter)
-        if (mask & (DWORD{1} << letter)) drives.push_back(std::string(1, static_cast<char>('a' + letter)) + ":\\");
-    return drives;
-}
-
-std::vector<std::string> SystemDriveList() { return DriveList(GetLogicalDrives()); }
 
 void MainWindow::RecountTotals() {
     AllBar1->setText(2, PadThree(Queue->count()));

@@ -13,6 +13,7 @@
 #include "app/seams.h"
 #include "app/startup.h"
 #include "queue/dde_macro.h"
+#include "queue/folder_walk.h"
 #include "queue/probe.h"
 #include "settings/registry.h"
 
@@ -32,19 +33,6 @@ bool IsFolder(const std::string& path) {
     return false;
 }
 
-// The entries of a directory search, in the order the file system lists them.
-std::vector<WIN32_FIND_DATAW> ListEntries(const std::string& pattern) {
-    std::vector<WIN32_FIND_DATAW> entries;
-    WIN32_FIND_DATAW found;
-    const HANDLE search = FindFirstFileW(Widen(pattern).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return entries;
-    do {
-        entries.push_back(found);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
-    return entries;
-}
-
 }  // namespace
 
 // ---- probing and the folder walk ---------------------------------------------
@@ -55,22 +43,11 @@ void MainWindow::IntakeFile(const std::string& path) {
 }
 
 void MainWindow::AddFolder(const std::string& folder) {
-    for (const WIN32_FIND_DATAW& entry : ListEntries(folder + "*.*")) {
-        if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
-        const std::string name = Narrow(entry.cFileName);
-        if (name == "." || name == "..") continue;
-        // Junctions and symbolic links are not followed: one that leads back
-        // up the tree would make the walk endless.
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
-        AddFolder(folder + name + "\\");
-    }
-    AddMatchingFiles(folder, "*.wav");
-    AddMatchingFiles(folder, "*.aif");
-    AddMatchingFiles(folder, "*.aiff");
+    ForEachSoundFile(folder, [this](const std::string& path) { IntakeFile(path); });
 }
 
 void MainWindow::AddMatchingFiles(const std::string& folder, const std::string& mask) {
-    for (const WIN32_FIND_DATAW& entry : ListEntries(folder + mask)) IntakeFile(folder + Narrow(entry.cFileName));
+    ForEachMatchingFile(folder, mask, [this](const std::string& path) { IntakeFile(path); });
 }
 
 // ---- the channels ---------------------------------------------------------------

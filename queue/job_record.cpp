@@ -4,21 +4,6 @@
 #include <memory>
 #include <unordered_map>
 
-std::string PercentCompletedText(int percent) {
-    return std::to_string(percent) + kStatusPercentSuffix;
-}
-
-std::string CompletedInText(const std::string& timeText) {
-    return kStatusCompletedInPrefix + timeText;
-}
-
-int ProgressStageImage(long double percent) {
-    const long double stage = std::trunc(percent * 0.04L);
-    if (!(stage >= kFirstProgressStage)) return kFirstProgressStage;  // also NaN
-    if (stage >= kLastProgressStage) return kLastProgressStage;
-    return static_cast<int>(stage);
-}
-
 TFileData* Job(const ui::ListItem* row) {
     return row ? static_cast<TFileData*>(row->Data) : nullptr;
 }
@@ -32,17 +17,6 @@ void SetStatus(ui::ListView& queue, ui::ListItem* row, const std::string& status
     if (!row) return;
     if (TFileData* job = Job(row)) job->State = StateOfStatus(status);
     queue.setSubItem(row, 0, status);
-}
-
-std::string StatusText(JobState state, const std::string& detail) {
-    switch (state) {
-    case JobState::Queued: return kStatusQueued;
-    case JobState::Preparing: return kStatusPreparing;
-    case JobState::Running: return detail;
-    case JobState::Completed: return detail.empty() ? kStatusCompleted : CompletedInText(detail);
-    case JobState::Skipped: return kStatusSkipped;
-    }
-    return {};
 }
 
 JobState StateOfStatus(const std::string& status) {

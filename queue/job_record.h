@@ -9,31 +9,7 @@
 #include "queue/file_data.h"
 #include "ui/list_view.h"
 
-// Status texts of a job, shown in its row and derived from its state.
-inline const std::string kStatusQueued = "Queued";
-inline const std::string kStatusPreparing = "Preparing...";
-inline const std::string kStatusCompleted = "Completed";
-inline const std::string kStatusSkipped = "Skipped";
-// Followed by the encoding time when the encoder ended with success.
-inline const std::string kStatusCompletedInPrefix = "Completed in ";
-// Follows the whole percentage while the encoder runs ("37% completed").
-inline const std::string kStatusPercentSuffix = "% completed";
-
-// "37% completed" for 37.
-std::string PercentCompletedText(int percent);
-// "Completed in " followed by the given time text.
-std::string CompletedInText(const std::string& timeText);
-
-// Row images: the small image is the progress stage 0..4, the state image
-// is the tag marker or none.
-constexpr int kFirstProgressStage = 0;
-constexpr int kLastProgressStage = 4;
-constexpr int kTagMarkerImage = 5;
-constexpr int kNoStateImage = -1;
-
-// The progress stage for a percentage done: the whole number part of
-// percent x 0.04, kept within 0..4.
-int ProgressStageImage(long double percent);
+#include "queue/job_status.h"
 
 // The record under a row; null for no row or a row without a record.
 TFileData* Job(const ui::ListItem* row);
@@ -42,10 +18,6 @@ TFileData* Job(const ui::ListItem* row);
 std::string Status(const ui::ListItem* row);
 // Replaces the row's status text; the row's job takes the state the text stands for.
 void SetStatus(ui::ListView& queue, ui::ListItem* row, const std::string& status);
-// The status text of a state. detail: the percent text of a running job, the
-// time text of a completed one ("Completed in " + detail; plain "Completed"
-// when empty).
-std::string StatusText(JobState state, const std::string& detail = {});
 // The state a status text stands for ("37% completed" is Running).
 JobState StateOfStatus(const std::string& status);
 // Sets the row's job state and shows its status text.

@@ -1,5 +1,8 @@
 #pragma once
 #include "app/program_profile.h"
 
-// The tables of the LAME front-end.
+// The tables of the LAME front-end, without the window's own controls (the
+// console program's profile).
+ProgramProfile QuilletEncoderProfile();
+// The same with the window's controls: the profile of the window program.
 const ProgramProfile& QuilletProfile();

@@ -1,7 +1,8 @@
-// The monitor of the running encoders: the pool's reports of each job's end
-// and of the batch's end, and on each tick of Timer the progress of every
-// running job and of the batch.
-#include "engine/monitor.h"
+// The window as the encoder pool's host: the claim of each next job and the
+// end of each job carried out by the batch rules (batch/job_claim.h), with
+// the window's questions and displays; and on each tick of Timer the
+// progress of every running job and of the batch.
+#include "batch/job_claim.h"
 
 #include <cstdio>
 
@@ -9,9 +10,10 @@
 #include "app/numbers.h"
 #include "app/seams.h"
 #include "app/wide_calls.h"
+#include "engine/encoder_names.h"
 #include "engine/job_paths.h"
 #include "engine/progress.h"
-#include "id3/tag_file.h"
+#include "app/files.h"
 #include "options/disk_space.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"
@@ -19,8 +21,6 @@
 namespace {
 
 uint32_t Now() { return SystemSeams().tickCount(); }
-
-std::string Upper(const std::string& text) { return UpperCase(text); }
 
 // The system's own words for an exit code that is a crash status (such as
 // 0xC0000005, an access violation), or empty. Small codes are the encoder's
@@ -60,16 +60,6 @@ std::string SystemErrorText(DWORD error) {
     return "Error " + std::to_string(error) + (text.empty() ? std::string() : ": " + text);
 }
 
-// BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
-// target folder itself (without the copied levels), replacing an older one
-// in the same call. False when it could not be moved: it stays where it is.
-bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
-    const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
-    if (Upper(source) == Upper(destination)) return true;
-    return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
-                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
-}
-
 }  // namespace
 
 void MainWindow::TimerTimer() {
@@ -84,42 +74,42 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     ui::ListItem* row = slot.ListItem;
     const RunSettings& run = Pool.settings();
 
-    if (outcome == EncoderOutcome::Completed) {
+    batch::EndFacts facts;
+    facts.outcome = outcome;
+    facts.oneSlot = run.slots == 1;
+    facts.deletesStopped = run.deleteStopped;
+    facts.tagged = job.Tag.Present;
+    facts.movesIntoTarget = profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) &&
+                            !run.targetFolder.empty();
+    facts.deletesSource = profile_.deletesSourceAfterSuccess && job.Mp3.Delete;
+    const batch::EndPlan plan = batch::PlanJobEnd(facts);
+
+    if (plan.state == JobState::Completed) {
         slot.NowTick = Now();
         const auto seconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
-        job.EncodeSeconds = seconds;
-        job.SharedClockMs = run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
         SetJobState(*Queue, row, JobState::Completed, SecondsToText(seconds));
         SetProgressStage(*Queue, row, kLastProgressStage);
-        slot.OutHandle.close();
         if (!Pool.active()) Timer->setEnabled(false);
-        if (job.Tag.Present) WriteTag(&job, WritesId3v2);
-        job.Encoded = true;
-        if (profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) &&
-            !run.targetFolder.empty() && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
-            const DWORD error = GetLastError();
+        const std::optional<uint32_t> share =
+            run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
+        const batch::EndEffects effects = batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, seconds, share);
+        if (effects.moveFailed)
             ShowMessage("The MP3 file " + slot.OutName + " could not be moved into " + run.targetFolder + ".\r" +
-                            SystemErrorText(error),
+                            SystemErrorText(effects.moveError),
                         "Error!", MB_OK | MB_ICONERROR);
-        }
-        if (profile_.deletesSourceAfterSuccess && job.Mp3.Delete) DeleteFileW(Widen(job.Wave.Path).c_str());
-        RecoveryJobFinished(job);
+        if (plan.recordFinished) RecoveryJobFinished(job);
         return;
     }
 
-    // Every other end puts the job back to "Queued". With one encoder at a
-    // time, the time it ran up to its last progress tick leaves the batch
-    // clock; with more, the clock is the batch's own time and keeps it.
+    // Every other end puts the job back to "Queued".
     auto requeue = [&] {
-        job.Started = false;
         SetJobState(*Queue, row, JobState::Queued);
         SetProgressStage(*Queue, row, kFirstProgressStage);
-        if (run.slots == 1) BatchStartTick += slot.NowTick - slot.StartTick;
+        if (plan.takeOutOfBatchClock) BatchStartTick += slot.NowTick - slot.StartTick;
     };
     ShowElapsedTime(true);
-    if (outcome == EncoderOutcome::Stopped) {
-        slot.OutHandle.close();
-        if (run.deleteStopped) DeleteFileW(Widen(slot.OutName).c_str());
+    if (plan.report == batch::EndPlan::Report::None) {
+        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, 0, std::nullopt);
         requeue();
         QueueChange(Queue->selected(), ui::ChangeState);
         return;
@@ -133,14 +123,14 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
         Stop->setCaption("Stop");
     }
     job.Started = false;
-    if (outcome == EncoderOutcome::Halted)
+    if (plan.report == batch::EndPlan::Report::Halted)
         ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
     else
         ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
                     MB_OK | MB_ICONERROR);
+    batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, 0, std::nullopt);
     requeue();
     QueueChange(Queue->selected(), ui::ChangeState);
-    slot.OutHandle.close();
 }
 
 void MainWindow::BatchEnded(BatchEnd end) {
@@ -213,4 +203,125 @@ void MainWindow::ProgressTick() {
         const std::string title = ProgressTitle(lead.percentText, profile_.appTitle);
         if (ui::Application::instance().title() != title) ui::Application::instance().setTitle(title);
     }
+}
+
+namespace {
+
+// The claim's questions and displays in the window: the messages are the
+// program's own, asked through the question seam.
+class WindowClaimHost : public batch::ClaimHost {
+public:
+    WindowClaimHost(MainWindow& window, ui::ListItem* row) : window_(window), row_(row) {}
+
+    void preparing(TFileData&) override {
+        window_.Queue->setCut(row_, false);
+        SetJobState(*window_.Queue, row_, JobState::Preparing);
+    }
+
+    bool confirm(batch::ClaimQuestion question, const TFileData& job) override {
+        const std::string sourceName = FileNameOf(job.Wave.Path);
+        const UINT flags = MB_YESNO | MB_ICONEXCLAMATION;
+        switch (question) {
+        case batch::ClaimQuestion::Overwrite:
+            return window_.ShowMessage("File " + sourceName + " is already compressed.\rOverwrite?", "Warning!",
+                                       flags) != IDNO;
+        case batch::ClaimQuestion::SkipForSpace:
+        case batch::ClaimQuestion::SkipForSpaceInTarget: {
+            const std::string where =
+                question == batch::ClaimQuestion::SkipForSpace ? "for encoding " : "in target folder for ";
+            return window_.ShowMessage("Probably there are not enough free space " + where + "file\r" + sourceName +
+                                           "\rSkip this file?",
+                                       "Warning!", flags) == IDYES;
+        }
+        }
+        return false;
+    }
+
+    // A job passed over counts as fully processed.
+    void passedOver(TFileData& job) override {
+        SetJobState(*window_.Queue, row_, job.State);
+        if (!window_.Pool.active()) {
+            window_.Timer->setEnabled(false);
+            window_.ResetRunDisplays();
+        }
+        window_.RecountTotals();
+        // An MP3 kept as it was: the batch ends as one that has run.
+        if (job.State == JobState::Completed) window_.Encode->setCaption("Reset");
+    }
+
+    void gaveUp(TFileData&, batch::ClaimProblem problem, const std::string& detail) override {
+        const UINT kError = MB_OK | MB_ICONERROR;
+        const ProgramProfile& profile = window_.profile();
+        switch (problem) {
+        case batch::ClaimProblem::SourceNotFound:
+            window_.ShowMessage("Input file not found.\r\rHandle for this situation\ris still not completed.\r"
+                                "Remove this file from queue.",
+                                "Error", kError);
+            break;
+        case batch::ClaimProblem::CannotCreateFolder:
+            window_.ShowMessage("Can't create output folder.", "Error!", kError);
+            break;
+        case batch::ClaimProblem::UnwritableName:
+            window_.ShowMessage(UnwritableNameMessage(profile.encoderName, detail), "Error", kError);
+            break;
+        case batch::ClaimProblem::CommandLineTooLong:
+            window_.ShowMessage("The encoder was not started for " + FileNameOf(Job(row_)->Wave.Path) +
+                                    ": its command line would be longer than " + std::to_string(kMaxCommandLine) +
+                                    " characters.\rShorten the other parameters.",
+                                "Error", kError);
+            break;
+        }
+        SetJobState(*window_.Queue, row_, JobState::Queued);
+    }
+
+private:
+    MainWindow& window_;
+    ui::ListItem* row_;
+};
+
+}  // namespace
+
+long double MainWindow::BytesYetToWrite(const std::string& folder) { return batch::BytesYetToWrite(Pool, folder); }
+
+bool MainWindow::IsOutputOfRunningJob(const std::string& path) { return batch::IsOutputOfRunningJob(Pool, path); }
+
+ClaimResult MainWindow::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
+    // Each launch reads the settings as they are now: a change during the
+    // batch (the console switch, the encoder, its parameters) reaches the next job.
+    Pool.refreshLaunchSettings(GatherRunSettings());
+    const RunSettings& run = Pool.settings();
+    const batch::ClaimContext context{run, profile_, Pool, !OffOverWrite->down(), !OffSpace->down()};
+    for (;;) {
+        if (!FileExists(run.encoderPath)) {
+            ShowMessage(profile_.encoderName + " not found. Check its path!", "Error", MB_OK | MB_ICONERROR);
+            return ClaimResult::Refused;
+        }
+        ui::ListItem* row = nullptr;
+        for (const auto& candidate : Queue->items())
+            if (IsQueued(candidate.get())) {
+                row = candidate.get();
+                break;
+            }
+        if (!row || !Job(row)) return ClaimResult::NoneLeft;
+
+        WindowClaimHost host(*this, row);
+        switch (batch::ClaimJob(*Job(row), slot, context, host, commandLine)) {
+        case batch::ClaimOutcome::Launch:
+            slot.ListItem = row;
+            return ClaimResult::Claimed;
+        case batch::ClaimOutcome::PassedOver:
+            continue;
+        case batch::ClaimOutcome::GaveUp:
+            return ClaimResult::Refused;
+        case batch::ClaimOutcome::Wait:
+            return ClaimResult::NoneLeft;
+        }
+    }
+}
+
+void MainWindow::LaunchFailed(TNowEncoding& slot, DWORD error) {
+    ShowMessage(profile_.launchErrorShowsCode ? "Fatal error!\rCode: " + std::to_string(error)
+                                              : std::string("Fatal error!"),
+                "Error", MB_OK | MB_ICONERROR);
+    SetJobState(*Queue, slot.ListItem, JobState::Queued);
 }

@@ -1,8 +1,9 @@
 // The watch for hung encoders, on each progress tick, slot by slot: each
 // running encoder's output size and processor time go to its slot's stall
 // rule (engine/stall_rule.h); a hung encoder is ended as a stop would end it
-// (its job goes back to "Queued", the batch starts no further job) and one
-// message names the file and says what happened.
+// (its job goes back to "Queued", the batch starts no further job) at once,
+// without waiting for its process, and one message names the file and says
+// what happened.
 
 #include <windows.h>
 
@@ -13,7 +14,6 @@
 
 bool MainWindow::WatchForStalls() {
     std::vector<std::string> hung;
-    std::vector<HANDLE> ended;
     for (const SlotSnapshot& shot : Pool.snapshot()) {
         SlotStall& watch = SlotStalls[static_cast<size_t>(shot.index)];
         // A paused encoder neither writes nor works; the watch starts over after it, and for each new job.
@@ -27,13 +27,11 @@ bool MainWindow::WatchForStalls() {
         if (!processor || shot.outputBytes < 0) continue;
         if (!watch.rule.observe(shot.outputBytes, *processor, SystemSeams().tickCount())) continue;
         watch.rule.reset();
-        shot.slot->Process.terminate(kStoppedByUser);
-        ended.push_back(shot.process);
+        Pool.abandon(*shot.slot);
         hung.push_back(FileNameOf(shot.slot->FileData->Wave.Path));
     }
     if (hung.empty()) return false;
-    // The pool finishes their jobs at once when the processes are gone, else as soon as they are.
-    for (HANDLE process : ended) WaitForSingleObject(process, 5000);
+    // Their jobs end now, as after a stop; nothing waits for the processes to be gone.
     Pool.collectEnded();
     for (const std::string& name : hung)
         ShowMessage(profile_.encoderName + " stopped working on " + name +

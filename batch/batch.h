@@ -1,0 +1,104 @@
+#pragma once
+// The batch without a window: the job records in queue order, the run phase,
+// the batch clock and the totals, and the host side of the encoder pool
+// (each claim and end carried out by the rules of batch/job_claim.h). Its
+// questions and reports go to a BatchObserver; snapshot() gives every figure
+// a display shows.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/program_profile.h"
+#include "batch/job_claim.h"
+#include "engine/encoder_pool.h"
+
+namespace batch {
+
+enum class RunPhase { Idle, Running, Stopping, Finished };
+
+// What the batch asks and tells while it runs.
+class BatchObserver {
+public:
+    virtual ~BatchObserver() = default;
+    virtual bool confirm(ClaimQuestion question, const TFileData& job) = 0;
+    virtual void passedOver(const TFileData& job) = 0;
+    virtual void gaveUp(const TFileData& job, ClaimProblem problem, const std::string& detail) = 0;
+    virtual void launchFailed(const TFileData& job, unsigned long error) = 0;
+    // A job's encoder has ended; ms: the job's encoding time.
+    virtual void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
+                          const EndEffects& effects) = 0;
+};
+
+struct BatchSnapshot {
+    RunPhase phase = RunPhase::Idle;
+    int jobs = 0;
+    int processed = 0;           // completed or skipped
+    int running = 0;
+    long double bytes = 0;       // every job's source bytes
+    long double doneBytes = 0;   // of them, encoded or passed over
+    uint32_t elapsedMs = 0;      // the batch clock
+    long double percent = 0;     // doneBytes of bytes
+    long double speed = 0;       // times real time, every running encoder together
+    int64_t remainingSeconds = 0;
+};
+
+class Batch : private EncoderPoolHost, private ClaimHost {
+public:
+    Batch(const ProgramProfile& profile, HandleWatcher& watcher, std::function<uint32_t()> clock,
+          BatchObserver& observer);
+
+    enum class Added { Queued, Duplicate, Unsupported };
+    // Probes the file and queues it (options from defaults) unless it is queued already.
+    Added add(const std::string& path, const Mp3Group& defaults);
+    const std::vector<std::unique_ptr<TFileData>>& jobs() const { return jobs_; }
+
+    // The run's settings and the answers that the options give without asking.
+    struct Settings {
+        RunSettings run;
+        bool asksOverwrite = true;
+        bool checksSpace = true;
+        bool writesId3v2 = false;
+    };
+    EncoderPool::StartResult start(const Settings& settings);
+    // Ends every running encoder; their jobs end as stopped.
+    void stop();
+    // The progress of the running jobs, from their growing MP3 files.
+    void tick();
+    RunPhase phase() const { return phase_; }
+    BatchEnd end() const { return end_; }
+    BatchSnapshot snapshot() const;
+    EncoderPool& pool() { return pool_; }
+
+private:
+    // EncoderPoolHost
+    ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override;
+    void LaunchFailed(TNowEncoding& slot, DWORD error) override;
+    void JobStarted(TNowEncoding& slot) override;
+    void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
+    void BatchEnded(BatchEnd end) override;
+    // ClaimHost
+    void preparing(TFileData&) override {}
+    bool confirm(ClaimQuestion question, const TFileData& job) override { return observer_.confirm(question, job); }
+    void passedOver(TFileData& job) override { observer_.passedOver(job); }
+    void gaveUp(TFileData& job, ClaimProblem problem, const std::string& detail) override {
+        observer_.gaveUp(job, problem, detail);
+    }
+
+    const ProgramProfile& profile_;
+    std::function<uint32_t()> clock_;
+    BatchObserver& observer_;
+    EncoderPool pool_;
+    Settings settings_;
+    std::vector<std::unique_ptr<TFileData>> jobs_;
+    std::vector<std::string> paths_;  // queued paths, for the duplicate test
+    RunPhase phase_ = RunPhase::Idle;
+    BatchEnd end_ = BatchEnd::Completed;
+    uint32_t startTick_ = 0;
+    uint32_t nowTick_ = 0;
+    long double speed_ = 0;
+};
+
+}  // namespace batch

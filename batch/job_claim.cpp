@@ -1,0 +1,195 @@
+#include "batch/job_claim.h"
+
+#include <windows.h>
+
+#include "app/files.h"
+#include "app/utf8.h"
+#include "app/wide_calls.h"
+#include "engine/encoder_names.h"
+#include "engine/job_paths.h"
+#include "id3/tag_file.h"
+#include "options/free_space.h"
+
+namespace batch {
+
+namespace {
+
+// One folder, not a chain: its parent exists already.
+bool MakeFolder(const std::string& folder) {
+    return FolderExists(folder) || CreateDirectoryW(Widen(folder).c_str(), nullptr) || FolderExists(folder);
+}
+
+// The target folder and the copied levels, one inside the other.
+bool MakeOutputFolders(const std::string& target, const std::string& levels) {
+    if (!MakeFolder(target)) return false;
+    std::string folder = target;
+    for (const std::string& level : SplitLevels(levels)) {
+        folder += level;
+        if (!MakeFolder(folder)) return false;
+    }
+    return true;
+}
+
+// Creates the file empty (cutting an existing one) and opens it for reading
+// its size while the encoder writes it.
+OwnedHandle CreateOutputFile(const std::string& path) {
+    OwnedHandle created(
+        CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    created.close();
+    return OwnedHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// The drive part of a path ("C:"), in capitals; empty for other paths.
+std::string DriveOf(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' ? UpperCase(path.substr(0, 2)) : std::string();
+}
+
+// Short of space in folder for the job, the running jobs' MP3s still to be
+// written on the same drive counted as taken.
+bool ShortOfSpaceIn(EncoderPool& pool, const std::string& folder, const TFileData& job) {
+    const long double free = DiskFreeSpace(folder).bytes;
+    const long double left = free - BytesYetToWrite(pool, folder);
+    return IsShortOfSpace(free > 0 && left <= 0 ? 1 : left, job.Mp3.Size);
+}
+
+// BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
+// target folder itself (without the copied levels), replacing an older one
+// in the same call. False when it could not be moved: it stays where it is.
+bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
+    const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
+    if (UpperCase(source) == UpperCase(destination)) return true;
+    return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+}  // namespace
+
+long double BytesYetToWrite(EncoderPool& pool, const std::string& folder) {
+    long double pending = 0;
+    for (const SlotSnapshot& running : pool.snapshot()) {
+        if (DriveOf(running.slot->OutName) != DriveOf(folder)) continue;
+        const long double written = running.outputBytes > 0 ? static_cast<long double>(running.outputBytes) : 0;
+        if (running.slot->FileData->Mp3.Size > written) pending += running.slot->FileData->Mp3.Size - written;
+    }
+    return pending;
+}
+
+bool IsOutputOfRunningJob(EncoderPool& pool, const std::string& path) {
+    for (const SlotSnapshot& running : pool.snapshot())
+        if (UpperCase(running.slot->OutName) == UpperCase(path)) return true;
+    return false;
+}
+
+ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& context, ClaimHost& host,
+                      std::string& commandLine) {
+    const RunSettings& run = context.run;
+    const std::string& target = run.targetFolder;
+    const JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    const bool besideSource = context.profile.writesBesideSource && context.profile.writesBesideSource(run.encoderVersion);
+    // Two encoders never write one file.
+    if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))
+        return ClaimOutcome::Wait;
+
+    job.State = JobState::Preparing;
+    host.preparing(job);
+    slot.FileData = &job;
+    slot.OutName = output.besideSource;
+
+    auto giveUp = [&](ClaimProblem problem, const std::string& detail = {}) {
+        job.State = JobState::Queued;
+        host.gaveUp(job, problem, detail);
+        return ClaimOutcome::GaveUp;
+    };
+
+    ClaimFacts facts;
+    facts.sourceFound = FileExists(job.Wave.Path);
+    facts.hasTarget = !target.empty();
+    facts.asksOverwrite = context.asksOverwrite;
+    facts.checksSpace = context.checksSpace;
+    facts.outputExists = FileExists(slot.OutName) || (facts.hasTarget && FileExists(output.outputPath));
+    for (;;) {
+        const ClaimStep step = NextClaimStep(facts);
+        switch (step.kind) {
+        case ClaimStep::Kind::GiveUp:
+            return giveUp(step.problem);
+        case ClaimStep::Kind::MakeFolders:
+            facts.foldersMade = MakeOutputFolders(target, output.levels);
+            continue;
+        case ClaimStep::Kind::MeasureSpace:
+            facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job);
+            facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job);
+            continue;
+        case ClaimStep::Kind::Ask: {
+            const bool yes = host.confirm(step.question, job);
+            if (step.question == ClaimQuestion::Overwrite) facts.overwrite = yes;
+            if (step.question == ClaimQuestion::SkipForSpace) facts.skip = yes;
+            if (step.question == ClaimQuestion::SkipForSpaceInTarget) facts.skipInTarget = yes;
+            continue;
+        }
+        case ClaimStep::Kind::PassOver:
+            job.State = step.passedOverAs;
+            job.Wave.DoneBytes = job.Wave.Size;
+            host.passedOver(job);
+            return ClaimOutcome::PassedOver;
+        case ClaimStep::Kind::Launch:
+            break;
+        }
+        break;
+    }
+    EncoderSettings settings;
+    settings.encoderPath = run.encoderPath;
+    settings.version = run.encoderVersion;
+    settings.outputFolder = output.outputFolder;
+    settings.otherParams = run.otherParams;
+
+    if (!besideSource) slot.OutName = output.outputPath;
+    job.Mp3.Path = slot.OutName;
+
+    slot.OutHandle = CreateOutputFile(slot.OutName);
+    if (context.profile.readsAnsiCommandLine) {
+        const AnsiEncoderNames names =
+            NamesForAnsiEncoder(job.Wave.Path, slot.OutName, settings.outputFolder, SystemAnsiCodePage());
+        if (!names.unwritable.empty()) {
+            slot.OutHandle.close();
+            DeleteFileW(Widen(slot.OutName).c_str());  // the empty file made for it
+            return giveUp(ClaimProblem::UnwritableName, names.unwritable);
+        }
+        settings.shortSource = names.source;
+        settings.shortOutput = names.output;
+    }
+
+    const std::optional<std::string> built = context.profile.buildCommandLine(settings, job);
+    if (!built) {
+        slot.OutHandle.close();
+        return giveUp(ClaimProblem::CommandLineTooLong);
+    }
+    commandLine = *built;
+    return ClaimOutcome::Launch;
+}
+
+EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSettings& run, bool writesId3v2,
+                          int32_t seconds, std::optional<uint32_t> sharedClockMs) {
+    TFileData& job = *slot.FileData;
+    EndEffects effects;
+    job.State = plan.state;
+    slot.OutHandle.close();
+    if (plan.state == JobState::Completed) {
+        job.EncodeSeconds = seconds;
+        job.SharedClockMs = sharedClockMs;
+        if (plan.writeTag) WriteTag(&job, writesId3v2);
+        job.Encoded = true;
+        if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
+            effects.moveFailed = true;
+            effects.moveError = GetLastError();
+        }
+        if (plan.deleteSource) DeleteFileW(Widen(job.Wave.Path).c_str());
+        return effects;
+    }
+    job.Started = false;
+    if (plan.deletePartial) DeleteFileW(Widen(slot.OutName).c_str());
+    return effects;
+}
+
+}  // namespace batch

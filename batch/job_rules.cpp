@@ -1,0 +1,55 @@
+#include "batch/job_rules.h"
+
+namespace batch {
+
+ClaimStep NextClaimStep(const ClaimFacts& facts) {
+    using Kind = ClaimStep::Kind;
+    if (!facts.sourceFound) return {.kind = Kind::GiveUp, .problem = ClaimProblem::SourceNotFound};
+    if (facts.hasTarget) {
+        if (!facts.foldersMade) return {.kind = Kind::MakeFolders};
+        if (!*facts.foldersMade) return {.kind = Kind::GiveUp, .problem = ClaimProblem::CannotCreateFolder};
+    }
+    if (facts.asksOverwrite && facts.outputExists) {
+        if (!facts.overwrite) return {.kind = Kind::Ask, .question = ClaimQuestion::Overwrite};
+        if (!*facts.overwrite) return {.kind = Kind::PassOver, .passedOverAs = JobState::Completed};
+    }
+    if (facts.checksSpace) {
+        if (!facts.shortOfSpace) return {.kind = Kind::MeasureSpace};
+        if (*facts.shortOfSpace) {
+            if (!facts.skip) return {.kind = Kind::Ask, .question = ClaimQuestion::SkipForSpace};
+            if (*facts.skip) return {.kind = Kind::PassOver, .passedOverAs = JobState::Skipped};
+        }
+        if (facts.hasTarget && facts.shortOfSpaceInTarget) {
+            if (!facts.skipInTarget) return {.kind = Kind::Ask, .question = ClaimQuestion::SkipForSpaceInTarget};
+            if (*facts.skipInTarget) return {.kind = Kind::PassOver, .passedOverAs = JobState::Skipped};
+        }
+    }
+    return {.kind = Kind::Launch};
+}
+
+EndPlan PlanJobEnd(const EndFacts& facts) {
+    EndPlan plan;
+    switch (facts.outcome) {
+    case EncoderOutcome::Completed:
+        plan.state = JobState::Completed;
+        plan.writeTag = facts.tagged;
+        plan.moveIntoTarget = facts.movesIntoTarget;
+        plan.deleteSource = facts.deletesSource;
+        plan.recordFinished = true;
+        return plan;
+    case EncoderOutcome::Stopped:
+        plan.deletePartial = facts.deletesStopped;
+        break;
+    case EncoderOutcome::Halted:
+        plan.report = EndPlan::Report::Halted;
+        break;
+    case EncoderOutcome::Failed:
+        plan.report = EndPlan::Report::Failed;
+        break;
+    }
+    plan.state = JobState::Queued;
+    plan.takeOutOfBatchClock = facts.oneSlot;
+    return plan;
+}
+
+}  // namespace batch

@@ -1,0 +1,106 @@
+#include "console/arguments.h"
+
+#include <cctype>
+
+#include "engine/parallel_jobs.h"
+#include "settings/settings_values.h"
+
+namespace {
+
+// Lower case without blanks: "J stereo" and "jstereo" name the same mode.
+std::string Folded(const std::string& text) {
+    std::string folded;
+    for (char c : text)
+        if (c != ' ') folded += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folded;
+}
+
+std::optional<int> WholeNumber(const std::string& text, int low, int high) {
+    const std::optional<int32_t> number = settings::ParseInteger(text);
+    if (!number || text.empty() || *number < low || *number > high) return std::nullopt;
+    return *number;
+}
+
+}  // namespace
+
+ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, const ProgramProfile& profile) {
+    ConsoleArguments parsed;
+    auto fail = [&](const std::string& error) {
+        parsed.error = error;
+        return parsed;
+    };
+    for (std::size_t at = 0; at < args.size(); ++at) {
+        const std::string& arg = args[at];
+        if (arg == "--") {
+            parsed.inputs.insert(parsed.inputs.end(), args.begin() + static_cast<std::ptrdiff_t>(at) + 1, args.end());
+            break;
+        }
+        if (arg.empty() || arg[0] != '-' || arg == "-") {
+            parsed.inputs.push_back(arg);
+            continue;
+        }
+        if (arg == "-h" || arg == "--help" || arg == "/?") {
+            parsed.help = true;
+            continue;
+        }
+        if (arg == "--overwrite") {
+            parsed.overwrite = true;
+            continue;
+        }
+        const bool takesValue = arg == "-b" || arg == "--bitrate" || arg == "-m" || arg == "--mode" || arg == "-o" ||
+                                arg == "--target" || arg == "-d" || arg == "--depth" || arg == "-j" ||
+                                arg == "--jobs" || ((arg == "-p" || arg == "--params") && profile.takesFreeParameters);
+        if (!takesValue) return fail("Unknown option " + arg + ".");
+        if (at + 1 >= args.size()) return fail("The option " + arg + " needs a value.");
+        const std::string& value = args[++at];
+        if (arg == "-b" || arg == "--bitrate") {
+            parsed.bitrate = WholeNumber(value, 8, 320);
+            if (!parsed.bitrate) return fail("The bitrate must be a number of kbps from 8 to 320, not \"" + value + "\".");
+        } else if (arg == "-m" || arg == "--mode") {
+            for (std::size_t index = 0; index < profile.stereoNames.size(); ++index)
+                if (Folded(value) == Folded(profile.stereoNames[index])) parsed.stereo = static_cast<int>(index);
+            if (!parsed.stereo) {
+                std::string names;
+                for (const std::string& name : profile.stereoNames) names += (names.empty() ? "" : ", ") + name;
+                return fail("Unknown stereo mode \"" + value + "\"; the modes are: " + names + ".");
+            }
+        } else if (arg == "-o" || arg == "--target") {
+            parsed.target = value;
+        } else if (arg == "-d" || arg == "--depth") {
+            parsed.depth = WholeNumber(value, 0, 99);
+            if (!parsed.depth) return fail("The depth must be a number from 0 to 99, not \"" + value + "\".");
+        } else if (arg == "-j" || arg == "--jobs") {
+            parsed.parallelJobs = Folded(value) == "auto" ? std::optional(kAutoParallelJobs)
+                                                           : WholeNumber(value, 1, kMaxParallelJobs);
+            if (!parsed.parallelJobs)
+                return fail("The parallel jobs must be \"auto\" or a number from 1 to " +
+                            std::to_string(kMaxParallelJobs) + ", not \"" + value + "\".");
+        } else {
+            parsed.params = value;
+        }
+    }
+    if (!parsed.help && parsed.inputs.empty()) return fail("No file or folder given.");
+    return parsed;
+}
+
+std::string ConsoleUsage(const ProgramProfile& profile, const std::string& programName) {
+    std::string modes;
+    for (const std::string& name : profile.stereoNames) modes += (modes.empty() ? "" : ", ") + name;
+    std::string text = "Usage: " + programName + " [options] FILE|FOLDER ...\n"
+                       "Encodes WAV and AIFF files (folders: every such file in them and below) to MP3 with " +
+                       profile.encoderName + ".\n"
+                       "The settings saved by " + profile.appTitle +
+                       " are the defaults; these options change them for this run only:\n"
+                       "  -b, --bitrate KBPS     bitrate\n"
+                       "  -m, --mode MODE        stereo mode: " + modes + "\n"
+                       "  -o, --target FOLDER    target folder (\"\": beside each source)\n"
+                       "  -d, --depth N          source folder levels copied below the target folder\n"
+                       "  -j, --jobs N|auto      encoders at once (1 to " + std::to_string(kMaxParallelJobs) +
+                       ", auto: one per processor)\n";
+    if (profile.takesFreeParameters) text += "  -p, --params TEXT      further " + profile.encoderName + " parameters\n";
+    text += "      --overwrite        replace MP3 files that are there already (else they are kept)\n"
+            "  -h, --help             this text\n"
+            "Exit codes: 0 every job completed; 1 a job failed or was stopped; 2 nothing to do,\n"
+            "a bad argument, or the encoder not found.\n";
+    return text;
+}

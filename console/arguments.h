@@ -1,0 +1,28 @@
+#pragma once
+// The console program's command line: options that override the saved
+// settings for one run, and the files and folders to encode.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/program_profile.h"
+
+struct ConsoleArguments {
+    std::optional<int> bitrate;          // kbps
+    std::optional<int> stereo;           // index into the program's channel-mode names
+    std::optional<std::string> target;   // the target folder; empty: beside the source
+    std::optional<int> depth;            // copied folder levels below the target folder
+    std::optional<int> parallelJobs;     // 0 ("auto") to kMaxParallelJobs
+    std::optional<std::string> params;   // the free encoder parameters
+    bool overwrite = false;              // an MP3 that is there already is replaced, not kept
+    bool help = false;
+    std::vector<std::string> inputs;     // files and folders, as given
+    std::string error;                   // what was wrong with the arguments; empty when nothing
+};
+
+// Parses the arguments after the program's name.
+ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, const ProgramProfile& profile);
+
+// The text of --help.
+std::string ConsoleUsage(const ProgramProfile& profile, const std::string& programName);

@@ -1,0 +1,343 @@
+#include "console/console_program.h"
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "app/files.h"
+#include "app/numbers.h"
+#include "app/paths.h"
+#include "app/wide_calls.h"
+#include "app/utf8.h"
+#include "batch/batch.h"
+#include "console/arguments.h"
+#include "engine/progress.h"
+#include "engine/run_control.h"
+#include "queue/folder_walk.h"
+#include "settings/encoder_location.h"
+#include "settings/registry.h"
+#include "settings/settings_values.h"
+
+namespace {
+
+// ---- output: wide on a console, UTF-8 when redirected -----------------------------
+
+class Output {
+public:
+    explicit Output(DWORD which) : handle_(GetStdHandle(which)) {
+        DWORD mode = 0;
+        console_ = handle_ && handle_ != INVALID_HANDLE_VALUE && GetConsoleMode(handle_, &mode);
+    }
+    bool console() const { return console_; }
+    void write(const std::string& text) {
+        if (!handle_ || handle_ == INVALID_HANDLE_VALUE) return;
+        DWORD written = 0;
+        if (console_) {
+            const std::wstring wide = Widen(text);
+            WriteConsoleW(handle_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        } else {
+            WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        }
+    }
+
+private:
+    HANDLE handle_;
+    bool console_ = false;
+};
+
+// ---- Ctrl+C -----------------------------------------------------------------------
+
+HANDLE StopEvent() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+BOOL WINAPI OnControl(DWORD type) {
+    if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
+    SetEvent(StopEvent());
+    return TRUE;
+}
+
+// ---- the waits of the pool, in the console's own loop ----------------------------
+
+class LoopWatcher : public HandleWatcher {
+public:
+    void watch(HANDLE handle, std::function<void()> signalled) override { watched_[handle] = std::move(signalled); }
+    void unwatch(HANDLE handle) override { watched_.erase(handle); }
+
+    // Waits up to ms for a watched handle or the stop event; calls what was
+    // signalled. True when the stop event is set.
+    bool wait(DWORD ms) {
+        std::vector<HANDLE> handles{StopEvent()};
+        for (const auto& entry : watched_) handles.push_back(entry.first);
+        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, ms);
+        if (result == WAIT_OBJECT_0) return true;
+        if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + handles.size()) {
+            const auto found = watched_.find(handles[result - WAIT_OBJECT_0]);
+            if (found != watched_.end()) {
+                const std::function<void()> signalled = found->second;
+                signalled();
+            }
+        }
+        return false;
+    }
+
+private:
+    std::map<HANDLE, std::function<void()>> watched_;
+};
+
+// A section that reads the saved settings and never writes them.
+class ReadOnlySection : public registry::Section {
+public:
+    using Section::Section;
+    void write(const std::string&, const std::string&) override {}
+    void remove(const std::string&) override {}
+};
+
+std::string SpeedFigure(long double speed) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2fx", static_cast<double>(speed));
+    return text;
+}
+
+// ---- what the batch asks and tells ------------------------------------------------
+
+class ConsoleObserver : public batch::BatchObserver {
+public:
+    ConsoleObserver(const ProgramProfile& profile, Output& out, Output& err, bool overwrite)
+        : profile_(profile), out_(out), err_(err), overwrite_(overwrite) {}
+
+    bool confirm(batch::ClaimQuestion question, const TFileData&) override {
+        // Nobody is asked: an MP3 that is there already is kept unless
+        // --overwrite; a file the drive has probably no room for is skipped.
+        return question == batch::ClaimQuestion::Overwrite ? overwrite_ : true;
+    }
+    void passedOver(const TFileData& job) override {
+        line(job.State == JobState::Skipped ? "Skipped (probably not enough free space)"
+                                            : "Kept (its MP3 is there already)",
+             job, {});
+    }
+    void gaveUp(const TFileData& job, batch::ClaimProblem problem, const std::string& detail) override {
+        failed_ = true;
+        switch (problem) {
+        case batch::ClaimProblem::SourceNotFound: line("Failed: input file not found", job, {}); break;
+        case batch::ClaimProblem::CannotCreateFolder: line("Failed: can't create output folder", job, {}); break;
+        case batch::ClaimProblem::UnwritableName:
+            line("Failed: " + profile_.encoderName + " cannot be given the name " + detail, job, {});
+            break;
+        case batch::ClaimProblem::CommandLineTooLong:
+            line("Failed: the command line would be longer than " + std::to_string(kMaxCommandLine) + " characters",
+                 job, {});
+            break;
+        }
+    }
+    void launchFailed(const TFileData& job, unsigned long error) override {
+        failed_ = true;
+        line("Failed: the encoder could not be started (error " + std::to_string(error) + ")", job, {});
+    }
+    void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
+                  const batch::EndEffects& effects) override {
+        const std::string seconds = std::to_string(RoundEven(ms * 0.001L)) + " s";
+        switch (outcome) {
+        case EncoderOutcome::Completed: {
+            const long double speed = ms > 0 ? job.Wave.Seconds / (ms / 1000.0L) : 0;
+            line("Completed", job, "  " + seconds + "  " + SpeedFigure(speed));
+            if (effects.moveFailed) {
+                failed_ = true;
+                err_.write("The MP3 file " + job.Mp3.Path + " could not be moved into the target folder.\n");
+            }
+            break;
+        }
+        case EncoderOutcome::Stopped: stopped_ = true; line("Stopped", job, "  " + seconds); break;
+        case EncoderOutcome::Halted:
+            failed_ = true;
+            line(profile_.encoderName + " halted", job, "  " + seconds);
+            break;
+        case EncoderOutcome::Failed:
+            failed_ = true;
+            line("Failed: exit code " + std::to_string(exitCode), job, "  " + seconds);
+            break;
+        }
+    }
+
+    // The whole batch's progress: in place on a console, every tenth as a plain line otherwise.
+    void progress(const batch::BatchSnapshot& shot) {
+        const int percent = static_cast<int>(std::clamp<long double>(shot.percent, 0, 100));
+        char counts[64];
+        std::snprintf(counts, sizeof counts, "[%d/%d] %d%%  ", shot.processed, shot.jobs, percent);
+        std::string text = counts;
+        text += SecondsToText(static_cast<int32_t>(shot.elapsedMs / 1000));
+        text += "  " + SpeedFigure(shot.speed) + "  ";
+        text += SecondsToText(static_cast<int32_t>(shot.remainingSeconds)) + " left";
+        if (out_.console()) {
+            clearProgress();
+            out_.write(text);
+            progressShown_ = text.size();
+        } else if (percent / 10 != lastTenth_) {
+            lastTenth_ = percent / 10;
+            out_.write(text + "\n");
+        }
+    }
+    void clearProgress() {
+        if (!progressShown_) return;
+        std::string blank(progressShown_ + 2, ' ');
+        blank.front() = '\r';
+        blank.back() = '\r';
+        out_.write(blank);
+        progressShown_ = 0;
+    }
+
+    bool failed() const { return failed_; }
+    bool stopped() const { return stopped_; }
+
+private:
+    void line(const std::string& result, const TFileData& job, const std::string& figures) {
+        clearProgress();
+        out_.write(result + "  " + job.Wave.Path + figures + "\n");
+    }
+
+    const ProgramProfile& profile_;
+    Output& out_;
+    Output& err_;
+    bool overwrite_;
+    bool failed_ = false;
+    bool stopped_ = false;
+    std::size_t progressShown_ = 0;
+    int lastTenth_ = -1;
+};
+
+// The options a newly queued job takes from the saved settings.
+Mp3Group DefaultOptionsOf(const settings::SettingsValues& values, const ProgramProfile& profile) {
+    Mp3Group options;
+    options.Bitrate = values.bitrate;
+    options.Stereo = settings::IndexWithin(values.stereo, profile.stereoNames.size(), settings::kDefaultStereo);
+    options.Priority = profile.hasPriorityOption ? values.priority : 0;
+    options.VBR = profile.hasVbrOption ? values.vbr : 0;
+    options.InfoTag = profile.hasVbrOption && values.infoTag;
+    options.Private = values.privateBit;
+    options.Psycho = values.psycho;
+    options.Quality = values.quality;
+    options.Cutoff = values.cutoff;
+    options.Block = values.block;
+    options.Copyright = values.copyright;
+    options.Copy = values.copy;
+    options.CRC = values.crc;
+    options.Delete = values.deleteSource;
+    return options;
+}
+
+std::vector<std::string> Arguments() {
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i) args.push_back(Narrow(wide[i]));
+    LocalFree(wide);
+    return args;
+}
+
+}  // namespace
+
+int RunConsoleProgram(const ProgramProfile& profile) {
+    Output out(STD_OUTPUT_HANDLE);
+    Output err(STD_ERROR_HANDLE);
+    const std::string programName = WithoutExtension(FileNameOf(ModuleFileName()));
+    const ConsoleArguments args = ParseConsoleArguments(Arguments(), profile);
+    if (args.help) {
+        out.write(ConsoleUsage(profile, programName));
+        return args.error.empty() ? kConsoleAllCompleted : kConsoleNothingDone;
+    }
+    if (!args.error.empty()) {
+        err.write(programName + ": " + args.error + "\nTry " + programName + " --help.\n");
+        return kConsoleNothingDone;
+    }
+
+    // The saved settings, then the options of this run.
+    ReadOnlySection section(profile.registrySection);
+    settings::SettingsValues values = settings::DefaultValues(profile, {});
+    settings::LoadValues(section, settings::ProgramOf(profile), settings::DefaultValues(profile, {}),
+                         profile.stereoNames.size(), profile.priorityNames.size(), values);
+    if (args.bitrate) values.bitrate = *args.bitrate;
+    if (args.stereo) values.stereo = *args.stereo;
+    if (args.target) values.output = *args.target;
+    if (args.depth) values.tree = *args.depth;
+    if (args.parallelJobs) values.parallel = *args.parallelJobs;
+    if (args.params) values.other = *args.params;
+
+    batch::Batch::Settings run;
+    run.run.encoderPath = encoder_location::LocateEncoder(values.encoderPath);
+    if (profile.showsEncoderVersion)
+        run.run.encoderVersion = encoder_location::ReadVersionCaption(run.run.encoderPath).value_or("");
+    run.run.otherParams = profile.takesFreeParameters ? values.other : std::string();
+    run.run.targetFolder = values.output.empty() ? std::string() : WithTrailingBackslash(values.output);
+    run.run.treeDepth = run.run.targetFolder.empty() ? 0 : values.tree;
+    run.run.deleteStopped = values.deleteBad;
+    run.run.encoderConsole = false;
+    run.run.exitCodeOneIsHalt = profile.exitCodeOneIsHalt;
+    run.run.slots = SlotsFor(values.parallel);
+    run.asksOverwrite = !values.offOverwrite;
+    run.checksSpace = !values.offSpace;
+    run.writesId3v2 = values.id3v2;
+
+    if (!FileExists(run.run.encoderPath)) {
+        err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
+                  "\nSet its path in " + profile.appTitle + "'s settings.\n");
+        return kConsoleNothingDone;
+    }
+
+    ConsoleObserver observer(profile, out, err, args.overwrite || values.offOverwrite);
+    LoopWatcher watcher;
+    batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
+    const Mp3Group defaults = DefaultOptionsOf(values, profile);
+    auto take = [&](const std::string& path) {
+        switch (batch.add(path, defaults)) {
+        case batch::Batch::Added::Queued: break;
+        case batch::Batch::Added::Duplicate: err.write("Already queued: " + path + "\n"); break;
+        case batch::Batch::Added::Unsupported:
+            err.write("Not included (not a WAV or AIFF file the encoder takes): " + path + "\n");
+            break;
+        }
+    };
+    // A name that leads nowhere is a bad argument: nothing is encoded.
+    std::vector<std::string> paths;
+    for (const std::string& input : args.inputs) {
+        paths.push_back(FullPath(input).value_or(input));
+        if (!FolderExists(paths.back()) && !FileExists(paths.back())) {
+            err.write(programName + ": not found: " + input + "\n");
+            return kConsoleNothingDone;
+        }
+    }
+    for (const std::string& path : paths) {
+        if (FolderExists(path)) ForEachSoundFile(WithTrailingBackslash(path), take);
+        else take(path);
+    }
+    if (batch.jobs().empty()) {
+        err.write(programName + ": nothing to do.\n");
+        return kConsoleNothingDone;
+    }
+
+    SetConsoleCtrlHandler(OnControl, TRUE);
+    if (batch.start(run) != EncoderPool::StartResult::Started) {
+        observer.clearProgress();
+        return observer.failed() ? kConsoleJobNotCompleted : kConsoleAllCompleted;
+    }
+    bool stopAsked = false;
+    while (batch.phase() != batch::RunPhase::Finished) {
+        if (watcher.wait(500) && !stopAsked) {
+            stopAsked = true;
+            ResetEvent(StopEvent());
+            batch.stop();
+            continue;
+        }
+        batch.tick();
+        if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
+    }
+    observer.clearProgress();
+    const bool allCompleted = std::all_of(batch.jobs().begin(), batch.jobs().end(), [](const auto& job) {
+        return job->State == JobState::Completed || job->State == JobState::Skipped;
+    });
+    if (observer.failed() || observer.stopped() || !allCompleted) return kConsoleJobNotCompleted;
+    return kConsoleAllCompleted;
+}

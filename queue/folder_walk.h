@@ -1,0 +1,15 @@
+#pragma once
+// The folder walk of the intake: every WAV and AIFF file in a folder and the
+// folders below it.
+
+#include <functional>
+#include <string>
+
+// Calls take for each "*.wav", "*.aif" and "*.aiff" file of folder (ending
+// with "\") and its subfolders: each subfolder's files first, in the order the
+// file system lists them, then the folder's own, by mask. Junctions and
+// symbolic links are not followed.
+void ForEachSoundFile(const std::string& folder, const std::function<void(const std::string&)>& take);
+// The same for the files of one folder that match mask ("*.wav").
+void ForEachMatchingFile(const std::string& folder, const std::string& mask,
+                         const std::function<void(const std::string&)>& take);

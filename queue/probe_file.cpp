@@ -1,0 +1,67 @@
+#include "queue/probe_file.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "app/numbers.h"
+#include "app/utf8.h"
+#include "app/paths.h"
+#include "queue/probe_bytes.h"
+
+namespace {
+
+// Closes the handle when the probe leaves, whatever the way out.
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle) : handle_(handle) {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE get() const { return handle_; }
+    void close() {
+        if (valid()) CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+std::string NameWithoutExtension(const std::string& path) { return WithoutExtension(FileNameOf(path)); }
+
+}  // namespace
+
+std::unique_ptr<TFileData> ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path) {
+    FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return nullptr;
+
+    LARGE_INTEGER fileSize{};
+    if (!GetFileSizeEx(file.get(), &fileSize)) return nullptr;
+    const int64_t size = fileSize.QuadPart;
+
+    const ProbedHeader header = ReadHeader(FileByteReader(file.get()), size);
+    const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates};
+    const std::optional<ProbedJob> figures = ProbeFigures(header, size, rules);
+    if (!figures) return nullptr;
+
+    auto data = std::make_unique<TFileData>();
+    data->Wave.Path = path;
+    data->Encoded = false;
+    data->Started = false;
+    data->Wave.Name = NameWithoutExtension(path);
+    data->Wave.Size = static_cast<int32_t>(size);
+    data->Wave.DoneBytes = 0;
+    data->Wave.Channels = figures->channels;
+    data->Wave.Bits = figures->bits;
+    data->Wave.Rate = figures->rate;
+    data->Wave.Seconds = figures->seconds;
+    data->Mp3 = defaults;
+    data->Mp3.Path.clear();
+    data->Mp3.Bitrate = figures->bitrate;
+    data->Mp3.Size = figures->mp3Size;
+    data->Tag.Present = false;
+    return data;
+}
