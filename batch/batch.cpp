@@ -16,7 +16,7 @@ Batch::Batch(const ProgramProfile& profile, HandleWatcher& watcher, std::functio
 }
 
 Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults) {
-    std::unique_ptr<TFileData> job = ProbeFile(profile_, defaults, path);
+    std::unique_ptr<TFileData> job = ProbeFile(profile_, defaults, path).job;
     if (std::find(paths_.begin(), paths_.end(), path) != paths_.end()) return Added::Duplicate;
     if (!job) return Added::Unsupported;
     job->Order = static_cast<int32_t>(jobs_.size());

@@ -7,8 +7,9 @@
 
 int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp3Group& defaults,
                     const std::string& path, TFileData*& record) {
-    std::unique_ptr<TFileData> probed = ProbeFile(profile, defaults, path);
-    int result = probed ? 0 : kProbeUnsupported;
+    ProbedFile probed = ProbeFile(profile, defaults, path);
+    if (probed.unopenable) return kProbeUnsupported;
+    int result = probed.job ? 0 : kProbeUnsupported;
 
     QueuedPathIndex* queued = PathIndexOf(queue);
     const bool duplicate = queued ? queued->contains(path)
@@ -20,7 +21,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
     if (result != 0) return result;
 
     ui::ListItem* row = queue.add();
-    TFileData* data = probed.release();
+    TFileData* data = probed.job.release();
     data->Item = row;
     data->Order = row->Index;
     row->Data = data;

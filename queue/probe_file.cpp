@@ -33,19 +33,22 @@ std::string NameWithoutExtension(const std::string& path) { return WithoutExtens
 
 }  // namespace
 
-std::unique_ptr<TFileData> ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path) {
+ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path) {
+    ProbedFile probed;
+    probed.unopenable = true;
     FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.valid()) return nullptr;
+    if (!file.valid()) return probed;
 
     LARGE_INTEGER fileSize{};
-    if (!GetFileSizeEx(file.get(), &fileSize)) return nullptr;
+    if (!GetFileSizeEx(file.get(), &fileSize)) return probed;
+    probed.unopenable = false;
     const int64_t size = fileSize.QuadPart;
 
     const ProbedHeader header = ReadHeader(FileByteReader(file.get()), size);
     const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates};
     const std::optional<ProbedJob> figures = ProbeFigures(header, size, rules);
-    if (!figures) return nullptr;
+    if (!figures) return probed;
 
     auto data = std::make_unique<TFileData>();
     data->Wave.Path = path;
@@ -63,5 +66,6 @@ std::unique_ptr<TFileData> ProbeFile(const ProgramProfile& profile, const Mp3Gro
     data->Mp3.Bitrate = figures->bitrate;
     data->Mp3.Size = figures->mp3Size;
     data->Tag.Present = false;
-    return data;
+    probed.job = std::move(data);
+    return probed;
 }

@@ -8,7 +8,12 @@
 #include "app/program_profile.h"
 #include "queue/file_data.h"
 
+struct ProbedFile {
+    std::unique_ptr<TFileData> job;  // null when the file is not one the encoder takes
+    bool unopenable = false;         // it could not even be opened (or measured)
+};
+
 // A new "Queued" record for the file at path, whose options are copied from
-// defaults (their Path and Size are ignored); null when the file cannot be
-// opened or is not a WAV or AIFF file the encoder takes.
-std::unique_ptr<TFileData> ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path);
+// defaults (their Path and Size are ignored), when it is a WAV or AIFF file
+// the encoder takes.
+ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path);

@@ -4,29 +4,32 @@
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/fendrel/priority_names.h"
 
-ProgramProfile FendrelEncoderProfile() {
-    ProgramProfile p;
-    p.appTitle = "Fendrel";
-    p.windowCaption = "Fendrel " FENDREL_VERSION_TEXT;
-    p.registrySection = "Fendrel";
-    p.ddeService = "fendrel";
-    p.ddeTopic = "bladefiles";
-    p.shellVerb = "Blade it";
-    p.jobListSignature = "FRFILES";
-    p.encoderDefaultPath = "BladeEnc.exe";
-    p.acceptedRates = {32000, 44100, 48000};
-    p.stereoNames = {"Stereo", "Swap", "Mono", "Left", "Right"};
-    p.priorityNames = kBladeEncPriorities;
-    p.clientHeight = 365;
-    p.limitsBitrateBySampleRate = false;
-    p.storedSet = settings::Program::Fendrel;
-    p.hasPriorityOption = true;
-    p.showsEncoderVersion = true;
-    p.buildCommandLine = BuildBladeEncCommandLine;
-    p.switchText = BladeEncSwitchText;
-    p.encoderName = "BladeEnc";
-    // BladeEnc below 0.76 knows no output folder.
-    p.readsAnsiCommandLine = true;
-    p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
-    return p;
+const ProgramProfile& FendrelEncoderProfile() {
+    static const ProgramProfile profile = [] {
+        ProgramProfile p;
+        p.appTitle = "Fendrel";
+        p.windowCaption = "Fendrel " FENDREL_VERSION_TEXT;
+        p.registrySection = "Fendrel";
+        p.ddeService = "fendrel";
+        p.ddeTopic = "bladefiles";
+        p.shellVerb = "Blade it";
+        p.jobListSignature = "FRFILES";
+        p.encoderDefaultPath = "BladeEnc.exe";
+        p.acceptedRates = {32000, 44100, 48000};
+        p.stereoNames = {"Stereo", "Swap", "Mono", "Left", "Right"};
+        p.priorityNames = kBladeEncPriorities;
+        p.clientHeight = 365;
+        p.limitsBitrateBySampleRate = false;
+        p.storedSet = settings::Program::Fendrel;
+        p.hasPriorityOption = true;
+        p.showsEncoderVersion = true;
+        p.buildCommandLine = BuildBladeEncCommandLine;
+        p.switchText = BladeEncSwitchText;
+        p.encoderName = "BladeEnc";
+        // BladeEnc below 0.76 knows no output folder.
+        p.readsAnsiCommandLine = true;
+        p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
+        return p;
+    }();
+    return profile;
 }

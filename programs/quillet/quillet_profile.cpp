@@ -3,28 +3,31 @@
 #include "app/version.h"
 #include "programs/quillet/lame_command.h"
 
-ProgramProfile QuilletEncoderProfile() {
-    ProgramProfile p;
-    p.appTitle = "Quillet";
-    p.windowCaption = "Quillet " QUILLET_VERSION_TEXT;
-    p.registrySection = "Quillet";
-    p.ddeService = "quillet";
-    p.ddeTopic = "lamefiles";
-    p.shellVerb = "Lame it";
-    p.jobListSignature = "QLFILES";
-    p.encoderDefaultPath = "Lame.exe";
-    p.acceptedRates = {16000, 22050, 32000, 44100, 48000};
-    p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
-    p.clientHeight = 402;
-    p.limitsBitrateBySampleRate = true;
-    p.storedSet = settings::Program::Quillet;
-    p.hasVbrOption = true;
-    p.takesFreeParameters = true;
-    p.buildCommandLine = BuildLameCommandLine;
-    p.switchText = LameSwitchText;
-    p.encoderName = "Lame";
-    p.exitCodeOneIsHalt = true;
-    p.deletesSourceAfterSuccess = true;
-    p.launchErrorShowsCode = true;
-    return p;
+const ProgramProfile& QuilletEncoderProfile() {
+    static const ProgramProfile profile = [] {
+        ProgramProfile p;
+        p.appTitle = "Quillet";
+        p.windowCaption = "Quillet " QUILLET_VERSION_TEXT;
+        p.registrySection = "Quillet";
+        p.ddeService = "quillet";
+        p.ddeTopic = "lamefiles";
+        p.shellVerb = "Lame it";
+        p.jobListSignature = "QLFILES";
+        p.encoderDefaultPath = "Lame.exe";
+        p.acceptedRates = {16000, 22050, 32000, 44100, 48000};
+        p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
+        p.clientHeight = 402;
+        p.limitsBitrateBySampleRate = true;
+        p.storedSet = settings::Program::Quillet;
+        p.hasVbrOption = true;
+        p.takesFreeParameters = true;
+        p.buildCommandLine = BuildLameCommandLine;
+        p.switchText = LameSwitchText;
+        p.encoderName = "Lame";
+        p.exitCodeOneIsHalt = true;
+        p.deletesSourceAfterSuccess = true;
+        p.launchErrorShowsCode = true;
+        return p;
+    }();
+    return profile;
 }

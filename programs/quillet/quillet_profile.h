@@ -3,6 +3,6 @@
 
 // The tables of the LAME front-end, without the window's own controls (the
 // console program's profile).
-ProgramProfile QuilletEncoderProfile();
+const ProgramProfile& QuilletEncoderProfile();
 // The same with the window's controls: the profile of the window program.
 const ProgramProfile& QuilletProfile();

@@ -1,0 +1,294 @@
+// The console programs run as a user runs them: started with a command line,
+// their output read from pipes, their exit code and their MP3 files checked.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "settings/registry.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/clean_registry.h"
+#include "tests/support/engine_fixture.h"
+#include "tests/support/temp_folder.h"
+#include "programs/quillet/quillet_profile.h"
+
+namespace {
+
+const std::string kQuilletc = TEST_BIN_DIR "\\quilletc.exe";
+const std::string kFendrelc = TEST_BIN_DIR "\\fendrelc.exe";
+const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+
+// Reads a pipe to its end on a thread of its own, so a full pipe never blocks the child.
+class PipeReader {
+public:
+    PipeReader() {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        CreatePipe(&read_, &write_, &inherit, 0);
+        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+    }
+    ~PipeReader() {
+        closeWriteEnd();
+        if (thread_) {
+            WaitForSingleObject(thread_, 10000);
+            CloseHandle(thread_);
+        }
+        CloseHandle(read_);
+    }
+    HANDLE writeEnd() const { return write_; }
+    void closeWriteEnd() {
+        if (write_) CloseHandle(write_);
+        write_ = nullptr;
+    }
+    void start() {
+        thread_ = CreateThread(nullptr, 0, [](void* self) -> DWORD {
+            auto* reader = static_cast<PipeReader*>(self);
+            char buffer[4096];
+            DWORD got = 0;
+            while (ReadFile(reader->read_, buffer, sizeof buffer, &got, nullptr) && got > 0) reader->text_.append(buffer, got);
+            return 0;
+        }, this, 0, nullptr);
+    }
+    const std::string& text() {
+        if (thread_) {
+            WaitForSingleObject(thread_, 30000);
+            CloseHandle(thread_);
+            thread_ = nullptr;
+        }
+        return text_;
+    }
+
+private:
+    HANDLE read_ = nullptr;
+    HANDLE write_ = nullptr;
+    HANDLE thread_ = nullptr;
+    std::string text_;
+};
+
+struct Ran {
+    DWORD exitCode = 0xDEAD;
+    std::string out;
+    std::string err;
+};
+
+class ConsoleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        clean_registry::CleanAll();
+        Clear();
+        SetEnvironmentVariableA("TEST_ENCODER_STEP_MS", "0");
+    }
+    void TearDown() override {
+        Clear();
+        clean_registry::CleanAll();
+    }
+    static void Clear() {
+        for (const char* name : {"TEST_ENCODER_EXIT", "TEST_ENCODER_EXIT_IF", "TEST_ENCODER_HANG", "TEST_ENCODER_STEP_MS",
+                                 "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG"})
+            SetEnvironmentVariableA(name, nullptr);
+    }
+
+    // Starts the program with the arguments (each quoted); onStarted runs while it does.
+    // newConsole: the program gets a console of its own (its output still goes to the pipes).
+    Ran Start(const std::string& program, const std::vector<std::string>& args,
+              const std::function<void(const PROCESS_INFORMATION&)>& whileRunning = {}, bool newConsole = false) {
+        std::string line = "\"" + program + "\"";
+        for (const std::string& arg : args) line += " \"" + arg + "\"";
+        PipeReader out, err;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        si.dwFlags = STARTF_USESTDHANDLES;
+        si.hStdOutput = out.writeEnd();
+        si.hStdError = err.writeEnd();
+        si.hStdInput = nullptr;
+        PROCESS_INFORMATION pi{};
+        std::wstring wide = Widen(line);
+        Ran run;
+        if (!CreateProcessW(nullptr, wide.data(), nullptr, nullptr, TRUE, newConsole ? CREATE_NEW_CONSOLE : CREATE_NO_WINDOW, nullptr, nullptr,
+                            &si, &pi)) {
+            ADD_FAILURE() << "could not start " << line << ": " << GetLastError();
+            return run;
+        }
+        out.closeWriteEnd();
+        err.closeWriteEnd();
+        out.start();
+        err.start();
+        if (whileRunning) whileRunning(pi);
+        if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) {
+            ADD_FAILURE() << line << " did not end";
+            TerminateProcess(pi.hProcess, 99);
+        }
+        GetExitCodeProcess(pi.hProcess, &run.exitCode);
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+        run.out = out.text();
+        run.err = err.text();
+        return run;
+    }
+
+    std::string Wav(const std::string& relative, double seconds = 0.5) {
+        const std::string path = temp.path(relative);
+        EXPECT_TRUE(audio_files::WriteWav(path, seconds)) << path;
+        return path;
+    }
+    static void UseEncoder(const std::string& section, const std::string& name, const std::string& path) {
+        ASSERT_TRUE(registry::WriteString(section, name, path));
+    }
+    static int Count(const std::string& text, const std::string& what) {
+        int count = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++count;
+        return count;
+    }
+
+    TempFolder temp{"console"};
+};
+
+bool Exists(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+TEST_F(ConsoleTest, AFolderIsEncodedWithTwoParallelJobsAndNamesInAnyScriptPrintedAsUtf8) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    temp.folder("album\\disc 2");
+    Wav("album\\one.wav");
+    Wav("album\\Сказка 雨の日.wav");
+    Wav("album\\disc 2\\three.wav");
+    temp.touch("album\\notes.wav");  // no sound: left out, named on stderr
+    const Ran run = Start(kQuilletc, {"-j", "2", temp.path("album")});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_EQ(Count(run.out, "Completed  "), 3) << run.out;
+    EXPECT_NE(run.out.find("Completed  " + temp.path("album\\Сказка 雨の日.wav")), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("notes.wav"), std::string::npos) << run.err;
+    for (const char* mp3 : {"album\\one.mp3", "album\\Сказка 雨の日.mp3", "album\\disc 2\\three.mp3"})
+        EXPECT_TRUE(Exists(temp.path(mp3))) << mp3;
+}
+
+TEST_F(ConsoleTest, BadArgumentsAndMissingThingsExitWithTwoAndSayWhy) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    const std::string wav = Wav("a.wav");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{temp.path("missing.wav")}, "not found: " + temp.path("missing.wav")},
+        {{}, "No file or folder given."},
+        {{"-b", "fast", wav}, "The bitrate must be a number"},
+        {{"-m", "quad", wav}, "Unknown stereo mode \"quad\"; the modes are: Stereo, J stereo, MS stereo, Mono."},
+        {{"-j", "17", wav}, "The parallel jobs must be \"auto\" or a number from 1 to 16"},
+        {{"--frobnicate", wav}, "Unknown option --frobnicate."},
+        {{temp.folder("empty")}, "nothing to do."},
+    };
+    for (const auto& c : cases) {
+        const Ran run = Start(kQuilletc, c.args);
+        EXPECT_EQ(run.exitCode, 2u) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_FALSE(Exists(temp.path("a.mp3"))) << "nothing was encoded";
+
+    UseEncoder("Quillet", "LamePath", temp.path("nowhere\\lame.exe"));
+    const Ran noEncoder = Start(kQuilletc, {wav});
+    EXPECT_EQ(noEncoder.exitCode, 2u);
+    EXPECT_NE(noEncoder.err.find("Lame not found"), std::string::npos) << noEncoder.err;
+
+    const Ran help = Start(kFendrelc, {"--help"});
+    EXPECT_EQ(help.exitCode, 0u);
+    EXPECT_NE(help.out.find("Usage: fendrelc [options] FILE|FOLDER"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("--params"), std::string::npos) << "BladeEnc takes no free parameters";
+}
+
+TEST_F(ConsoleTest, AFailingEncoderExitsWithOneAndTheOtherJobsStayUnencoded) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    Wav("bad.wav");
+    Wav("good.wav");
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT", "5");
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", "bad");
+    const Ran run = Start(kQuilletc, {temp.path("bad.wav"), temp.path("good.wav")});
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_NE(run.out.find("Failed: exit code 5  " + temp.path("bad.wav")), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists(temp.path("good.mp3"))) << "a failure starts no further job, as in the window";
+}
+
+TEST_F(ConsoleTest, CtrlCStopsTheEncodersHandlesTheirPartialMp3sAndExitsWithOne) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    ASSERT_TRUE(registry::WriteString("Quillet", "DeleteBad", "1"));  // "File delete": a stopped job's MP3 goes
+    Wav("one.wav");
+    Wav("two.wav");
+    SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+    const Ran run = Start(kQuilletc, {"-j", "2", temp.path("one.wav"), temp.path("two.wav")},
+                          [&](const PROCESS_INFORMATION& pi) {
+                              // Both encoders have written their first step.
+                              for (int i = 0; i < 3000 && !(Exists(temp.path("one.mp3")) && Exists(temp.path("two.mp3"))); ++i)
+                                  Sleep(10);
+                              // Ctrl+C as typed on the program's console: the test joins
+                              // that console for the moment, itself deaf to the key.
+                              FreeConsole();
+                              for (int i = 0; i < 300 && !AttachConsole(pi.dwProcessId); ++i) Sleep(10);
+                              SetConsoleCtrlHandler(nullptr, TRUE);
+                              EXPECT_TRUE(GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) << GetLastError();
+                              FreeConsole();
+                          },
+                          true);
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    EXPECT_EQ(Count(run.out, "Stopped  "), 2) << run.out;
+    EXPECT_FALSE(Exists(temp.path("one.mp3")));
+    EXPECT_FALSE(Exists(temp.path("two.mp3")));
+    // No encoder is left: the test encoder's image is free to be replaced.
+    const std::string copy = temp.path("encoder-copy.exe");
+    EXPECT_TRUE(CopyFileW(Widen(kTestEncoder).c_str(), Widen(copy).c_str(), FALSE));
+}
+
+}  // namespace
+
+namespace engine_test {
+namespace {
+
+// The same job with the same settings from the window and from the console.
+TEST_F(EngineTest, TheConsoleMp3EqualsTheWindowsByteForByte) {
+    clean_registry::CleanAll();
+    MainWindow& w = Open(QuilletProfile(), kLame);
+    const std::string wav = temp.path("tone.wav");
+    ASSERT_TRUE(audio_files::WriteWav(wav, 2.0, 440));
+    window->DropFiles({wav});
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(StatusOf(0).rfind("Completed", 0), 0u) << StatusOf(0);
+
+    ASSERT_TRUE(registry::WriteString("Quillet", "LamePath", kLame));
+    temp.folder("console");
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi{};
+    // The window's MP3 beside the source is there: the console replaces none, it writes into its target folder.
+    std::string command = "\"" TEST_BIN_DIR "\\quilletc.exe\" --overwrite -o \"";
+    command += temp.path("console");
+    command += "\" \"";
+    command += wav;
+    command += "\"";
+    std::wstring line = Widen(command);
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+    WaitForSingleObject(pi.hProcess, 60000);
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    EXPECT_EQ(code, 0u);
+    clean_registry::CleanAll();
+
+    auto bytes = [](const std::string& path) {
+        std::string content;
+        const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return content;
+        char buffer[65536];
+        DWORD got = 0;
+        while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+        CloseHandle(file);
+        return content;
+    };
+    const std::string fromWindow = bytes(temp.path("tone.mp3"));
+    const std::string fromConsole = bytes(temp.path("console\\tone.mp3"));
+    ASSERT_GT(fromWindow.size(), 10000u);
+    EXPECT_TRUE(fromWindow == fromConsole) << fromWindow.size() << " / " << fromConsole.size();
+}
+
+}  // namespace
+}  // namespace engine_test
