@@ -8,6 +8,10 @@
 
 constexpr long double kMegabyte = 1048576.0L;
 
+// 2^63 - 1, held exactly by the 64-bit mantissa of a long double: a value
+// below it still rounds (RoundEven) to a signed 64-bit integer.
+constexpr long double kLargestInt64 = 9223372036854775807.0L;
+
 // Rounds to the nearest integer, halves to the even neighbour (2.5 -> 2, 3.5 -> 4).
 inline int64_t RoundEven(long double value) {
     // nearbyint follows the current rounding mode, which is to-nearest-even

@@ -38,7 +38,7 @@ JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& tar
     return out;
 }
 
-bool IsShortOfSpace(long double freeBytes, int32_t mp3Size) {
+bool IsShortOfSpace(long double freeBytes, int64_t mp3Size) {
     // free <= size x 1.2, in whole numbers so that the edge case is exact.
     return freeBytes > 0 && freeBytes * 5 <= static_cast<long double>(mp3Size) * 6;
 }

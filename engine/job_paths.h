@@ -27,4 +27,4 @@ JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& tar
 
 // A drive is short of space for a job when it could tell its free bytes
 // (free > 0) and they do not exceed the estimated MP3 size by more than a fifth.
-bool IsShortOfSpace(long double freeBytes, int32_t mp3Size);
+bool IsShortOfSpace(long double freeBytes, int64_t mp3Size);

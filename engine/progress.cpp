@@ -27,15 +27,15 @@ std::string SecondsToText(int32_t seconds) {
     return text;
 }
 
-int32_t DoneBytesFromMp3Size(long double mp3Bytes, int32_t bitrate, int32_t channels, int32_t bits, int32_t rate) {
+int64_t DoneBytesFromMp3Size(long double mp3Bytes, int32_t bitrate, int32_t channels, int32_t bits, int32_t rate) {
     if (bitrate <= 0) return 0;
     // A 32-bit product, as the source's bytes per second x 8 always fits.
     const int32_t bitsPerSecond = static_cast<int32_t>(static_cast<uint32_t>(channels) * static_cast<uint32_t>(bits) *
                                                        static_cast<uint32_t>(rate));
     const long double done = mp3Bytes * 0.001L / bitrate * bitsPerSecond;
-    if (!(done < 2147483647.0L)) return 2147483647;
-    if (!(done > -2147483648.0L)) return 0;
-    return static_cast<int32_t>(RoundEven(done));
+    if (!(done < kLargestInt64)) return INT64_MAX;
+    if (!(done > -kLargestInt64)) return 0;
+    return RoundEven(done);
 }
 
 int64_t RemainingSeconds(uint32_t elapsedMs, long double percent) {

@@ -11,8 +11,9 @@ std::string SecondsToText(int32_t seconds);
 
 // Source bytes encoded so far, from the size of the growing MP3 at a constant
 // bitrate: the playing time written (mp3 bytes x 8 / (kbps x 1000) seconds)
-// times the source's bytes per second (channels x bits x rate / 8), rounded.
-int32_t DoneBytesFromMp3Size(long double mp3Bytes, int32_t bitrate, int32_t channels, int32_t bits, int32_t rate);
+// times the source's bytes per second (channels x bits x rate / 8), rounded
+// and kept within 64 bits.
+int64_t DoneBytesFromMp3Size(long double mp3Bytes, int32_t bitrate, int32_t channels, int32_t bits, int32_t rate);
 
 // Rounded whole seconds still needed: the elapsed milliseconds scaled up to
 // the whole at percent, less what has passed; 0 while nothing is done.
@@ -21,8 +22,8 @@ int64_t RemainingSeconds(uint32_t elapsedMs, long double percent);
 struct ProgressInput {
     uint32_t jobElapsedMs = 0;    // the job's encoding time, pauses left out
     uint32_t batchElapsedMs = 0;  // the batch's time, pauses and stopped jobs left out
-    int32_t waveSize = 0;         // the job's source size in bytes
-    int32_t waveDoneBytes = 0;    // the job's source bytes encoded so far
+    int64_t waveSize = 0;         // the job's source size in bytes
+    int64_t waveDoneBytes = 0;    // the job's source bytes encoded so far
     int32_t waveSeconds = 0;      // the job's playing time
     long double batchBytes = 0;
     long double batchDoneBytes = 0;

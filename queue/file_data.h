@@ -32,8 +32,8 @@ private:
 struct WaveGroup {
     std::string Name;      // file name without folder and last extension; the row's caption
     std::string Path;      // the path as given to the probe; the duplicate key
-    int32_t Size = 0;      // whole file in bytes, header included
-    int32_t DoneBytes = 0; // source bytes encoded so far
+    int64_t Size = 0;      // whole file in bytes, header included (a WAV reaches 4 GB)
+    int64_t DoneBytes = 0; // source bytes encoded so far
     int32_t Channels = 0;
     int32_t Bits = 0;
     int32_t Rate = 0;      // Hz
@@ -45,7 +45,7 @@ struct WaveGroup {
 struct Mp3Group {
     std::string Path;      // empty until the job starts
     int32_t Stereo = 0;    // index into the program's channel-mode names
-    int32_t Size = 0;      // estimated MP3 size in bytes
+    int64_t Size = 0;      // estimated MP3 size in bytes
     int32_t Bitrate = 0;   // kbps
     int32_t Priority = 0;  // fendrel: index into the priority names
     int32_t VBR = 0;       // quillet: 0 constant bitrate, n > 0 quality n - 1

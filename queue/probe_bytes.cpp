@@ -98,12 +98,13 @@ int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate) {
     return bitrate;
 }
 
-int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate) {
+int64_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate) {
     const long double byteRate = static_cast<long double>(wave.Channels) * wave.Bits * wave.Rate;
     if (byteRate <= 0) return 0;
-    const int64_t size = RoundEven(wave.Size / byteRate * (static_cast<long double>(bitrate) * 1000));
-    if (size > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
-    return size < 0 ? 0 : static_cast<int32_t>(size);
+    const long double exact = wave.Size / byteRate * (static_cast<long double>(bitrate) * 1000);
+    // Compared before rounding: a value beyond 64 bits has no integer to become.
+    if (!(exact < kLargestInt64)) return std::numeric_limits<int64_t>::max();
+    return exact < 0 ? 0 : RoundEven(exact);
 }
 
 ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
@@ -142,7 +143,7 @@ ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
 }
 
 std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
-    if (!header.recognised || size > std::numeric_limits<int32_t>::max()) return std::nullopt;
+    if (!header.recognised || size > kLargestSource) return std::nullopt;
     if (header.channels == 0 || header.bits == 0 || header.rate == 0) return std::nullopt;
     // The bits per second of the source must fit the 32-bit product.
     const int64_t product = int64_t{header.channels} * header.bits * header.rate;
@@ -159,14 +160,13 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
     const long double eighths = static_cast<long double>(size) / static_cast<long double>(product);
     const long double mp3Exact = eighths * (static_cast<long double>(job.bitrate) * 1000);
     constexpr long double kMax = std::numeric_limits<int32_t>::max();
-    constexpr long double kMin = std::numeric_limits<int32_t>::min();
-    // Estimates that the 32-bit fields cannot hold come only from absurd headers.
-    if (eighths * 8 > kMax + 4.0L || mp3Exact > kMax + 1.0L || mp3Exact < kMin - 1.0L) return std::nullopt;
+    // Estimates that the fields cannot hold (32-bit seconds, a 64-bit MP3
+    // size) come only from absurd headers or bitrates.
+    if (eighths * 8 > kMax + 4.0L || !(mp3Exact < kLargestInt64) || !(mp3Exact > -kLargestInt64)) return std::nullopt;
     const int64_t secondsValue = RoundEven(eighths) * 8;
-    const int64_t mp3Value = RoundEven(mp3Exact);
-    if (secondsValue > kMax || mp3Value > kMax || mp3Value < kMin) return std::nullopt;
+    if (secondsValue > kMax) return std::nullopt;
     job.seconds = static_cast<int32_t>(secondsValue);
-    job.mp3Size = static_cast<int32_t>(mp3Value);
+    job.mp3Size = RoundEven(mp3Exact);
 
     if (std::find(rules.acceptedRates.begin(), rules.acceptedRates.end(), header.rate) == rules.acceptedRates.end())
         return std::nullopt;

@@ -22,8 +22,12 @@ int LimitBitrateBySampleRate(int bitrate, int32_t sampleRate);
 
 // The estimated MP3 size in bytes at a bitrate: the source's size over its byte
 // rate (the playing time in units of 8 seconds) times the bit rate, rounded
-// halves to even and kept within 32 bits. 0 for a source without a byte rate.
-int32_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
+// halves to even and kept within 64 bits. 0 for a source without a byte rate.
+int64_t EstimatedMp3Size(const WaveGroup& wave, int32_t bitrate);
+
+// The largest file the probe takes: what a RIFF or FORM header can describe,
+// its 8 bytes and a size of up to 4 GB in an unsigned 32-bit field.
+constexpr int64_t kLargestSource = 8 + int64_t{0xFFFFFFFF};
 
 // The fields of a recognised header.
 struct ProbedHeader {
@@ -53,11 +57,12 @@ struct ProbedJob {
     int32_t rate = 0;
     int32_t seconds = 0;  // playing time rounded to a multiple of 8
     int32_t bitrate = 0;  // the default bitrate within the program's limits
-    int32_t mp3Size = 0;  // estimated MP3 size at that bitrate
+    int64_t mp3Size = 0;  // estimated MP3 size at that bitrate
 };
 
 // The job a file of `size` bytes with this header gives, or nothing when the
-// encoder cannot take it: no recognised header, a file of 2 GB or more, a zero
-// field, a source bit rate beyond 32 bits, estimates beyond 32 bits, or a
-// sample rate the encoder does not take.
+// encoder cannot take it: no recognised header, a file larger than
+// kLargestSource, a zero field, a source bit rate beyond 32 bits, a playing
+// time beyond 32 bits, an MP3 estimate beyond 64 bits, or a sample rate the
+// encoder does not take.
 std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules);

@@ -55,7 +55,7 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Encoded = false;
     data->Started = false;
     data->Wave.Name = NameWithoutExtension(path);
-    data->Wave.Size = static_cast<int32_t>(size);
+    data->Wave.Size = size;
     data->Wave.DoneBytes = 0;
     data->Wave.Channels = figures->channels;
     data->Wave.Bits = figures->bits;

@@ -4,6 +4,10 @@
 // terminator -1. The bytes are made and read here without any file; the
 // main window's SaveJobList and RestoreJobList (job_list.cpp) do the file
 // input and output.
+// No size is stored: a restored job is probed anew, which gives its source
+// size, playing time and MP3 estimate (64-bit sizes). So sources beyond 2 GB
+// leave the layout as it has always been, and every version reads the others'
+// files; the recovery file has the same layout.
 
 #include <cstdint>
 #include <string>

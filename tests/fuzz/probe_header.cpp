@@ -23,18 +23,18 @@ void CheckFigures(const ProbedHeader& header, int64_t size) {
             const ProbeRules rules{bitrate, quillet, quillet ? kQuilletRates : kFendrelRates};
             const std::optional<ProbedJob> job = ProbeFigures(header, size, rules);
             if (!job) continue;
-            FUZZ_CHECK(header.recognised && size <= std::numeric_limits<int32_t>::max());
+            FUZZ_CHECK(header.recognised && size <= kLargestSource);
             FUZZ_CHECK(job->channels == header.channels && job->bits == header.bits && job->rate == header.rate);
             FUZZ_CHECK(job->channels > 0 && job->bits > 0 && job->rate > 0);
             FUZZ_CHECK(job->seconds >= 0 && job->seconds % 8 == 0);
             FUZZ_CHECK(quillet || job->bitrate == bitrate);
             WaveGroup wave;
-            wave.Size = static_cast<int32_t>(size);
+            wave.Size = size;
             wave.Channels = job->channels;
             wave.Bits = job->bits;
             wave.Rate = job->rate;
             for (const int32_t other : kBitrates) {
-                const int32_t estimate = EstimatedMp3Size(wave, other);
+                const int64_t estimate = EstimatedMp3Size(wave, other);
                 FUZZ_CHECK(estimate >= 0);
             }
         }
@@ -47,9 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     const ByteReader read = MemoryByteReader(bytes);
     const auto length = static_cast<int64_t>(size);
-    // As it is, and as the start of the largest file the probe takes (the
-    // rest unreadable, as of a file cut short while it is probed).
-    for (const int64_t claimed : {length, int64_t{0x7FFFFFFF}}) {
+    // As it is, as the start of a file of 2 GB, and as that of the largest
+    // file the probe takes and of one byte more (the rest unreadable, as of a
+    // file cut short while it is probed).
+    for (const int64_t claimed : {length, int64_t{0x7FFFFFFF}, kLargestSource, kLargestSource + 1}) {
         const ProbedHeader header = ReadHeader(read, claimed);
         if (!header.recognised) FUZZ_CHECK(header.channels == 0 && header.bits == 0 && header.rate == 0);
         if (header.recognised) FUZZ_CHECK(size >= 12);

@@ -44,10 +44,10 @@ inline void PutText(std::vector<uint8_t>& bytes, std::size_t at, const char* tex
     for (std::size_t i = 0; text[i]; ++i) bytes[at + i] = static_cast<uint8_t>(text[i]);
 }
 
-// A plain 44-byte-header PCM WAV file: stereo, 16 bits, 44100 Hz, with a
-// little silence.
-inline void WriteWav(const std::string& path, uint32_t dataBytes = 17640) {
-    std::vector<uint8_t> bytes(44 + dataBytes, 0);
+// The plain 44-byte header of a PCM WAV file: stereo, 16 bits, 44100 Hz,
+// with its RIFF and data sizes for dataBytes of sound.
+inline std::vector<uint8_t> CdWavHeader(uint32_t dataBytes) {
+    std::vector<uint8_t> bytes(44, 0);
     PutText(bytes, 0, "RIFF");
     PutLittle(bytes, 4, 36 + dataBytes, 4);
     PutText(bytes, 8, "WAVE");
@@ -61,7 +61,30 @@ inline void WriteWav(const std::string& path, uint32_t dataBytes = 17640) {
     PutLittle(bytes, 34, 16, 2);          // bits
     PutText(bytes, 36, "data");
     PutLittle(bytes, 40, dataBytes, 4);
+    return bytes;
+}
+
+// A plain 44-byte-header PCM WAV file: stereo, 16 bits, 44100 Hz, with a
+// little silence.
+inline void WriteWav(const std::string& path, uint32_t dataBytes = 17640) {
+    std::vector<uint8_t> bytes = CdWavHeader(dataBytes);
+    bytes.resize(44 + dataBytes, 0);
     WriteBytes(path, bytes);
+}
+
+// A CD-quality WAV file of any length up to 4 GB without writing its sound:
+// the header, then the file's end set behind the data, so the file is sparse
+// and reads as silence. Returns the whole file's size.
+inline int64_t WriteSparseWav(const std::string& path, uint32_t dataBytes) {
+    WriteBytes(path, CdWavHeader(dataBytes));
+    const int64_t size = 44 + int64_t{dataBytes};
+    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE) << path;
+    LARGE_INTEGER end;
+    end.QuadPart = size;
+    EXPECT_TRUE(SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file)) << path;
+    CloseHandle(file);
+    return size;
 }
 
 // An AIFF file with its COMM chunk right behind the form header: stereo,

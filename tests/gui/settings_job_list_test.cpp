@@ -212,6 +212,31 @@ TEST_F(JobListTest, AJobAlreadyQueuedComesBackOnceAndTheJobsAfterItStill) {
     EXPECT_EQ(messages.count, 0) << "refused paths are dropped silently";
 }
 
+TEST_F(JobListTest, AFourGigabyteJobComesBackWithItsSizeFromAListInTheSameLayout) {
+    // The list holds no sizes: each restored job is probed anew, so a source
+    // beyond 2 GB needs no change of layout and older versions read the file.
+    const std::string large = tree.path("four.wav");
+    const int64_t size = WriteSparseWav(large, 0xFFFFFFFFu - 39);
+    {
+        auto window = Start(QuilletProfile());
+        window->DropFiles({large, tree.path("one.wav")});
+        ASSERT_EQ(window->Queue->count(), 2);
+        Job(window->Queue->item(0))->Mp3.Bitrate = 320;
+        window->FormClose();
+        const std::vector<settings::SavedJob> expected = {{large, Job(window->Queue->item(0))->Mp3, {}},
+                                                          {tree.path("one.wav"), Job(window->Queue->item(1))->Mp3, {}}};
+        EXPECT_EQ(ReadAll(list), settings::JobListBytes("QLFILES", settings::Program::Quillet, expected));
+    }
+    auto next = Start(QuilletProfile());
+    ASSERT_EQ(QueuedPaths(*next), (std::vector<std::string>{large, tree.path("one.wav")}));
+    const TFileData& job = *Job(next->Queue->item(0));
+    EXPECT_EQ(job.Wave.Size, size);
+    EXPECT_EQ(job.Wave.Seconds, 24344);  // round(4,294,967,300 / 1,411,200 = 3043.49) x 8
+    EXPECT_EQ(job.Mp3.Bitrate, 320);
+    EXPECT_EQ(job.Mp3.Size, 973915488);  // round(3043.49... x 320,000)
+    EXPECT_EQ(messages.count, 0);
+}
+
 TEST_F(JobListTest, ASaveThatCannotFinishLeavesThePreviousListInPlace) {
     auto window = Start(QuilletProfile());
     window->DropFiles({tree.path("one.wav")});

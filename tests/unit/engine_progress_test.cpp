@@ -75,6 +75,32 @@ TEST(ProgressTest, FiguresOfATickMatchTheWorkedCases) {
     }
 }
 
+TEST(ProgressTest, ASixHourSourceCountsItsBytesBeyondTwoGigabytes) {
+    // Six hours of CD audio, 21,600 s x 176,400 bytes; 16,200 s of it written at 128 kbps (16,000 bytes a second).
+    const int64_t source = 3810240000;
+    const int64_t done = DoneBytesFromMp3Size(16200 * 16000, 128, 2, 16, 44100);
+    EXPECT_EQ(done, int64_t{16200} * 176400);
+
+    ProgressInput in;
+    in.jobElapsedMs = 1200000;  // 75 % in 1,200 s: 400 s to go
+    in.batchElapsedMs = 1200000;
+    in.waveSize = source;
+    in.waveDoneBytes = done;
+    in.waveSeconds = 21600;
+    in.batchBytes = source;
+    in.batchDoneBytes = static_cast<long double>(done);
+    in.estimateForBatch = false;
+    const ProgressFigures f = ComputeProgress(in);
+    EXPECT_EQ(f.status, "75% completed");
+    EXPECT_EQ(f.jobRemaining, 400);
+    EXPECT_EQ(f.speedText, "13.50x");  // 5,400 s of audio in 400 s
+    EXPECT_EQ(f.percentText, "75%");
+
+    // The free-space test with an estimate beyond 32 bits: 6 GB free is a fifth above 5 GB.
+    EXPECT_TRUE(IsShortOfSpace(6000000000.0L, 5000000000));
+    EXPECT_FALSE(IsShortOfSpace(6000000001.0L, 5000000000));
+}
+
 TEST(ProgressTest, RemainingTimeRoundsHalvesToTheEvenNeighbour) {
     // 2500 ms at 50 %: total 5 s, 2.5 s to go -> 2; 3500 ms: 3.5 -> 4.
     EXPECT_EQ(RemainingSeconds(2500, 50), 2);

@@ -176,7 +176,7 @@ TEST(JobListBytesTest, TheSizeEstimateFollowsTheRestoredBitrate) {
     wave.Rate = 44100;
     EXPECT_EQ(EstimatedMp3Size(wave, 128), 960004);
     EXPECT_EQ(EstimatedMp3Size(wave, 64), 480002);
-    EXPECT_EQ(EstimatedMp3Size(wave, INT32_MAX), INT32_MAX);
+    EXPECT_EQ(EstimatedMp3Size(wave, INT32_MAX), 16106194309190) << "64 bits hold an absurd bitrate's estimate";
     wave.Rate = 0;
     EXPECT_EQ(EstimatedMp3Size(wave, 128), 0);
 }

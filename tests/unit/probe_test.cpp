@@ -474,9 +474,9 @@ TEST_F(ProbeTest, FileClosedBeforeReturning) {
     if (exclusive != INVALID_HANDLE_VALUE) CloseHandle(exclusive);
 }
 
-TEST_F(ProbeTest, FilesOfTwoGigabytesOrMoreAreRefused) {
+TEST_F(ProbeTest, FilesLargerThanAHeaderCanDescribeAreRefused) {
     const std::string large = folder.file("large.wav");
-    WriteFile(large, WavHeader(2, 44100, 16), int64_t{INT32_MAX} + 1);
+    WriteFile(large, WavHeader(2, 44100, 16), kLargestSource + 1);
     EXPECT_EQ(Probe(large, FendrelLike(), DefaultsWithBitrate(128)), 1);
 
     const std::string largest = folder.file("largest.wav");
@@ -484,4 +484,76 @@ TEST_F(ProbeTest, FilesOfTwoGigabytesOrMoreAreRefused) {
     ASSERT_EQ(Probe(largest, FendrelLike(), DefaultsWithBitrate(128)), 0);
     EXPECT_EQ(record->Wave.Size, INT32_MAX);
     EXPECT_EQ(record->Wave.Seconds, 12176);  // round(2147483647 / 1411200 = 1521.7...) x 8
+
+    const std::string described = folder.file("described.wav");
+    WriteFile(described, WavHeader(2, 44100, 16), kLargestSource);
+    ASSERT_EQ(Probe(described, FendrelLike(), DefaultsWithBitrate(128)), 0);
+    EXPECT_EQ(record->Wave.Size, kLargestSource);
+}
+
+// WAV files beyond 2 GB, each as a header with its RIFF and data sizes and
+// nothing written behind it (a sparse file). The figures are worked out from
+// the whole file's size, as the probe does: seconds = round(size / bits per
+// second) x 8, MP3 bytes = round(size / bits per second x kbps x 1000).
+struct LargeWavCase {
+    const char* name;
+    bool quillet;
+    uint32_t dataBytes;   // as the header says
+    int64_t fileBytes;    // as the file is
+    int channels;
+    int bits;
+    int rate;
+    int bitrate;
+    int seconds;
+    int64_t mp3Size;
+};
+
+class ProbeLargeWav : public testing::TestWithParam<LargeWavCase> {};
+
+TEST_P(ProbeLargeWav, SizeSecondsAndMp3SizeBeyondTwoGigabytes) {
+    const LargeWavCase& c = GetParam();
+    std::vector<uint8_t> header = WavHeader(c.channels, c.rate, c.bits);
+    // A RIFF size beyond 32 bits is written as 0xFFFFFFFF, as by a recorder that never finished its header.
+    PutLittle(header, 4, c.dataBytes > 0xFFFFFFFFu - 36 ? 0xFFFFFFFFu : 36 + c.dataBytes, 4);
+    PutLittle(header, 40, c.dataBytes, 4);
+    TempFolder folder;
+    const std::string path = folder.file("long.wav");
+    WriteFile(path, header, c.fileBytes);
+    ui::ListView queue("Queue");
+    AttachQueueHandlers(queue);
+    TFileData* record = nullptr;
+    ASSERT_EQ(ProbeAndEnqueue(queue, c.quillet ? QuilletLike() : FendrelLike(), DefaultsWithBitrate(c.bitrate), path,
+                              record),
+              0);
+    EXPECT_EQ(record->Wave.Size, c.fileBytes);
+    EXPECT_EQ(record->Wave.Seconds, c.seconds);
+    EXPECT_EQ(record->Mp3.Bitrate, c.bitrate);
+    EXPECT_EQ(record->Mp3.Size, c.mp3Size);
+    EXPECT_EQ(EstimatedMp3Size(record->Wave, c.bitrate), c.mp3Size) << "a bitrate chosen later gives the same figure";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ProbeLargeWav,
+    testing::Values(
+        // 2,500,000,044 / 1,411,200 = 1771.54...
+        LargeWavCase{"TwoAndAHalfGigabytes", false, 2500000000u, 2500000044, 2, 16, 44100, 128, 14176, 226757374},
+        // a data size the file does not reach, as of a file cut short: the file's own size counts
+        LargeWavCase{"DataSizeBeyondTheFile", false, 0xFFFFFFFFu, 2500000044, 2, 16, 44100, 128, 14176, 226757374},
+        // 3,000,000,044 / 1,411,200 = 2125.85...
+        LargeWavCase{"ThreeGigabytes", true, 3000000000u, 3000000044, 2, 16, 44100, 128, 17008, 272108848},
+        // the largest data chunk whose RIFF size still fits: 4,294,967,300 / 1,411,200 = 3043.49...
+        LargeWavCase{"FourGigabytes", false, 0xFFFFFFFFu - 39, 4294967300, 2, 16, 44100, 320, 24344, 973915488},
+        // an MP3 larger than its source: 4,294,967,300 / 128,000 = 33554.43203125, x 160,000
+        LargeWavCase{"FourGigabytesOfLowRateMono", true, 0xFFFFFFFFu - 39, 4294967300, 1, 8, 16000, 160, 268432,
+                     5368709125}),
+    [](const testing::TestParamInfo<LargeWavCase>& info) { return std::string(info.param.name); });
+
+TEST(EstimatedMp3SizeTest, AnEstimateBeyond64BitsIsHeldAtTheLargest) {
+    WaveGroup wave;
+    wave.Size = kLargestSource;
+    wave.Channels = 1;
+    wave.Bits = 1;
+    wave.Rate = 1;
+    EXPECT_EQ(EstimatedMp3Size(wave, INT32_MAX), INT64_MAX);
+    EXPECT_EQ(EstimatedMp3Size(wave, -1), 0);
 }
