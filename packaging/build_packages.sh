@@ -3,7 +3,8 @@
 #
 #   packaging/build_packages.sh BIN_DIR OUT_DIR
 #
-# BIN_DIR holds quillet.exe, fendrel.exe and the LAME encoder that ships
+# BIN_DIR holds quillet.exe, fendrel.exe, their console programs quilletc.exe
+# and fendrelc.exe, and the LAME encoder that ships
 # beside quillet (lame.exe, lame-license.txt); OUT_DIR receives
 #   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, lame.exe, readme.txt)
 #   Quillet-<version>-Fendrel-<version>-setup.exe      (NSIS, per-user install)
@@ -29,7 +30,7 @@ if [ -z "$quillet_version" ] || [ -z "$fendrel_version" ] || [ -z "$quillet_numb
   echo "build_packages: no versions found in app/version.h" >&2
   exit 1
 fi
-for file in quillet.exe fendrel.exe lame.exe lame-license.txt; do
+for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt; do
   [ -f "$bin_dir/$file" ] || { echo "build_packages: $bin_dir/$file is missing" >&2; exit 1; }
 done
 base="Quillet-$quillet_version-Fendrel-$fendrel_version"
@@ -41,7 +42,7 @@ sed 's/$/\r/' "$source_dir/packaging/readme.txt" >"$work/readme.txt"
 
 # Portable zip: one folder with both programs, LAME and the readme.
 mkdir "$work/$base"
-cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$bin_dir/lame.exe" "$bin_dir/lame-license.txt" "$work/readme.txt" \
+cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$bin_dir/quilletc.exe" "$bin_dir/fendrelc.exe" "$bin_dir/lame.exe" "$bin_dir/lame-license.txt" "$work/readme.txt" \
   "$work/$base/"
 rm -f "$out_dir/$base-portable.zip"
 (cd "$work" && zip -q -X -r "$out_dir/$base-portable.zip" "$base")

@@ -1,7 +1,7 @@
 ; Setup program for Quillet and Fendrel, built with NSIS (makensis) by
 ; packaging/build_packages.sh, which passes:
 ;   /DSOURCE_DIR=...       the source tree (for the icon)
-;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, lame.exe and lame-license.txt
+;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, quilletc.exe, fendrelc.exe, lame.exe and lame-license.txt
 ;   /DREADME=...           the readme text file
 ;   /DOUT_FILE=...         the setup program to write
 ;   /DQUILLET_VERSION=...  the versions as the window captions show them
@@ -60,6 +60,9 @@ Section "Programs"
   SetOutPath "$INSTDIR"
   File "${BIN_DIR}/quillet.exe"
   File "${BIN_DIR}/fendrel.exe"
+  ; The console programs: the same batch without a window.
+  File "${BIN_DIR}/quilletc.exe"
+  File "${BIN_DIR}/fendrelc.exe"
   ; The LAME encoder that quillet finds beside itself, with its licence.
   File "${BIN_DIR}/lame.exe"
   File "${BIN_DIR}/lame-license.txt"
@@ -162,6 +165,8 @@ Section "Uninstall"
 
   Delete "$INSTDIR\quillet.exe"
   Delete "$INSTDIR\fendrel.exe"
+  Delete "$INSTDIR\quilletc.exe"
+  Delete "$INSTDIR\fendrelc.exe"
   Delete "$INSTDIR\lame.exe"
   Delete "$INSTDIR\lame-license.txt"
   ; The unfinished job lists the programs keep beside themselves.
