@@ -13,9 +13,11 @@
 
 #include "app/program_profile.h"
 #include "app/shutdown_countdown.h"
+#include "batch/batch_clock.h"
+#include "batch/progress_reading.h"
 #include "engine/encoder_pool.h"
 #include "engine/run_control.h"
-#include "engine/stall_rule.h"
+#include "engine/stall_watch.h"
 #include "queue/file_data.h"
 #include "settings/recovery.h"
 #include "ui/ui.h"
@@ -131,8 +133,9 @@ public:
     bool WritesId3v2 = false;  // tags get an ID3 version 2.3 tag at the file's start too (the tag dialog's "ID3v2")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
-    long double BatchBytes = 0;
-    long double BatchDoneBytes = 0;
+    batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
+    long double& BatchBytes = Totals.bytes;
+    long double& BatchDoneBytes = Totals.doneBytes;
 
     // ---- the window's life (app/main_window.cpp) ---------------------------
     void FormCreate();
@@ -210,22 +213,19 @@ public:
     void RequestShutdown();
     std::unique_ptr<ShutdownCountdown> Countdown;  // made at the first shutdown
 
-    // The hung-encoder watch (engine/stall_watch.cpp), on each progress tick,
-    // slot by slot: true when an encoder was found hung and its job has been ended.
+    // The hung-encoder watch (app/window_stalls.cpp), on each progress tick:
+    // true when an encoder was found hung and its job has been ended.
     bool WatchForStalls();
-    struct SlotStall {
-        StallRule rule;            // the slot's encoder's signs of work
-        HANDLE process = nullptr;  // the encoder the rule watches
-    };
-    std::array<SlotStall, EncoderPool::kMaxSlots> SlotStalls;
+    StallWatch Stalls;
 
     ApplicationHandleWatcher HandleWatch;  // the pool's waits, in the window's message loop
     EncoderPool Pool;                      // the encoders of the batch
     TNowEncoding& NowEncoding;             // the pool's first slot: the job of a one-encoder run
-    // BatchStartTick, the virtual start of the batch clock, is declared with queue editing,
-    // whose removals move it too.
-    uint32_t BatchNowTick = 0;    // tick of the batch's latest progress tick
-    uint32_t PauseStartTick = 0;  // tick at which the running pause began
+    batch::BatchClock Clock;      // the batch's elapsed time; its arithmetic in one place
+    // The clock's readings by their names: the tick of the batch's latest
+    // progress tick, and the tick at which the running pause began.
+    uint32_t& BatchNowTick = Clock.nowTick;
+    uint32_t& PauseStartTick = Clock.pauseStartTick;
     std::string ElapsedText = "00:00:00";  // the batch's elapsed time, also while blinked away
     bool ElapsedShown = true;
 
@@ -351,7 +351,7 @@ public:
     int LastSelected = -1;
     POINT PopupPoint{0, 0};      // where the right button last went down, in the list's client area
     int ScrollDirection = 0;     // ScrollTimer's direction: -1 up, +1 down
-    uint32_t BatchStartTick = 0; // tick at which the batch started (run control); removals move it later
+    uint32_t& BatchStartTick = Clock.startTick;  // the clock's virtual start; removals move it later
 
 
     // ---- ID3 tags and the tag editor (id3/) --------------------------------------

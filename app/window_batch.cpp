@@ -3,6 +3,7 @@
 // the window's questions and displays; and on each tick of Timer the
 // progress of every running job and of the batch.
 #include "batch/job_claim.h"
+#include "batch/progress_reading.h"
 
 #include <cstdio>
 
@@ -105,7 +106,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     auto requeue = [&] {
         SetJobState(*Queue, row, JobState::Queued);
         SetProgressStage(*Queue, row, kFirstProgressStage);
-        if (plan.takeOutOfBatchClock) BatchStartTick += slot.NowTick - slot.StartTick;
+        if (plan.takeOutOfBatchClock) Clock.leaveOut(slot.NowTick - slot.StartTick);
     };
     ShowElapsedTime(true);
     if (plan.report == batch::EndPlan::Report::None) {
@@ -149,50 +150,20 @@ void MainWindow::BatchEnded(BatchEnd end) {
 
 void MainWindow::ProgressTick() {
     if (WatchForStalls()) return;
-    if (Pause->down()) {
+    if (Pool.paused()) {
         ShowElapsedTime(!ElapsedShown);
         return;
     }
     TotalBar->setText(1, DiskFreeSpace(CheckedDriveRoot(*DrivesMenu)).text);
 
-    BatchNowTick = Now();
-    const std::vector<SlotSnapshot> running = Pool.snapshot();
-    // Every job's bytes first, so that each job's figures see the whole batch.
-    for (const SlotSnapshot& shot : running) {
-        TFileData& job = *shot.slot->FileData;
-        shot.slot->NowTick = BatchNowTick;
-        BatchDoneBytes -= job.Wave.DoneBytes;
-        const long double mp3Bytes = shot.outputBytes > 0 ? static_cast<long double>(shot.outputBytes) : 0;
-        job.Wave.DoneBytes =
-            DoneBytesFromMp3Size(mp3Bytes, job.Mp3.Bitrate, job.Wave.Channels, job.Wave.Bits, job.Wave.Rate);
-        BatchDoneBytes += job.Wave.DoneBytes;
+    const batch::ProgressReading reading = batch::ReadProgress(
+        Pool, Clock, Now(), Totals, EstimateForBatch, [](const TNowEncoding& slot) { return slot.ListItem->Index + 1; });
+    for (const batch::RunningFigures& job : reading.running) {
+        SetJobState(*Queue, job.slot->ListItem, JobState::Running, job.figures.status);
+        SetProgressStage(*Queue, job.slot->ListItem, job.figures.image);
     }
 
-    // The batch's displays follow the oldest running job; the speed is that
-    // of every running encoder together.
-    ProgressFigures lead;
-    long double speed = 0;
-    for (size_t at = 0; at < running.size(); ++at) {
-        const TNowEncoding& now = *running[at].slot;
-        const TFileData& job = *now.FileData;
-        ProgressInput input;
-        input.jobElapsedMs = now.NowTick - now.StartTick;
-        input.batchElapsedMs = BatchNowTick - BatchStartTick;
-        input.waveSize = job.Wave.Size;
-        input.waveDoneBytes = job.Wave.DoneBytes;
-        input.waveSeconds = job.Wave.Seconds;
-        input.batchBytes = BatchBytes;
-        input.batchDoneBytes = BatchDoneBytes;
-        input.estimateForBatch = EstimateForBatch;
-        input.jobPosition = now.ListItem->Index + 1;
-        const ProgressFigures figures = ComputeProgress(input);
-        SetJobState(*Queue, now.ListItem, JobState::Running, figures.status);
-        SetProgressStage(*Queue, now.ListItem, figures.image);
-        speed += figures.speed;
-        if (at == 0) lead = figures;
-    }
-    if (running.size() > 1) lead.speedText = SpeedText(speed);
-
+    const ProgressFigures& lead = reading.lead;
     AllBar1->setText(0, lead.position);
     SetElapsedTime(lead.elapsed);
     AllBar2->setText(2, lead.speedText);

@@ -54,11 +54,11 @@ void MainWindow::EncodeClick() {
     if (!Encode->enabled()) return;
     if (Encode->caption() != "Reset") {
         // The batch clock goes on from the time it showed last (0 after a reset).
-        const uint32_t batchStart = BatchStartTick;
-        BatchStartTick = Now() - (BatchNowTick - BatchStartTick);
+        const uint32_t batchStart = Clock.startTick;
+        Clock.goOn(Now());
         const EncoderPool::StartResult result = Pool.begin(GatherRunSettings());
         if (result == EncoderPool::StartResult::Started) return;
-        BatchStartTick = batchStart;
+        Clock.startTick = batchStart;
         if (result == EncoderPool::StartResult::NothingToDo)
             ShowMessage("Nothing to do!", "Warning", MB_OK | MB_ICONEXCLAMATION);
         Timer->setEnabled(false);
@@ -73,8 +73,7 @@ void MainWindow::EncodeClick() {
             job->Started = false;
         }
     }
-    BatchStartTick = 0;
-    BatchNowTick = 0;
+    Clock.reset();
     SetElapsedTime("00:00:00");
     RecountTotals();
     QueueChange(Queue->selected(), ui::ChangeState);
@@ -104,13 +103,11 @@ void MainWindow::TerminateEncoder() {
 void MainWindow::PauseClick() {
     if (Pause->down()) {
         Pool.pauseAll();
-        PauseStartTick = Now();
+        Clock.pause(Now());
         return;
     }
     // The pause counts in neither the jobs' nor the batch's time.
-    const uint32_t pausedMs = Now() - PauseStartTick;
-    Pool.resumeAll(pausedMs);
-    BatchStartTick += pausedMs;
+    Pool.resumeAll(Clock.endPause(Now()));
     ShowElapsedTime(true);
 }
 

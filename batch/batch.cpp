@@ -11,7 +11,7 @@ namespace batch {
 
 Batch::Batch(const ProgramProfile& profile, HandleWatcher& watcher, std::function<uint32_t()> clock,
              BatchObserver& observer)
-    : profile_(profile), clock_(clock), observer_(observer), pool_(watcher, std::move(clock)) {
+    : profile_(profile), now_(clock), observer_(observer), pool_(watcher, std::move(clock)) {
     pool_.setHost(this);
 }
 
@@ -27,8 +27,10 @@ Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults) {
 
 EncoderPool::StartResult Batch::start(const Settings& settings) {
     settings_ = settings;
-    startTick_ = clock_();
-    nowTick_ = startTick_;
+    clock_.reset();
+    clock_.goOn(now_());
+    lead_ = {};
+    recount();
     phase_ = RunPhase::Running;
     const EncoderPool::StartResult result = pool_.begin(settings.run);
     if (result != EncoderPool::StartResult::Started) phase_ = RunPhase::Idle;
@@ -42,17 +44,26 @@ void Batch::stop() {
 }
 
 void Batch::tick() {
-    nowTick_ = clock_();
-    speed_ = 0;
-    for (const SlotSnapshot& shot : pool_.snapshot()) {
-        TFileData& job = *shot.slot->FileData;
-        shot.slot->NowTick = nowTick_;
-        const long double mp3Bytes = shot.outputBytes > 0 ? static_cast<long double>(shot.outputBytes) : 0;
-        job.Wave.DoneBytes =
-            DoneBytesFromMp3Size(mp3Bytes, job.Mp3.Bitrate, job.Wave.Channels, job.Wave.Bits, job.Wave.Rate);
-        const uint32_t ms = nowTick_ - shot.slot->StartTick;
-        if (ms > 0 && job.Wave.Size > 0)
-            speed_ += job.Wave.Seconds * (static_cast<long double>(job.Wave.DoneBytes) / job.Wave.Size) / (ms / 1000.0L);
+    const uint32_t now = now_();
+    const std::vector<std::string> hung = stalls_.check(pool_, now);
+    if (!hung.empty()) {
+        for (const std::string& source : hung) observer_.hung(source);
+        pool_.collectEnded();
+        return;
+    }
+    if (pool_.paused() || !pool_.active()) return;
+    lead_ = ReadProgress(pool_, clock_, now, totals_, settings_.estimateForBatch, [this](const TNowEncoding& slot) {
+                const auto at = std::find_if(jobs_.begin(), jobs_.end(),
+                                             [&](const auto& job) { return job.get() == slot.FileData; });
+                return static_cast<int>(at - jobs_.begin()) + 1;
+            }).lead;
+}
+
+void Batch::recount() {
+    totals_ = {};
+    for (const auto& job : jobs_) {
+        totals_.bytes += job->Wave.Size;
+        totals_.doneBytes += job->Wave.DoneBytes;
     }
 }
 
@@ -60,16 +71,12 @@ BatchSnapshot Batch::snapshot() const {
     BatchSnapshot shot;
     shot.phase = phase_;
     shot.jobs = static_cast<int>(jobs_.size());
-    shot.running = const_cast<EncoderPool&>(pool_).runningCount();
-    for (const auto& job : jobs_) {
-        shot.bytes += job->Wave.Size;
-        shot.doneBytes += job->Wave.DoneBytes;
+    shot.running = pool_.runningCount();
+    for (const auto& job : jobs_)
         if (job->State == JobState::Completed || job->State == JobState::Skipped) ++shot.processed;
-    }
-    shot.elapsedMs = phase_ == RunPhase::Idle ? 0 : nowTick_ - startTick_;
-    shot.percent = shot.bytes > 0 ? shot.doneBytes * 100 / shot.bytes : 0;
-    shot.speed = speed_;
-    shot.remainingSeconds = RemainingSeconds(shot.elapsedMs, shot.percent);
+    shot.totals = totals_;
+    shot.elapsedMs = phase_ == RunPhase::Idle ? 0 : clock_.elapsedMs();
+    shot.lead = lead_;
     return shot;
 }
 
@@ -116,20 +123,24 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     facts.deletesSource = profile_.deletesSourceAfterSuccess && job.Mp3.Delete;
     const EndPlan plan = PlanJobEnd(facts);
 
-    slot.NowTick = clock_();
-    const uint32_t ms = slot.NowTick - slot.StartTick;
+    const uint32_t endTick = now_();
+    const uint32_t ms = endTick - slot.StartTick;
+    // Up to its last progress tick, as the window shows it.
+    if (plan.takeOutOfBatchClock) clock_.leaveOut(slot.NowTick - slot.StartTick);
+    slot.NowTick = endTick;
     const auto seconds = static_cast<int32_t>(RoundEven(ms * 0.001L));
     const std::optional<uint32_t> share =
         run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
     const EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2, seconds, share);
     if (plan.state == JobState::Completed) job.Wave.DoneBytes = job.Wave.Size;
     else job.Wave.DoneBytes = 0;
+    recount();
     observer_.jobEnded(job, outcome, exitCode, ms, effects);
 }
 
 void Batch::BatchEnded(BatchEnd end) {
     end_ = end;
-    nowTick_ = clock_();
+    clock_.read(now_());
     phase_ = RunPhase::Finished;
 }
 

@@ -12,8 +12,11 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "batch/batch_clock.h"
 #include "batch/job_claim.h"
+#include "batch/progress_reading.h"
 #include "engine/encoder_pool.h"
+#include "engine/stall_watch.h"
 
 namespace batch {
 
@@ -30,19 +33,20 @@ public:
     // A job's encoder has ended; ms: the job's encoding time.
     virtual void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
                           const EndEffects& effects) = 0;
+    // The encoder of this source had stopped working and was ended (its job then ends as stopped).
+    virtual void hung(const std::string& source) = 0;
 };
 
 struct BatchSnapshot {
     RunPhase phase = RunPhase::Idle;
     int jobs = 0;
-    int processed = 0;           // completed or skipped
+    int processed = 0;       // completed or skipped
     int running = 0;
-    long double bytes = 0;       // every job's source bytes
-    long double doneBytes = 0;   // of them, encoded or passed over
-    uint32_t elapsedMs = 0;      // the batch clock
-    long double percent = 0;     // doneBytes of bytes
-    long double speed = 0;       // times real time, every running encoder together
-    int64_t remainingSeconds = 0;
+    BatchTotals totals;
+    uint32_t elapsedMs = 0;  // the batch clock
+    // The figures of the latest progress tick: the oldest running job's, with
+    // the batch's percentage and the speed of every running encoder together.
+    ProgressFigures lead;
 };
 
 class Batch : private EncoderPoolHost, private ClaimHost {
@@ -61,11 +65,13 @@ public:
         bool asksOverwrite = true;
         bool checksSpace = true;
         bool writesId3v2 = false;
+        bool estimateForBatch = true;  // the time estimate is the batch's, else the running job's
     };
     EncoderPool::StartResult start(const Settings& settings);
     // Ends every running encoder; their jobs end as stopped.
     void stop();
-    // The progress of the running jobs, from their growing MP3 files.
+    // The progress of the running jobs, from their growing MP3 files, and
+    // the watch for hung encoders.
     void tick();
     RunPhase phase() const { return phase_; }
     BatchEnd end() const { return end_; }
@@ -79,16 +85,21 @@ private:
     void JobStarted(TNowEncoding& slot) override;
     void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
     void BatchEnded(BatchEnd end) override;
+    // The totals from every job's bytes.
+    void recount();
     // ClaimHost
     void preparing(TFileData&) override {}
     bool confirm(ClaimQuestion question, const TFileData& job) override { return observer_.confirm(question, job); }
-    void passedOver(TFileData& job) override { observer_.passedOver(job); }
+    void passedOver(TFileData& job) override {
+        recount();
+        observer_.passedOver(job);
+    }
     void gaveUp(TFileData& job, ClaimProblem problem, const std::string& detail) override {
         observer_.gaveUp(job, problem, detail);
     }
 
     const ProgramProfile& profile_;
-    std::function<uint32_t()> clock_;
+    std::function<uint32_t()> now_;
     BatchObserver& observer_;
     EncoderPool pool_;
     Settings settings_;
@@ -96,9 +107,10 @@ private:
     std::vector<std::string> paths_;  // queued paths, for the duplicate test
     RunPhase phase_ = RunPhase::Idle;
     BatchEnd end_ = BatchEnd::Completed;
-    uint32_t startTick_ = 0;
-    uint32_t nowTick_ = 0;
-    long double speed_ = 0;
+    BatchClock clock_;
+    BatchTotals totals_;
+    ProgressFigures lead_;
+    StallWatch stalls_;
 };
 
 }  // namespace batch

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <map>
 
 #include "app/files.h"
 #include "app/numbers.h"
@@ -16,6 +15,7 @@
 #include "console/arguments.h"
 #include "engine/progress.h"
 #include "engine/run_control.h"
+#include "engine/waiting_watcher.h"
 #include "queue/folder_walk.h"
 #include "settings/encoder_location.h"
 #include "settings/registry.h"
@@ -61,34 +61,6 @@ BOOL WINAPI OnControl(DWORD type) {
     return TRUE;
 }
 
-// ---- the waits of the pool, in the console's own loop ----------------------------
-
-class LoopWatcher : public HandleWatcher {
-public:
-    void watch(HANDLE handle, std::function<void()> signalled) override { watched_[handle] = std::move(signalled); }
-    void unwatch(HANDLE handle) override { watched_.erase(handle); }
-
-    // Waits up to ms for a watched handle or the stop event; calls what was
-    // signalled. True when the stop event is set.
-    bool wait(DWORD ms) {
-        std::vector<HANDLE> handles{StopEvent()};
-        for (const auto& entry : watched_) handles.push_back(entry.first);
-        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, ms);
-        if (result == WAIT_OBJECT_0) return true;
-        if (result > WAIT_OBJECT_0 && result < WAIT_OBJECT_0 + handles.size()) {
-            const auto found = watched_.find(handles[result - WAIT_OBJECT_0]);
-            if (found != watched_.end()) {
-                const std::function<void()> signalled = found->second;
-                signalled();
-            }
-        }
-        return false;
-    }
-
-private:
-    std::map<HANDLE, std::function<void()>> watched_;
-};
-
 // A section that reads the saved settings and never writes them.
 class ReadOnlySection : public registry::Section {
 public:
@@ -96,12 +68,6 @@ public:
     void write(const std::string&, const std::string&) override {}
     void remove(const std::string&) override {}
 };
-
-std::string SpeedFigure(long double speed) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.2fx", static_cast<double>(speed));
-    return text;
-}
 
 // ---- what the batch asks and tells ------------------------------------------------
 
@@ -144,7 +110,7 @@ public:
         switch (outcome) {
         case EncoderOutcome::Completed: {
             const long double speed = ms > 0 ? job.Wave.Seconds / (ms / 1000.0L) : 0;
-            line("Completed", job, "  " + seconds + "  " + SpeedFigure(speed));
+            line("Completed", job, "  " + seconds + "  " + SpeedText(speed));
             if (effects.moveFailed) {
                 failed_ = true;
                 err_.write("The MP3 file " + job.Mp3.Path + " could not be moved into the target folder.\n");
@@ -163,21 +129,26 @@ public:
         }
     }
 
+    void hung(const std::string& source) override {
+        clearProgress();
+        out_.write(profile_.encoderName + " stopped working on " + source +
+                   ": its output file had not grown for two minutes and it used no processor time. It was ended.\n");
+    }
+
     // The whole batch's progress: in place on a console, every tenth as a plain line otherwise.
     void progress(const batch::BatchSnapshot& shot) {
-        const int percent = static_cast<int>(std::clamp<long double>(shot.percent, 0, 100));
-        char counts[64];
-        std::snprintf(counts, sizeof counts, "[%d/%d] %d%%  ", shot.processed, shot.jobs, percent);
+        const ProgressFigures& lead = shot.lead;
+        if (lead.percentText.empty()) return;
+        char counts[32];
+        std::snprintf(counts, sizeof counts, "[%d/%d] ", shot.processed, shot.jobs);
         std::string text = counts;
-        text += SecondsToText(static_cast<int32_t>(shot.elapsedMs / 1000));
-        text += "  " + SpeedFigure(shot.speed) + "  ";
-        text += SecondsToText(static_cast<int32_t>(shot.remainingSeconds)) + " left";
+        text += lead.percentText + "  " + lead.elapsed + "  " + lead.speedText + "  " + lead.estimate + " left";
         if (out_.console()) {
             clearProgress();
             out_.write(text);
             progressShown_ = text.size();
-        } else if (percent / 10 != lastTenth_) {
-            lastTenth_ = percent / 10;
+        } else if (lead.barPosition / 10 != lastTenth_) {
+            lastTenth_ = lead.barPosition / 10;
             out_.write(text + "\n");
         }
     }
@@ -280,6 +251,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     run.asksOverwrite = !values.offOverwrite;
     run.checksSpace = !values.offSpace;
     run.writesId3v2 = values.id3v2;
+    run.estimateForBatch = values.estimateForBatch;
 
     if (!FileExists(run.run.encoderPath)) {
         err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
@@ -288,7 +260,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     }
 
     ConsoleObserver observer(profile, out, err, args.overwrite || values.offOverwrite);
-    LoopWatcher watcher;
+    WaitingWatcher watcher;
     batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
     const Mp3Group defaults = DefaultOptionsOf(values, profile);
     auto take = [&](const std::string& path) {
@@ -325,10 +297,10 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     }
     bool stopAsked = false;
     while (batch.phase() != batch::RunPhase::Finished) {
-        if (watcher.wait(500) && !stopAsked) {
-            stopAsked = true;
+        if (watcher.wait(500, StopEvent()) == WaitingWatcher::Woken::Extra) {
             ResetEvent(StopEvent());
-            batch.stop();
+            if (!stopAsked) batch.stop();
+            stopAsked = true;
             continue;
         }
         batch.tick();

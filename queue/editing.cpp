@@ -287,7 +287,7 @@ void MainWindow::FilesMenuPopup() {
 void MainWindow::TakeOutOfBatchClock(const ui::ListItem* row) {
     if (!IsCompleted(row)) return;
     if (const TFileData* job = Job(row))
-        BatchStartTick += job->SharedClockMs ? *job->SharedClockMs : static_cast<uint32_t>(job->EncodeSeconds) * 1000u;
+        Clock.leaveOut(job->SharedClockMs ? *job->SharedClockMs : static_cast<uint32_t>(job->EncodeSeconds) * 1000u);
 }
 
 void MainWindow::RemoveFileClick() {

@@ -11,6 +11,7 @@
 
 #include "batch/batch.h"
 #include "batch/job_rules.h"
+#include "engine/waiting_watcher.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/audio_files.h"
@@ -163,26 +164,6 @@ TEST(EndRules, EachOutcomeHasItsPlan) {
 
 const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
 
-class PumpWatcher : public HandleWatcher {
-public:
-    void watch(HANDLE handle, std::function<void()> signalled) override { watched_[handle] = std::move(signalled); }
-    void unwatch(HANDLE handle) override { watched_.erase(handle); }
-    // Calls what the first signalled handle watches; false after 30 s.
-    bool pump() {
-        std::vector<HANDLE> handles;
-        for (const auto& entry : watched_) handles.push_back(entry.first);
-        if (handles.empty()) return false;
-        const DWORD result = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, 30000);
-        if (result >= WAIT_OBJECT_0 + handles.size()) return false;
-        const std::function<void()> signalled = watched_[handles[result - WAIT_OBJECT_0]];
-        signalled();
-        return true;
-    }
-
-private:
-    std::map<HANDLE, std::function<void()>> watched_;
-};
-
 class Recorder : public batch::BatchObserver {
 public:
     bool confirm(ClaimQuestion question, const TFileData&) override {
@@ -198,6 +179,7 @@ public:
         const char* names[] = {"completed ", "stopped ", "halted ", "failed "};
         events.push_back(names[static_cast<int>(outcome)] + job.Wave.Name);
     }
+    void hung(const std::string& source) override { events.push_back("hung " + source); }
 
     std::map<ClaimQuestion, bool> answers;
     std::vector<ClaimQuestion> asked;
@@ -234,13 +216,13 @@ protected:
     // Pumps the encoders' ends until the batch has finished.
     bool RunToEnd(batch::Batch& model) {
         while (model.phase() != batch::RunPhase::Finished)
-            if (!watcher.pump()) return false;
+            if (watcher.wait(30000) != WaitingWatcher::Woken::Watched) return false;
         return true;
     }
     JobState StateOf(batch::Batch& model, int index) { return model.jobs()[static_cast<size_t>(index)]->State; }
 
     TempFolder temp{"model"};
-    PumpWatcher watcher;
+    WaitingWatcher watcher;
     Recorder recorder;
     uint32_t tick = 5000;
     batch::Batch model{QuilletEncoderProfile(), watcher, [this] { return tick; }, recorder};
@@ -348,7 +330,7 @@ TEST_F(BatchModel, EndsOutOfOrderWithTwoSlotsAreEachTheirOwnJobs) {
     SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
     SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", "quick");
     ASSERT_EQ(model.start(Settings(2)), EncoderPool::StartResult::Started);
-    ASSERT_TRUE(watcher.pump());
+    ASSERT_EQ(watcher.wait(30000), WaitingWatcher::Woken::Watched);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"completed quick"}));
     temp.touch("release");
     ASSERT_TRUE(RunToEnd(model));
