@@ -180,6 +180,10 @@ public:
     void StopClick();
     // Suspends or resumes every running encoder; a pause counts in no clock.
     void PauseClick();
+    // A batch has run: Encode becomes "Reset", which puts every job back to
+    // "Queued" (or, false, the reset is done and Encode is "Encode" again).
+    void ShowAwaitingReset(bool awaits);
+    bool AwaitsReset = false;
     // Buttons and run displays back to idle (not the elapsed time, not the statuses).
     void ResetRunDisplays();
     // Ends every running encoder with the exit code -2, which the monitor takes for a stop by the user.

@@ -140,7 +140,7 @@ void MainWindow::BatchEnded(BatchEnd end) {
     ResetRunDisplays();
     RecoveryBatchEnded();
     if (end != BatchEnd::Completed) return;
-    Encode->setCaption("Reset");
+    ShowAwaitingReset(true);
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
         ShutDownAfterCountdown();
@@ -217,7 +217,7 @@ public:
         }
         window_.RecountTotals();
         // An MP3 kept as it was: the batch ends as one that has run.
-        if (job.State == JobState::Completed) window_.Encode->setCaption("Reset");
+        if (job.State == JobState::Completed) window_.ShowAwaitingReset(true);
     }
 
     void gaveUp(TFileData&, batch::ClaimProblem problem, const std::string& detail) override {

@@ -52,7 +52,7 @@ RunSettings MainWindow::GatherRunSettings() {
 // autostart then change nothing.
 void MainWindow::EncodeClick() {
     if (!Encode->enabled()) return;
-    if (Encode->caption() != "Reset") {
+    if (!AwaitsReset) {
         // The batch clock goes on from the time it showed last (0 after a reset).
         const uint32_t batchStart = Clock.startTick;
         Clock.goOn(Now());
@@ -77,8 +77,13 @@ void MainWindow::EncodeClick() {
     SetElapsedTime("00:00:00");
     RecountTotals();
     QueueChange(Queue->selected(), ui::ChangeState);
-    Encode->setCaption("Encode");
+    ShowAwaitingReset(false);
     ResetRunDisplays();
+}
+
+void MainWindow::ShowAwaitingReset(bool awaits) {
+    AwaitsReset = awaits;
+    Encode->setCaption(awaits ? "Reset" : "Encode");
 }
 
 void MainWindow::StopClick() {

@@ -123,6 +123,16 @@ check "the installed quillet closed itself after the batch" [ $? -eq 0 ]
 check "the installed quillet encoded with the lame.exe beside it" \
   [ "$(head -c 2 "$work/encode/tone.mp3" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffb ]
 
+# The installed console program does the same without a window: with the
+# saved settings (no encoder path) it finds the lame.exe beside it.
+rm -f "$work/encode/tone.mp3"
+(cd "$work" && timeout 120 wine "$install_dir/quilletc.exe" "$(run winepath -w "$work/encode/tone.wav" 2>/dev/null | tr -d '\r')" \
+  {WINE_SESSION_LOCK_FD}>&- </dev/null >"$work/quilletc.out" 2>&1)
+check "the installed quilletc ended with exit code 0" [ $? -eq 0 ]
+check "the installed quilletc printed the job's line" grep -q '^Completed  .*tone.wav' "$work/quilletc.out"
+check "the installed quilletc encoded with the lame.exe beside it" \
+  [ "$(head -c 2 "$work/encode/tone.mp3" 2>/dev/null | od -An -tx1 | tr -d ' ')" = fffb ]
+
 # ---- 3. uninstall ----
 # What the programs leave: settings, job lists beside the executables, and the
 # shell verbs in the user's classes, under the file class of .wav (one is made
