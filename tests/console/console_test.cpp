@@ -292,3 +292,17 @@ TEST_F(EngineTest, TheConsoleMp3EqualsTheWindowsByteForByte) {
 
 }  // namespace
 }  // namespace engine_test
+
+namespace {
+
+TEST_F(ConsoleTest, FendrelcTakesItsOwnSettingsAndMovesAnOldEncodersMp3IntoTheTargetFolder) {
+    UseEncoder("Fendrel", "BladePath", kTestEncoder);  // no version banner: an encoder that writes beside the source
+    ASSERT_TRUE(registry::WriteString("Fendrel", "Output", temp.folder("target")));
+    const std::string wav = Wav("song.wav");
+    const Ran run = Start(kFendrelc, {"-m", "mono", wav});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_TRUE(Exists(temp.path("target\\song.mp3"))) << run.out;
+    EXPECT_FALSE(Exists(temp.path("song.mp3")));
+}
+
+}  // namespace
