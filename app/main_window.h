@@ -23,6 +23,17 @@
 #include "ui/ui.h"
 
 class DdeServer;
+class MainWindow;
+
+// Wires the run controls and the monitor timer to the engine's handlers.
+void AttachEngineHandlers(MainWindow& window);
+
+// The pool's waits, through the user-interface thread's watched-handle loop.
+class ApplicationHandleWatcher : public HandleWatcher {
+public:
+    void watch(HANDLE handle, std::function<void()> signalled) override;
+    void unwatch(HANDLE handle) override;
+};
 
 class MainWindow : public ui::Form, public EncoderPoolHost {
 public:
