@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -146,6 +147,19 @@ protected:
 
 bool Exists(const std::string& path) { return GetFileAttributesW(Widen(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// The test encoder's processes now running.
+int EncodersRunning() {
+    const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (bool more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry))
+        count += _wcsicmp(entry.szExeFile, L"test_encoder.exe") == 0;
+    CloseHandle(snapshot);
+    return count;
+}
+
 TEST_F(ConsoleTest, AFolderIsEncodedWithTwoParallelJobsAndNamesInAnyScriptPrintedAsUtf8) {
     UseEncoder("Quillet", "LamePath", kTestEncoder);
     temp.folder("album\\disc 2");
@@ -214,6 +228,7 @@ TEST_F(ConsoleTest, CtrlCStopsTheEncodersHandlesTheirPartialMp3sAndExitsWithOne)
     Wav("one.wav");
     Wav("two.wav");
     SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+    ASSERT_EQ(EncodersRunning(), 0);
     const Ran run = Start(kQuilletc, {"-j", "2", temp.path("one.wav"), temp.path("two.wav")},
                           [&](const PROCESS_INFORMATION& pi) {
                               // Both encoders have written their first step.
@@ -232,9 +247,7 @@ TEST_F(ConsoleTest, CtrlCStopsTheEncodersHandlesTheirPartialMp3sAndExitsWithOne)
     EXPECT_EQ(Count(run.out, "Stopped  "), 2) << run.out;
     EXPECT_FALSE(Exists(temp.path("one.mp3")));
     EXPECT_FALSE(Exists(temp.path("two.mp3")));
-    // No encoder is left: the test encoder's image is free to be replaced.
-    const std::string copy = temp.path("encoder-copy.exe");
-    EXPECT_TRUE(CopyFileW(Widen(kTestEncoder).c_str(), Widen(copy).c_str(), FALSE));
+    EXPECT_EQ(EncodersRunning(), 0) << "no encoder is left";
 }
 
 }  // namespace
