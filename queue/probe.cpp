@@ -27,7 +27,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
     row->Data = data;
     if (queued) queued->insert(data->Wave.Path);
     queue.setCaption(row, data->Wave.Name);
-    SetStatus(queue, row, kStatusQueued);
+    SetJobState(queue, row, JobState::Queued);
     SetTagMarker(queue, row, false);
     SetProgressStage(queue, row, kFirstProgressStage);
     queue.sort();
