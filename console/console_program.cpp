@@ -55,9 +55,19 @@ HANDLE StopEvent() {
     return event;
 }
 
+// Set once the batch has ended and its jobs are handled.
+HANDLE EndedEvent() {
+    static const HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
+
+// Runs on a thread of its own. A closed console ends the process when this
+// returns, so that case waits (the system allows some seconds) for the
+// stopped jobs to be handled.
 BOOL WINAPI OnControl(DWORD type) {
     if (type != CTRL_C_EVENT && type != CTRL_BREAK_EVENT && type != CTRL_CLOSE_EVENT) return FALSE;
     SetEvent(StopEvent());
+    if (type == CTRL_CLOSE_EVENT) WaitForSingleObject(EndedEvent(), 4000);
     return TRUE;
 }
 
@@ -306,6 +316,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         batch.tick();
         if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
     }
+    SetEvent(EndedEvent());
     observer.clearProgress();
     const bool allCompleted = std::all_of(batch.jobs().begin(), batch.jobs().end(), [](const auto& job) {
         return job->State == JobState::Completed || job->State == JobState::Skipped;
