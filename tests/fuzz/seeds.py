@@ -69,6 +69,8 @@ SEEDS = {
                      b'quillet.exe a\\\\\\"b "c\\\\" "d""e" f\tg', b"quillet.exe"],
     "stored_values": [b"1\n0\n1\n0\n1\n0\n1\n0\n1\n0\n1\n0\n1\nC:\\out\n128\n2\n1\n3\n100\n200\nC:\\lame.exe",
                       b"\x00 0x7FFFFFFF\n-2147483648\n\x01\n\x02\n0X10\n+5\n  -0x1", b"2\n4294967295\n15\n14"],
+    "console_arguments": [b"\x01-j\x00auto\x00-b\x00192\x00-m\x00J stereo\x00-p\x00-V 2\x00C:\\music",
+                          b"\x00--help", b"\x00-m\x00left\x00--\x00-a.wav", b"\x01-d"],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
