@@ -189,7 +189,7 @@ public:
         SetJobState(*window_.Queue, row_, JobState::Preparing);
     }
 
-    bool confirm(batch::ClaimQuestion question, const TFileData& job) override {
+    bool confirm(batch::ClaimQuestion question, const TFileData& job, const std::string&) override {
         const std::string sourceName = FileNameOf(job.Wave.Path);
         const UINT flags = MB_YESNO | MB_ICONEXCLAMATION;
         switch (question) {

@@ -26,7 +26,8 @@ enum class RunPhase { Idle, Running, Stopping, Finished };
 class BatchObserver {
 public:
     virtual ~BatchObserver() = default;
-    virtual bool confirm(ClaimQuestion question, const TFileData& job) = 0;
+    // output: the MP3 the encoder would write.
+    virtual bool confirm(ClaimQuestion question, const TFileData& job, const std::string& output) = 0;
     virtual void passedOver(const TFileData& job) = 0;
     virtual void gaveUp(const TFileData& job, ClaimProblem problem, const std::string& detail) = 0;
     virtual void launchFailed(const TFileData& job, unsigned long error) = 0;
@@ -89,7 +90,9 @@ private:
     void recount();
     // ClaimHost
     void preparing(TFileData&) override {}
-    bool confirm(ClaimQuestion question, const TFileData& job) override { return observer_.confirm(question, job); }
+    bool confirm(ClaimQuestion question, const TFileData& job, const std::string& output) override {
+        return observer_.confirm(question, job, output);
+    }
     void passedOver(TFileData& job) override {
         recount();
         observer_.passedOver(job);

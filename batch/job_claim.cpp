@@ -122,7 +122,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
             facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job);
             continue;
         case ClaimStep::Kind::Ask: {
-            const bool yes = host.confirm(step.question, job);
+            const bool yes = host.confirm(step.question, job, besideSource ? output.besideSource : output.outputPath);
             if (step.question == ClaimQuestion::Overwrite) facts.overwrite = yes;
             if (step.question == ClaimQuestion::SkipForSpace) facts.skip = yes;
             if (step.question == ClaimQuestion::SkipForSpaceInTarget) facts.skipInTarget = yes;

@@ -17,8 +17,8 @@ public:
     virtual ~ClaimHost() = default;
     // The job is claimed: its checks begin (its state is Preparing).
     virtual void preparing(TFileData& job) = 0;
-    // Asks the user; true for yes.
-    virtual bool confirm(ClaimQuestion question, const TFileData& job) = 0;
+    // Asks the user; true for yes. output: the MP3 the encoder would write.
+    virtual bool confirm(ClaimQuestion question, const TFileData& job, const std::string& output) = 0;
     // The job counts as processed without an encoder (its state and done bytes are set).
     virtual void passedOver(TFileData& job) = 0;
     // The job is given up after this problem (it is "Queued" again); detail:

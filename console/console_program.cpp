@@ -86,10 +86,14 @@ public:
     ConsoleObserver(const ProgramProfile& profile, Output& out, Output& err, bool overwrite)
         : profile_(profile), out_(out), err_(err), overwrite_(overwrite) {}
 
-    bool confirm(batch::ClaimQuestion question, const TFileData&) override {
-        // Nobody is asked: an MP3 that is there already is kept unless
-        // --overwrite; a file the drive has probably no room for is skipped.
-        return question == batch::ClaimQuestion::Overwrite ? overwrite_ : true;
+    bool confirm(batch::ClaimQuestion question, const TFileData&, const std::string& output) override {
+        // Nobody is asked: the MP3 the encoder would write, when it is there
+        // already, is kept unless --overwrite (one elsewhere, such as beside
+        // the source when the output goes into a target folder, is no
+        // reason to keep the job back); a file the drive has probably no
+        // room for is skipped.
+        if (question == batch::ClaimQuestion::Overwrite) return overwrite_ || !FileExists(output);
+        return true;
     }
     void passedOver(const TFileData& job) override {
         line(job.State == JobState::Skipped ? "Skipped (probably not enough free space)"
@@ -116,10 +120,15 @@ public:
     }
     void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
                   const batch::EndEffects& effects) override {
-        const std::string seconds = std::to_string(RoundEven(ms * 0.001L)) + " s";
+        char took[32];
+        std::snprintf(took, sizeof took, "%.1f s", ms / 1000.0);
+        const std::string seconds = took;  // the job's encoding time
         switch (outcome) {
         case EncoderOutcome::Completed: {
-            const long double speed = ms > 0 ? job.Wave.Seconds / (ms / 1000.0L) : 0;
+            // The playing time from the source's bytes (its probed seconds are rounded to eights).
+            const long double bytesPerSecond = static_cast<long double>(job.Wave.Rate) * job.Wave.Channels * job.Wave.Bits / 8;
+            const long double playing = bytesPerSecond > 0 ? job.Wave.Size / bytesPerSecond : 0;
+            const long double speed = ms > 0 ? playing / (ms / 1000.0L) : 0;
             line("Completed", job, "  " + seconds + "  " + SpeedText(speed));
             if (effects.moveFailed) {
                 failed_ = true;
@@ -269,14 +278,19 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         return kConsoleNothingDone;
     }
 
-    ConsoleObserver observer(profile, out, err, args.overwrite || values.offOverwrite);
+    ConsoleObserver observer(profile, out, err, args.overwrite);
     WaitingWatcher watcher;
     batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
     const Mp3Group defaults = DefaultOptionsOf(values, profile);
+    // A file met twice by the folder walk (its short name matches "*.aif"
+    // too) is queued once without a word; one named twice is told.
+    bool named = false;
     auto take = [&](const std::string& path) {
         switch (batch.add(path, defaults)) {
         case batch::Batch::Added::Queued: break;
-        case batch::Batch::Added::Duplicate: err.write("Already queued: " + path + "\n"); break;
+        case batch::Batch::Added::Duplicate:
+            if (named) err.write("Already queued: " + path + "\n");
+            break;
         case batch::Batch::Added::Unsupported:
             err.write("Not included (not a WAV or AIFF file the encoder takes): " + path + "\n");
             break;
@@ -292,8 +306,9 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         }
     }
     for (const std::string& path : paths) {
-        if (FolderExists(path)) ForEachSoundFile(WithTrailingBackslash(path), take);
-        else take(path);
+        named = !FolderExists(path);
+        if (named) take(path);
+        else ForEachSoundFile(WithTrailingBackslash(path), take);
     }
     if (batch.jobs().empty()) {
         err.write(programName + ": nothing to do.\n");

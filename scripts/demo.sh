@@ -125,3 +125,16 @@ while IFS= read -r -d '' mp3; do
   fi
 done < <(find "$music" -name '*.mp3' -print0 | sort -z)
 [ "$found" -eq 5 ] || { echo "demo: expected 5 MP3 files, found $found" >&2; exit 1; }
+
+# The same folder once more without a window: the console program, with the
+# saved settings and two encoders at once, into a target folder of its own.
+console_out=$root/build/demo/console
+rm -rf "$console_out"
+mkdir -p "$console_out"
+echo "demo: quilletc.exe -j 2 -o <console folder> <music folder>"
+status=0
+wine "$root/build/bin/quilletc.exe" -j 2 -o "$(winepath -w "$console_out" 2>/dev/null)" \
+  "$(winepath -w "$music" 2>/dev/null)" {WINE_SESSION_LOCK_FD}>&- </dev/null || status=$?
+echo "demo: quilletc.exe ended with exit code $status"
+made=$(find "$console_out" -name '*.mp3' | wc -l)
+[ "$status" -eq 0 ] && [ "$made" -eq 5 ] || { echo "demo: expected 5 MP3 files from quilletc, found $made" >&2; exit 1; }

@@ -271,8 +271,8 @@ TEST_F(EngineTest, TheConsoleMp3EqualsTheWindowsByteForByte) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
-    // The window's MP3 beside the source is there: the console replaces none, it writes into its target folder.
-    std::string command = "\"" TEST_BIN_DIR "\\quilletc.exe\" --overwrite -o \"";
+    // The window's MP3 beside the source is no reason to keep the job back: the console writes into its target folder.
+    std::string command = "\"" TEST_BIN_DIR "\\quilletc.exe\" -o \"";
     command += temp.path("console");
     command += "\" \"";
     command += wav;
@@ -316,6 +316,25 @@ TEST_F(ConsoleTest, FendrelcTakesItsOwnSettingsAndMovesAnOldEncodersMp3IntoTheTa
     EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
     EXPECT_TRUE(Exists(temp.path("target\\song.mp3"))) << run.out;
     EXPECT_FALSE(Exists(temp.path("song.mp3")));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, AnMp3ThereAlreadyIsKeptUnlessOverwriteIsGiven) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    const std::string wav = Wav("song.wav");
+    const std::string mp3 = temp.touch("song.mp3");  // empty: any encoding makes it grow
+    const Ran kept = Start(kQuilletc, {wav});
+    EXPECT_EQ(kept.exitCode, 0u) << kept.err;
+    EXPECT_NE(kept.out.find("Kept (its MP3 is there already)  " + wav), std::string::npos) << kept.out;
+    EXPECT_EQ(engine_test::FileSize(mp3), 0);
+
+    const Ran replaced = Start(kQuilletc, {"--overwrite", wav});
+    EXPECT_EQ(replaced.exitCode, 0u) << replaced.err;
+    EXPECT_NE(replaced.out.find("Completed  " + wav), std::string::npos) << replaced.out;
+    EXPECT_GT(engine_test::FileSize(mp3), 0);
 }
 
 }  // namespace

@@ -166,7 +166,7 @@ const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
 
 class Recorder : public batch::BatchObserver {
 public:
-    bool confirm(ClaimQuestion question, const TFileData&) override {
+    bool confirm(ClaimQuestion question, const TFileData&, const std::string&) override {
         asked.push_back(question);
         return answers.count(question) ? answers[question] : true;
     }
