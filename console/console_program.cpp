@@ -251,7 +251,8 @@ int RunConsoleProgram(const ProgramProfile& profile) {
                          profile.stereoNames.size(), profile.priorityNames.size(), values);
     if (args.bitrate) values.bitrate = *args.bitrate;
     if (args.stereo) values.stereo = *args.stereo;
-    if (args.target) values.output = *args.target;
+    // A target folder given here may be relative to the current folder; the saved one is full already.
+    if (args.target) values.output = args.target->empty() ? std::string() : FullPath(*args.target).value_or(*args.target);
     if (args.depth) values.tree = *args.depth;
     if (args.parallelJobs) values.parallel = *args.parallelJobs;
     if (args.params) values.other = *args.params;
