@@ -71,6 +71,9 @@ SEEDS = {
                       b"\x00 0x7FFFFFFF\n-2147483648\n\x01\n\x02\n0X10\n+5\n  -0x1", b"2\n4294967295\n15\n14"],
     "console_arguments": [b"\x01-j\x00auto\x00-b\x00192\x00-m\x00J stereo\x00-p\x00-V 2\x00C:\\music",
                           b"\x00--help", b"\x00-m\x00left\x00--\x00-a.wav", b"\x01-d"],
+    "source_probe": [b"fLaC\x80\x00\x00\x22\x10\x00\x10\x00" + bytes(6) + b"\x0a\xc4\x42\xf0\x00\x00\xac\x44" + bytes(16),
+                     b"OggS\x00\x02" + bytes(20) + b"\x01\x13OpusHead\x01\x02\x38\x01\x44\xac\x00\x00\x00\x00\x00",
+                     b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40"],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 

@@ -1,0 +1,249 @@
+#include "queue/source_probe.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Exactly count bytes at offset, or false.
+bool ReadExact(const ByteReader& read, int64_t offset, uint8_t* buffer, std::size_t count) {
+    const std::optional<std::size_t> got = read(offset, buffer, count);
+    return got && *got == count;
+}
+
+// Up to count bytes at offset (fewer where the source ends).
+std::vector<uint8_t> ReadUpTo(const ByteReader& read, int64_t offset, std::size_t count) {
+    std::vector<uint8_t> bytes(count);
+    const std::optional<std::size_t> got = read(offset, bytes.data(), count);
+    bytes.resize(got ? *got : 0);
+    return bytes;
+}
+
+uint32_t Big16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
+uint32_t Big24(const uint8_t* p) { return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]; }
+uint32_t Big32(const uint8_t* p) { return (Big16(p) << 16) | Big16(p + 2); }
+uint32_t Little16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
+uint32_t Little32(const uint8_t* p) { return Little16(p) | (Little16(p + 2) << 16); }
+uint64_t Little64(const uint8_t* p) { return uint64_t{Little32(p)} | (uint64_t{Little32(p + 4)} << 32); }
+
+// The offset after any ID3v2 tags at offset 0 (each "ID3", its version, flags,
+// a syncsafe size, and a footer where its flag says so).
+int64_t AfterId3v2(const ByteReader& read, int64_t size) {
+    int64_t at = 0;
+    for (int tags = 0; tags < 4; ++tags) {
+        uint8_t header[10];
+        if (at + 10 > size || !ReadExact(read, at, header, sizeof header)) break;
+        if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) break;
+        if ((header[6] | header[7] | header[8] | header[9]) & 0x80) break;
+        const int64_t body = (int64_t{header[6]} << 21) | (int64_t{header[7]} << 14) | (int64_t{header[8]} << 7) | header[9];
+        at += 10 + body + ((header[5] & 0x10) ? 10 : 0);
+    }
+    return at;
+}
+
+}  // namespace
+
+uint32_t OggCrc(const uint8_t* bytes, std::size_t count) {
+    static const std::array<uint32_t, 256> table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int bit = 0; bit < 8; ++bit) r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    uint32_t crc = 0;
+    for (std::size_t i = 0; i < count; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ bytes[i]) & 0xFF];
+    return crc;
+}
+
+// ---- FLAC ------------------------------------------------------------------------
+
+std::optional<SourceFacts> ProbeFlac(const ByteReader& read, int64_t size) {
+    const int64_t at = AfterId3v2(read, size);
+    uint8_t head[8];
+    if (!ReadExact(read, at, head, sizeof head) || std::memcmp(head, "fLaC", 4) != 0) return std::nullopt;
+    // The first metadata block is STREAMINFO (type 0) of 34 bytes.
+    if ((head[4] & 0x7F) != 0 || Big24(head + 5) < 34) return std::nullopt;
+    uint8_t info[34];
+    if (!ReadExact(read, at + 8, info, sizeof info)) return std::nullopt;
+    const uint32_t minBlock = Big16(info);
+    const uint32_t maxBlock = Big16(info + 2);
+    SourceFacts facts;
+    facts.format = SourceFormat::Flac;
+    facts.rate = static_cast<int32_t>((uint32_t{info[10]} << 12) | (uint32_t{info[11]} << 4) | (info[12] >> 4));
+    facts.channels = ((info[12] >> 1) & 7) + 1;
+    facts.bits = static_cast<int32_t>((((info[12] & 1u) << 4) | (info[13] >> 4)) + 1);
+    facts.frames = (uint64_t{info[13] & 0x0Fu} << 32) | Big32(info + 14);
+    if (minBlock < 16 || maxBlock < minBlock || facts.rate == 0 || facts.bits < 4) return std::nullopt;
+    return facts;
+}
+
+// ---- Ogg Vorbis and Opus ---------------------------------------------------------
+
+namespace {
+
+constexpr std::size_t kPageHeader = 27;
+constexpr std::size_t kLargestPage = kPageHeader + 255 + 255 * 255;
+
+// The granule position of the last page of the stream `serial` whose checksum
+// holds, in the source's last kLargestPage bytes and a page's more.
+std::optional<uint64_t> LastGranule(const ByteReader& read, int64_t size, uint32_t serial) {
+    const int64_t tailSize = std::min<int64_t>(size, 2 * kLargestPage);
+    std::vector<uint8_t> tail = ReadUpTo(read, size - tailSize, static_cast<std::size_t>(tailSize));
+    for (std::size_t at = tail.size() >= kPageHeader ? tail.size() - kPageHeader + 1 : 0; at-- > 0;) {
+        uint8_t* page = tail.data() + at;
+        if (std::memcmp(page, "OggS", 4) != 0 || page[4] != 0 || Little32(page + 14) != serial) continue;
+        const std::size_t segments = page[26];
+        if (at + kPageHeader + segments > tail.size()) continue;
+        std::size_t body = 0;
+        for (std::size_t s = 0; s < segments; ++s) body += page[kPageHeader + s];
+        const std::size_t length = kPageHeader + segments + body;
+        if (at + length > tail.size()) continue;
+        const uint32_t stored = Little32(page + 22);
+        uint8_t field[4];
+        std::memcpy(field, page + 22, 4);
+        std::memset(page + 22, 0, 4);
+        const uint32_t computed = OggCrc(page, length);
+        std::memcpy(page + 22, field, 4);
+        if (computed != stored) continue;
+        const uint64_t granule = Little64(page + 6);
+        if (granule == ~uint64_t{0}) continue;  // a page on which no packet ends
+        return granule;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<SourceFacts> ProbeOgg(const ByteReader& read, int64_t size) {
+    uint8_t head[kPageHeader + 255];
+    if (!ReadExact(read, 0, head, kPageHeader)) return std::nullopt;
+    // The first page begins the stream and holds the identification header.
+    if (std::memcmp(head, "OggS", 4) != 0 || head[4] != 0 || !(head[5] & 0x02)) return std::nullopt;
+    const uint32_t serial = Little32(head + 14);
+    const std::size_t segments = head[26];
+    if (segments == 0 || !ReadExact(read, kPageHeader, head + kPageHeader, segments)) return std::nullopt;
+    uint8_t packet[19];
+    const int64_t packetAt = static_cast<int64_t>(kPageHeader + segments);
+    if (!ReadExact(read, packetAt, packet, sizeof packet)) return std::nullopt;
+
+    SourceFacts facts;
+    uint64_t preSkip = 0;
+    if (packet[0] == 1 && std::memcmp(packet + 1, "vorbis", 6) == 0) {
+        if (Little32(packet + 7) != 0) return std::nullopt;  // the only Vorbis version
+        facts.format = SourceFormat::Vorbis;
+        facts.channels = packet[11];
+        facts.rate = static_cast<int32_t>(Little32(packet + 12));
+        if (facts.rate <= 0) return std::nullopt;
+    } else if (std::memcmp(packet, "OpusHead", 8) == 0) {
+        if ((packet[8] >> 4) != 0) return std::nullopt;  // major version 0 only
+        facts.format = SourceFormat::Opus;
+        facts.channels = packet[9];
+        preSkip = Little16(packet + 10);
+        facts.rate = 48000;
+    } else {
+        return std::nullopt;
+    }
+    if (facts.channels == 0) return std::nullopt;
+    facts.bits = 16;
+    if (const std::optional<uint64_t> granule = LastGranule(read, size, serial))
+        facts.frames = *granule > preSkip ? *granule - preSkip : 0;
+    return facts;
+}
+
+// ---- MP3 ---------------------------------------------------------------------------
+
+namespace {
+
+struct FrameHeader {
+    int version = 0;         // 1: MPEG-1, 2: MPEG-2, 25: MPEG-2.5
+    int32_t rate = 0;
+    int32_t bitrate = 0;     // kbps
+    int32_t channels = 0;
+    int64_t length = 0;      // bytes, the header included
+    int samplesPerFrame = 0;
+};
+
+std::optional<FrameHeader> ParseFrameHeader(const uint8_t* p) {
+    if (p[0] != 0xFF || (p[1] & 0xE0) != 0xE0) return std::nullopt;
+    const int versionBits = (p[1] >> 3) & 3;
+    if (versionBits == 1 || ((p[1] >> 1) & 3) != 1) return std::nullopt;  // reserved version; layer III only
+    const int bitrateIndex = p[2] >> 4;
+    const int rateIndex = (p[2] >> 2) & 3;
+    if (bitrateIndex == 0 || bitrateIndex == 15 || rateIndex == 3) return std::nullopt;
+    static constexpr int32_t kMpeg1Rates[15] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320};
+    static constexpr int32_t kMpeg2Rates[15] = {0, 8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160};
+    static constexpr int32_t kSampleRates[3][3] = {{44100, 48000, 32000}, {22050, 24000, 16000}, {11025, 12000, 8000}};
+    FrameHeader frame;
+    frame.version = versionBits == 3 ? 1 : versionBits == 2 ? 2 : 25;
+    const bool mpeg1 = frame.version == 1;
+    frame.bitrate = mpeg1 ? kMpeg1Rates[bitrateIndex] : kMpeg2Rates[bitrateIndex];
+    frame.rate = kSampleRates[mpeg1 ? 0 : frame.version == 2 ? 1 : 2][rateIndex];
+    frame.channels = (p[3] >> 6) == 3 ? 1 : 2;
+    frame.samplesPerFrame = mpeg1 ? 1152 : 576;
+    const int padding = (p[2] >> 1) & 1;
+    frame.length = int64_t{mpeg1 ? 144 : 72} * frame.bitrate * 1000 / frame.rate + padding;
+    return frame;
+}
+
+constexpr std::size_t kSyncSearch = 65536;  // bytes searched for the first frame
+
+}  // namespace
+
+std::optional<SourceFacts> ProbeMp3(const ByteReader& read, int64_t size) {
+    const int64_t start = AfterId3v2(read, size);
+    const std::vector<uint8_t> window = ReadUpTo(read, start, kSyncSearch + 4);
+    for (std::size_t at = 0; at + 4 <= window.size(); ++at) {
+        const std::optional<FrameHeader> frame = ParseFrameHeader(window.data() + at);
+        if (!frame) continue;
+        const int64_t frameAt = start + static_cast<int64_t>(at);
+        // A frame that goes on in the file is confirmed by the next one's header.
+        if (frameAt + frame->length + 4 <= size) {
+            uint8_t next[4];
+            if (!ReadExact(read, frameAt + frame->length, next, sizeof next)) continue;
+            const std::optional<FrameHeader> following = ParseFrameHeader(next);
+            if (!following || following->version != frame->version || following->rate != frame->rate) continue;
+        }
+        SourceFacts facts;
+        facts.format = SourceFormat::Mp3;
+        facts.rate = frame->rate;
+        facts.channels = frame->channels;
+        facts.bits = 16;
+
+        // The frame count of a Xing or Info frame (after the side information) or a VBRI frame.
+        const int sideInfo = frame->version == 1 ? (frame->channels == 1 ? 17 : 32) : (frame->channels == 1 ? 9 : 17);
+        uint8_t tag[18];
+        const int64_t xingAt = frameAt + 4 + sideInfo;
+        if (ReadExact(read, xingAt, tag, 12) && (std::memcmp(tag, "Xing", 4) == 0 || std::memcmp(tag, "Info", 4) == 0) &&
+            (Big32(tag + 4) & 1)) {
+            const uint32_t flags = Big32(tag + 4);
+            facts.frames = uint64_t{Big32(tag + 8)} * static_cast<uint64_t>(frame->samplesPerFrame);
+            // The encoder's extension after the fields the flags announce: its delay and padding are no audio.
+            const int64_t extension = xingAt + 8 + 4 + ((flags & 2) ? 4 : 0) + ((flags & 4) ? 100 : 0) + ((flags & 8) ? 4 : 0);
+            uint8_t lame[24];
+            if (ReadExact(read, extension, lame, sizeof lame) && std::memcmp(lame, "LAME", 4) == 0) {
+                const uint64_t delay = (uint32_t{lame[21]} << 4) | (lame[22] >> 4);
+                const uint64_t padding = ((uint32_t{lame[22]} & 0x0F) << 8) | lame[23];
+                if (facts.frames > delay + padding) facts.frames -= delay + padding;
+            }
+            return facts;
+        }
+        if (ReadExact(read, frameAt + 36, tag, 18) && std::memcmp(tag, "VBRI", 4) == 0) {
+            facts.frames = uint64_t{Big32(tag + 14)} * static_cast<uint64_t>(frame->samplesPerFrame);
+            return facts;
+        }
+        // A constant bitrate: the audio's bytes (a final ID3v1 tag left out) at the first frame's bitrate.
+        int64_t end = size;
+        uint8_t v1[3];
+        if (size - 128 >= frameAt && ReadExact(read, size - 128, v1, 3) && std::memcmp(v1, "TAG", 3) == 0) end -= 128;
+        const int64_t audio = end > frameAt ? end - frameAt : 0;
+        facts.frames = static_cast<uint64_t>(audio) * 8 * static_cast<uint64_t>(frame->rate) /
+                       (static_cast<uint64_t>(frame->bitrate) * 1000);
+        return facts;
+    }
+    return std::nullopt;
+}
