@@ -11,7 +11,8 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox imagemagick xdotool ccache twm nsis zip python3-mutagen clang libclang-rt-14-dev
+          lame sox flac vorbis-tools opus-tools imagemagick xdotool ccache twm nsis zip python3-mutagen clang
+          libclang-rt-14-dev
           dpkg-dev make patch)
 
 missing=()
