@@ -321,14 +321,21 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         observer.clearProgress();
         return observer.failed() ? kConsoleJobNotCompleted : kConsoleAllCompleted;
     }
+    // The encoders' ends are handled as they come; the progress (and the
+    // hung-encoder watch) ticks once a second, as the window's timer does.
+    constexpr DWORD kTickMs = 1000;
     bool stopAsked = false;
+    DWORD nextTick = GetTickCount() + kTickMs;
     while (batch.phase() != batch::RunPhase::Finished) {
-        if (watcher.wait(500, StopEvent()) == WaitingWatcher::Woken::Extra) {
+        const auto untilTick = static_cast<int32_t>(nextTick - GetTickCount());
+        if (watcher.wait(untilTick > 0 ? static_cast<DWORD>(untilTick) : 0, StopEvent()) == WaitingWatcher::Woken::Extra) {
             ResetEvent(StopEvent());
             if (!stopAsked) batch.stop();
             stopAsked = true;
             continue;
         }
+        if (static_cast<int32_t>(GetTickCount() - nextTick) < 0) continue;
+        nextTick = GetTickCount() + kTickMs;
         batch.tick();
         if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
     }

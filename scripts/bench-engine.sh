@@ -19,6 +19,10 @@
 #      processes at once (the parallel baseline);
 # and prints quillet / serial baseline (target <= 0.7) and quillet / parallel
 # baseline (targets <= 1.10 for 30-s files, <= 1.3 for 2-s files).
+#
+# Last, the console program quilletc on the same batches with the same
+# settings, one encoder at a time ("-j 1") against the serial baseline and
+# "-j auto" against the parallel one.
 # Usage: [JOB_SAVE=1] bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
@@ -43,7 +47,8 @@ setting Stereo 0
 setting Parallel 1
 lame_exe=$(win "$bin/lame.exe")
 
-declare -A serial  # the serial baseline of each case, for the parallel table
+declare -A serial    # the serial baseline of each case, for the parallel table
+declare -A parallel  # the parallel baseline of each case, for the console table
 printf '%-12s %10s %12s %12s %8s %9s %13s\n' case "native s" "baseline s" "quillet s" ratio "extra s" "per file ms"
 fixed=  # the extra time of the first case, taken as the program's start and close
 for entry in "${cases[@]}"; do
@@ -99,7 +104,7 @@ for entry in "${cases[@]}"; do
 
   start=$(now)
   wine "$bin/bench_parallel.exe" "$(win "$dir/commands.txt")" "$slots" >"$dir/parallel.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
-  parallel=$(elapsed "$start" "$(now)")
+  parallel[$entry]=$(elapsed "$start" "$(now)")
   made=$(find "$dir/in" -name '*.mp3' | wc -l)
   [ "$made" -eq "$count" ] || { grep '^bench_parallel' "$dir/parallel.log" >&2; echo "bench: parallel baseline made $made of $count files" >&2; exit 1; }
   rm -f "$dir"/in/*.mp3
@@ -107,7 +112,24 @@ for entry in "${cases[@]}"; do
   limit=$(awk -v b="${serial[$entry]}" 'BEGIN { printf "%d", b * 10 + 60 }')
   quillet=$(bench_run_quillet "$dir" "$limit" "$dir/quillet-auto.log") || exit 1
 
-  printf '%-12s %12.2f %12.2f %12.2f %10.3f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "$parallel" "$quillet" \
-    "$(awk -v q="$quillet" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" \
-    "$(awk -v q="$quillet" -v p="$parallel" 'BEGIN { printf "%.3f", q / p }')"
+  printf '%-12s %12.2f %12.2f %12.2f %10.3f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "${parallel[$entry]}" \
+    "$quillet" "$(awk -v q="$quillet" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" \
+    "$(awk -v q="$quillet" -v p="${parallel[$entry]}" 'BEGIN { printf "%.3f", q / p }')"
+done
+
+# ---- the console program: the same batches without a window ----------------------
+echo
+echo "Console program quilletc (the same settings), \"-j 1\" and \"-j auto\""
+printf '%-12s %10s %10s %10s %12s %12s %10s\n' case "serial s" "-j 1 s" "/serial" "parallel s" "-j auto s" "/parallel"
+for entry in "${cases[@]}"; do
+  count=${entry%%:*}
+  seconds=${entry##*:}
+  dir="$bench/${count}x${seconds}s"
+  [ "$count" -gt 1 ] || continue
+  one=$(bench_run_quilletc "$dir" "$dir/quilletc-1.log" -j 1) || exit 1
+  auto=$(bench_run_quilletc "$dir" "$dir/quilletc-auto.log" -j auto) || exit 1
+  rm -f "$dir"/in/*.mp3
+  printf '%-12s %10.2f %10.2f %10.3f %12.2f %12.2f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "$one" \
+    "$(awk -v q="$one" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" "${parallel[$entry]}" "$auto" \
+    "$(awk -v q="$auto" -v p="${parallel[$entry]}" 'BEGIN { printf "%.3f", q / p }')"
 done

@@ -86,3 +86,21 @@ bench_run_quillet() {
   made=$(find "$folder/in" -name '*.mp3' -size +0 | wc -l)
   [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files" >&2; return 1; }
 }
+
+# Runs the console program quilletc with the given options on FOLDER/in (the
+# same saved settings as quillet); prints the wall time. Fails unless it ends
+# with exit code 0 and every WAV file got its MP3.
+bench_run_quilletc() {
+  local folder=$1 log=$2 start made count
+  shift 2
+  count=$(find "$folder/in" -name '*.wav' | wc -l)
+  rm -f "$folder"/in/*.mp3
+  start=$(now)
+  if ! timeout 900 wine "$root/build/bin/quilletc.exe" "$@" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
+    echo "bench: quilletc failed (see $log)" >&2
+    return 1
+  fi
+  elapsed "$start" "$(now)"
+  made=$(find "$folder/in" -name '*.mp3' -size +0 | wc -l)
+  [ "$made" -eq "$count" ] || { echo "bench: quilletc made $made of $count files" >&2; return 1; }
+}
