@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "app/numbers.h"
 #include "app/seams.h"
 #include "app/wide_calls.h"
 #include "engine/encoder_names.h"
@@ -75,25 +74,14 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     ui::ListItem* row = slot.ListItem;
     const RunSettings& run = Pool.settings();
 
-    batch::EndFacts facts;
-    facts.outcome = outcome;
-    facts.oneSlot = run.slots == 1;
-    facts.deletesStopped = run.deleteStopped;
-    facts.tagged = job.Tag.Present;
-    facts.movesIntoTarget = profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) &&
-                            !run.targetFolder.empty();
-    facts.deletesSource = profile_.deletesSourceAfterSuccess && job.Mp3.Delete;
-    const batch::EndPlan plan = batch::PlanJobEnd(facts);
+    const batch::EndPlan plan = batch::PlanJobEnd(batch::EndFactsOf(outcome, job, run, profile_));
 
     if (plan.state == JobState::Completed) {
         slot.NowTick = Now();
-        const auto seconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
-        SetJobState(*Queue, row, JobState::Completed, SecondsToText(seconds));
+        const batch::EndEffects effects = batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
+        SetJobState(*Queue, row, JobState::Completed, SecondsToText(job.EncodeSeconds));
         SetProgressStage(*Queue, row, kLastProgressStage);
         if (!Pool.active()) Timer->setEnabled(false);
-        const std::optional<uint32_t> share =
-            run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
-        const batch::EndEffects effects = batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, seconds, share);
         if (effects.moveFailed)
             ShowMessage("The MP3 file " + slot.OutName + " could not be moved into " + run.targetFolder + ".\r" +
                             SystemErrorText(effects.moveError),
@@ -110,7 +98,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     };
     ShowElapsedTime(true);
     if (plan.report == batch::EndPlan::Report::None) {
-        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, 0, std::nullopt);
+        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
         requeue();
         QueueChange(Queue->selected(), ui::ChangeState);
         return;
@@ -129,7 +117,7 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
     else
         ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
                     MB_OK | MB_ICONERROR);
-    batch::CarryOutJobEnd(plan, slot, run, WritesId3v2, 0, std::nullopt);
+    batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
     requeue();
     QueueChange(Queue->selected(), ui::ChangeState);
 }

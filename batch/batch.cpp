@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/files.h"
-#include "app/numbers.h"
 #include "engine/progress.h"
 #include "queue/probe_file.h"
 
@@ -16,11 +15,11 @@ Batch::Batch(const ProgramProfile& profile, HandleWatcher& watcher, std::functio
 }
 
 Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults) {
+    if (paths_.contains(path)) return Added::Duplicate;
     std::unique_ptr<TFileData> job = ProbeFile(profile_, defaults, path).job;
-    if (std::find(paths_.begin(), paths_.end(), path) != paths_.end()) return Added::Duplicate;
     if (!job) return Added::Unsupported;
     job->Order = static_cast<int32_t>(jobs_.size());
-    paths_.push_back(path);
+    paths_.insert(path);
     jobs_.push_back(std::move(job));
     return Added::Queued;
 }
@@ -113,25 +112,14 @@ void Batch::JobStarted(TNowEncoding& slot) {
 void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) {
     TFileData& job = *slot.FileData;
     const RunSettings& run = pool_.settings();
-    EndFacts facts;
-    facts.outcome = outcome;
-    facts.oneSlot = run.slots == 1;
-    facts.deletesStopped = run.deleteStopped;
-    facts.tagged = job.Tag.Present;
-    facts.movesIntoTarget =
-        profile_.writesBesideSource && profile_.writesBesideSource(run.encoderVersion) && !run.targetFolder.empty();
-    facts.deletesSource = profile_.deletesSourceAfterSuccess && job.Mp3.Delete;
-    const EndPlan plan = PlanJobEnd(facts);
+    const EndPlan plan = PlanJobEnd(EndFactsOf(outcome, job, run, profile_));
 
     const uint32_t endTick = now_();
     const uint32_t ms = endTick - slot.StartTick;
     // Up to its last progress tick, as the window shows it.
     if (plan.takeOutOfBatchClock) clock_.leaveOut(slot.NowTick - slot.StartTick);
     slot.NowTick = endTick;
-    const auto seconds = static_cast<int32_t>(RoundEven(ms * 0.001L));
-    const std::optional<uint32_t> share =
-        run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
-    const EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2, seconds, share);
+    const EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2);
     if (plan.state == JobState::Completed) job.Wave.DoneBytes = job.Wave.Size;
     else job.Wave.DoneBytes = 0;
     recount();

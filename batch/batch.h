@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "app/program_profile.h"
@@ -107,7 +108,7 @@ private:
     EncoderPool pool_;
     Settings settings_;
     std::vector<std::unique_ptr<TFileData>> jobs_;
-    std::vector<std::string> paths_;  // queued paths, for the duplicate test
+    std::unordered_set<std::string> paths_;  // queued paths, for the duplicate test
     RunPhase phase_ = RunPhase::Idle;
     BatchEnd end_ = BatchEnd::Completed;
     BatchClock clock_;

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "app/files.h"
+#include "app/numbers.h"
 #include "app/utf8.h"
 #include "app/wide_calls.h"
 #include "engine/encoder_names.h"
@@ -87,7 +88,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     const RunSettings& run = context.run;
     const std::string& target = run.targetFolder;
     const JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
-    const bool besideSource = context.profile.writesBesideSource && context.profile.writesBesideSource(run.encoderVersion);
+    const bool besideSource = WritesBesideSource(context.profile, run);
     // Two encoders never write one file.
     if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))
         return ClaimOutcome::Wait;
@@ -109,24 +110,23 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     facts.asksOverwrite = context.asksOverwrite;
     facts.checksSpace = context.checksSpace;
     facts.outputExists = FileExists(slot.OutName) || (facts.hasTarget && FileExists(output.outputPath));
-    for (;;) {
-        const ClaimStep step = NextClaimStep(facts);
+    for (ClaimStep step = NextClaimStep(facts); step.kind != ClaimStep::Kind::Launch; step = NextClaimStep(facts)) {
         switch (step.kind) {
         case ClaimStep::Kind::GiveUp:
             return giveUp(step.problem);
         case ClaimStep::Kind::MakeFolders:
             facts.foldersMade = MakeOutputFolders(target, output.levels);
-            continue;
+            break;
         case ClaimStep::Kind::MeasureSpace:
             facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job);
             facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job);
-            continue;
+            break;
         case ClaimStep::Kind::Ask: {
             const bool yes = host.confirm(step.question, job, besideSource ? output.besideSource : output.outputPath);
             if (step.question == ClaimQuestion::Overwrite) facts.overwrite = yes;
             if (step.question == ClaimQuestion::SkipForSpace) facts.skip = yes;
             if (step.question == ClaimQuestion::SkipForSpaceInTarget) facts.skipInTarget = yes;
-            continue;
+            break;
         }
         case ClaimStep::Kind::PassOver:
             job.State = step.passedOverAs;
@@ -136,8 +136,8 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         case ClaimStep::Kind::Launch:
             break;
         }
-        break;
     }
+
     EncoderSettings settings;
     settings.encoderPath = run.encoderPath;
     settings.version = run.encoderVersion;
@@ -169,15 +169,31 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     return ClaimOutcome::Launch;
 }
 
-EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSettings& run, bool writesId3v2,
-                          int32_t seconds, std::optional<uint32_t> sharedClockMs) {
+bool WritesBesideSource(const ProgramProfile& profile, const RunSettings& run) {
+    return profile.writesBesideSource && profile.writesBesideSource(run.encoderVersion);
+}
+
+EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSettings& run, const ProgramProfile& profile) {
+    EndFacts facts;
+    facts.outcome = outcome;
+    facts.oneSlot = run.slots == 1;
+    facts.deletesStopped = run.deleteStopped;
+    facts.tagged = job.Tag.Present;
+    facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty();
+    facts.deletesSource = profile.deletesSourceAfterSuccess && job.Mp3.Delete;
+    return facts;
+}
+
+EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSettings& run, bool writesId3v2) {
     TFileData& job = *slot.FileData;
     EndEffects effects;
     job.State = plan.state;
     slot.OutHandle.close();
     if (plan.state == JobState::Completed) {
-        job.EncodeSeconds = seconds;
-        job.SharedClockMs = sharedClockMs;
+        job.EncodeSeconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
+        // With one job at a time its part of the batch clock is its encoding time.
+        job.SharedClockMs =
+            run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
         if (plan.writeTag) WriteTag(&job, writesId3v2);
         job.Encoded = true;
         if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {

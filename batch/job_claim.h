@@ -49,6 +49,13 @@ long double BytesYetToWrite(EncoderPool& pool, const std::string& folder);
 // A running job writes this file.
 bool IsOutputOfRunningJob(EncoderPool& pool, const std::string& path);
 
+// The encoder writes its MP3 beside the source whatever the target folder
+// (BladeEnc below 0.76), so a finished MP3 is moved there afterwards.
+bool WritesBesideSource(const ProgramProfile& profile, const RunSettings& run);
+
+// What is known about the job when its encoder has ended this way.
+EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSettings& run, const ProgramProfile& profile);
+
 // What the end of a job did besides the plan's own effects.
 struct EndEffects {
     bool moveFailed = false;
@@ -57,9 +64,9 @@ struct EndEffects {
 
 // Carries out the file work of an ended job's plan: closes its output, writes
 // its tag, moves its MP3 into the target folder, deletes its source or its
-// partial MP3, and sets its state, times and flags (not its display).
-// Completed: seconds is its encoding time, sharedClockMs its share of the batch clock.
-EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSettings& run, bool writesId3v2,
-                          int32_t seconds, std::optional<uint32_t> sharedClockMs);
+// partial MP3, and sets its state, times and flags (not its display). A
+// completed job's encoding time and share of the batch clock run up to the
+// slot's NowTick, which the caller sets to the end's tick.
+EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSettings& run, bool writesId3v2);
 
 }  // namespace batch

@@ -101,7 +101,6 @@ public:
              job, {});
     }
     void gaveUp(const TFileData& job, batch::ClaimProblem problem, const std::string& detail) override {
-        failed_ = true;
         switch (problem) {
         case batch::ClaimProblem::SourceNotFound: line("Failed: input file not found", job, {}); break;
         case batch::ClaimProblem::CannotCreateFolder: line("Failed: can't create output folder", job, {}); break;
@@ -115,7 +114,6 @@ public:
         }
     }
     void launchFailed(const TFileData& job, unsigned long error) override {
-        failed_ = true;
         line("Failed: the encoder could not be started (error " + std::to_string(error) + ")", job, {});
     }
     void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
@@ -131,18 +129,16 @@ public:
             const long double speed = ms > 0 ? playing / (ms / 1000.0L) : 0;
             line("Completed", job, "  " + seconds + "  " + SpeedText(speed));
             if (effects.moveFailed) {
-                failed_ = true;
+                moveFailed_ = true;
                 err_.write("The MP3 file " + job.Mp3.Path + " could not be moved into the target folder.\n");
             }
             break;
         }
-        case EncoderOutcome::Stopped: stopped_ = true; line("Stopped", job, "  " + seconds); break;
+        case EncoderOutcome::Stopped: line("Stopped", job, "  " + seconds); break;
         case EncoderOutcome::Halted:
-            failed_ = true;
             line(profile_.encoderName + " halted", job, "  " + seconds);
             break;
         case EncoderOutcome::Failed:
-            failed_ = true;
             line("Failed: exit code " + std::to_string(exitCode), job, "  " + seconds);
             break;
         }
@@ -180,8 +176,8 @@ public:
         progressShown_ = 0;
     }
 
-    bool failed() const { return failed_; }
-    bool stopped() const { return stopped_; }
+    // A finished MP3 could not be moved into the target folder.
+    bool moveFailed() const { return moveFailed_; }
 
 private:
     void line(const std::string& result, const TFileData& job, const std::string& figures) {
@@ -193,8 +189,7 @@ private:
     Output& out_;
     Output& err_;
     bool overwrite_;
-    bool failed_ = false;
-    bool stopped_ = false;
+    bool moveFailed_ = false;
     std::size_t progressShown_ = 0;
     int lastTenth_ = -1;
 };
@@ -317,10 +312,16 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     }
 
     SetConsoleCtrlHandler(OnControl, TRUE);
-    if (batch.start(run) != EncoderPool::StartResult::Started) {
+    // Every job completed (or was kept or skipped): a failed, halted, stopped
+    // or unstarted job is "Queued" again.
+    auto exitCode = [&] {
         observer.clearProgress();
-        return observer.failed() ? kConsoleJobNotCompleted : kConsoleAllCompleted;
-    }
+        const bool allCompleted = std::all_of(batch.jobs().begin(), batch.jobs().end(), [](const auto& job) {
+            return job->State == JobState::Completed || job->State == JobState::Skipped;
+        });
+        return allCompleted && !observer.moveFailed() ? kConsoleAllCompleted : kConsoleJobNotCompleted;
+    };
+    if (batch.start(run) != EncoderPool::StartResult::Started) return exitCode();
     // The encoders' ends are handled as they come; the progress (and the
     // hung-encoder watch) ticks once a second, as the window's timer does.
     constexpr DWORD kTickMs = 1000;
@@ -340,10 +341,5 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
     }
     SetEvent(EndedEvent());
-    observer.clearProgress();
-    const bool allCompleted = std::all_of(batch.jobs().begin(), batch.jobs().end(), [](const auto& job) {
-        return job->State == JobState::Completed || job->State == JobState::Skipped;
-    });
-    if (observer.failed() || observer.stopped() || !allCompleted) return kConsoleJobNotCompleted;
-    return kConsoleAllCompleted;
+    return exitCode();
 }
