@@ -3,17 +3,19 @@
 # any is missing: the mingw-w64 cross compiler, CMake and Ninja, GoogleTest's
 # sources, Wine (64-bit only), Xvfb, LAME, SoX, ImageMagick, xdotool, ccache,
 # twm (the benchmark's window manager), NSIS and zip for the installer and
-# the portable zip, mutagen (an independent reader of the ID3 tags), and clang
-# with its fuzzer runtime for the native fuzz targets. Then it builds what the
-# programs ship from Debian's source packages (scripts/build-lame.sh: lame.exe),
-# once into build/third_party.
+# the portable zip, mutagen (an independent reader of the ID3 tags), clang
+# with its fuzzer runtime for the native fuzz targets, and the reference
+# decoders the decoder's test compares with (flac, vorbis-tools, opus-tools,
+# mpg123). Then it builds what the programs ship from Debian's source packages,
+# once into build/third_party: lame.exe (scripts/build-lame.sh) and the
+# libraries of sourcedec.exe (scripts/build-decoders.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox flac vorbis-tools opus-tools imagemagick xdotool ccache twm nsis zip python3-mutagen clang
+          lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen clang
           libclang-rt-14-dev
-          dpkg-dev make patch)
+          dpkg-dev make patch pkg-config)
 
 missing=()
 for package in "${packages[@]}"; do
@@ -37,3 +39,4 @@ if [ ${#missing[@]} -ne 0 ]; then
 fi
 
 bash scripts/build-lame.sh
+bash scripts/build-decoders.sh

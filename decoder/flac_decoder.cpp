@@ -1,0 +1,190 @@
+// FLAC through libFLAC's stream decoder, fed from the source by callbacks.
+// Samples keep the source's bits (in the next whole byte, as WAV keeps them,
+// shifted up when the source's bits are no multiple of 8). Every frame's CRC
+// is checked by the library; its MD5 signature of the whole stream is checked
+// at the end; the number of samples must be STREAMINFO's when it has one.
+#include "decoder/decoders.h"
+
+#include <FLAC/stream_decoder.h>
+
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct FlacRun {
+    FlacRun(SourceFile& source, WavWriter& output) : source(source), output(output) {}
+    SourceFile& source;
+    WavWriter& output;
+    FLAC__StreamMetadata_StreamInfo info = {};
+    bool have_info = false;
+    uint32_t channel_mask = 0;  // from a WAVEFORMATEXTENSIBLE_CHANNEL_MASK comment
+    PcmFormat format;
+    uint64_t frames = 0;        // sample frames written
+    bool read_failed = false;
+    bool decoder_error = false;
+    FLAC__StreamDecoderErrorStatus error_status = {};
+    uint64_t error_at = 0;
+    std::exception_ptr failure;  // raised in a callback, thrown after the library returns
+    std::vector<unsigned char> bytes;
+};
+
+const char* ErrorText(FLAC__StreamDecoderErrorStatus status)
+{
+    switch (status) {
+    case FLAC__STREAM_DECODER_ERROR_STATUS_LOST_SYNC: return "lost sync";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_HEADER: return "bad frame header";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_FRAME_CRC_MISMATCH: return "frame CRC mismatch";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_UNPARSEABLE_STREAM: return "unparseable stream";
+    case FLAC__STREAM_DECODER_ERROR_STATUS_BAD_METADATA: return "bad metadata";
+    }
+    return "decoder error";
+}
+
+FLAC__StreamDecoderReadStatus OnRead(const FLAC__StreamDecoder*, FLAC__byte buffer[], size_t* bytes, void* data)
+{
+    auto& run = *static_cast<FlacRun*>(data);
+    long long got = run.source.Read(buffer, *bytes);
+    if (got < 0) {
+        run.read_failed = true;
+        return FLAC__STREAM_DECODER_READ_STATUS_ABORT;
+    }
+    *bytes = size_t(got);
+    return got == 0 ? FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM : FLAC__STREAM_DECODER_READ_STATUS_CONTINUE;
+}
+
+void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata, void* data)
+{
+    auto& run = *static_cast<FlacRun*>(data);
+    if (metadata->type == FLAC__METADATA_TYPE_STREAMINFO) {
+        run.info = metadata->data.stream_info;
+        run.have_info = true;
+    } else if (metadata->type == FLAC__METADATA_TYPE_VORBIS_COMMENT) {
+        // flac keeps a WAV source's own speaker positions in this comment.
+        static const char kMask[] = "WAVEFORMATEXTENSIBLE_CHANNEL_MASK=";
+        const auto& comments = metadata->data.vorbis_comment;
+        for (uint32_t i = 0; i < comments.num_comments; i++) {
+            std::string entry(reinterpret_cast<const char*>(comments.comments[i].entry), comments.comments[i].length);
+            if (entry.size() > sizeof kMask - 1 && _strnicmp(entry.c_str(), kMask, sizeof kMask - 1) == 0)
+                run.channel_mask = uint32_t(strtoul(entry.c_str() + sizeof kMask - 1, nullptr, 0));
+        }
+    }
+}
+
+void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data)
+{
+    auto& run = *static_cast<FlacRun*>(data);
+    // Bytes after the last of STREAMINFO's samples (a tag some programs
+    // append) are no audio: the stream itself is whole.
+    if (run.have_info && run.info.total_samples && run.frames == run.info.total_samples)
+        return;
+    if (!run.decoder_error) {
+        run.decoder_error = true;
+        run.error_status = status;
+        run.error_at = run.frames;
+    }
+}
+
+FLAC__StreamDecoderWriteStatus OnWrite(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                       const FLAC__int32* const channels[], void* data)
+{
+    auto& run = *static_cast<FlacRun*>(data);
+    if (run.decoder_error || run.failure)
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    const uint32_t count = frame->header.blocksize;
+    if (run.info.total_samples && run.frames + count > run.info.total_samples) {
+        run.failure = std::make_exception_ptr(DecodeError(
+            Exit::Corrupt, "more samples than STREAMINFO's " + std::to_string(run.info.total_samples) + " at " +
+                               PositionText(run.frames, run.info.sample_rate)));
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    if (frame->header.channels != run.format.channels || frame->header.bits_per_sample != run.format.valid_bits) {
+        run.failure = std::make_exception_ptr(DecodeError(
+            Exit::Corrupt, "a frame of another format at " + PositionText(run.frames, run.info.sample_rate)));
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    const unsigned width = run.format.bits / 8, shift = run.format.bits - run.format.valid_bits;
+    const unsigned channel_count = run.format.channels;
+    run.bytes.resize(size_t(count) * channel_count * width);
+    unsigned char* at = run.bytes.data();
+    for (uint32_t i = 0; i < count; i++) {
+        for (unsigned c = 0; c < channel_count; c++) {
+            uint32_t sample = uint32_t(channels[c][i]) << shift;
+            if (width == 1) {
+                *at++ = uint8_t(sample + 128);  // 8-bit WAV samples are unsigned
+            } else {
+                for (unsigned b = 0; b < width; b++)
+                    *at++ = uint8_t(sample >> (8 * b));
+            }
+        }
+    }
+    try {
+        run.output.Write(run.bytes.data(), run.bytes.size());
+    } catch (const DecodeError&) {
+        run.failure = std::current_exception();
+        return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    }
+    run.frames += count;
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+}
+
+struct DecoderDeleter {
+    void operator()(FLAC__StreamDecoder* decoder) const { FLAC__stream_decoder_delete(decoder); }
+};
+
+}  // namespace
+
+void DecodeFlac(SourceFile& source, WavWriter& output)
+{
+    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
+    if (!decoder)
+        throw DecodeError(Exit::Unsupported, "out of memory");
+    FlacRun run(source, output);
+    FLAC__stream_decoder_set_md5_checking(decoder.get(), true);
+    FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
+    if (FLAC__stream_decoder_init_stream(decoder.get(), OnRead, nullptr, nullptr, nullptr, nullptr, OnWrite,
+                                         OnMetadata, OnError, &run) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+        throw DecodeError(Exit::Unsupported, "the FLAC decoder could not start");
+
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) || !run.have_info ||
+        run.decoder_error) {
+        if (run.read_failed)
+            throw DecodeError(Exit::Unsupported, "cannot read the file");
+        if (source.AtEnd())
+            throw DecodeError(Exit::Truncated, "the stream ends early, in its header");
+        throw DecodeError(Exit::Unsupported, run.decoder_error ? std::string(ErrorText(run.error_status)) + " in the header"
+                                                               : "no FLAC stream information");
+    }
+    const auto& info = run.info;
+    run.format.rate = info.sample_rate;
+    run.format.channels = uint16_t(info.channels);
+    run.format.valid_bits = uint16_t(info.bits_per_sample);
+    run.format.bits = uint16_t((info.bits_per_sample + 7) / 8 * 8);
+    run.format.channel_mask = run.channel_mask ? run.channel_mask : DefaultChannelMask(info.channels);
+    // STREAMINFO's 0 samples means "not known" (flac writing to a pipe).
+    std::optional<uint64_t> length;
+    if (info.total_samples)
+        length = info.total_samples;
+    output.Begin(run.format, length);
+
+    while (FLAC__stream_decoder_process_single(decoder.get()) && !run.decoder_error && !run.failure &&
+           FLAC__stream_decoder_get_state(decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM) {
+    }
+    if (run.failure)
+        std::rethrow_exception(run.failure);
+    if (run.read_failed)
+        throw DecodeError(Exit::Unsupported, "cannot read the file at " + PositionText(run.frames, info.sample_rate));
+    bool short_of_length = !info.total_samples || run.frames < info.total_samples;
+    // A frame that breaks where the file ends was cut off with it.
+    if (run.decoder_error && !(short_of_length && source.AtEnd()))
+        throw DecodeError(Exit::Corrupt, std::string(ErrorText(run.error_status)) + " at " +
+                                             PositionText(run.error_at, info.sample_rate));
+    if (run.decoder_error || (info.total_samples && run.frames < info.total_samples))
+        throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(run.frames, info.sample_rate) +
+                                               (info.total_samples ? " of " + std::to_string(info.total_samples) : ""));
+    // finish() compares the MD5 signature of the decoded samples with STREAMINFO's (when it has one).
+    if (!FLAC__stream_decoder_finish(decoder.get()))
+        throw DecodeError(Exit::Corrupt, "MD5 signature mismatch: the decoded audio is not what was encoded");
+}

@@ -1,0 +1,118 @@
+// MP3 (MPEG audio) through libmpg123, the DLL beside sourcedec.exe, fed from
+// the source by reader callbacks, to 16-bit samples in the stream's own rate
+// and channels, gapless as Debian's mpg123 decodes (the encoder's delay and
+// padding from LAME's tag are cut off). mpg123_scan counts every frame
+// first, so the header holds the exact length. A LAME tag that promises more
+// frames than the file holds, or a frame cut off at the end, is a stream
+// that ends early. Like mpg123 itself, the library steps over bytes that are
+// no frame (tags, junk) to the next frame.
+//
+// 64-bit file offsets: the DLL has both kinds of its offset functions, and
+// this file takes the "_64" ones.
+#define _FILE_OFFSET_BITS 64
+#include "decoder/decoders.h"
+
+#include <mpg123.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+mpg123_ssize_t Read(void* data, void* buffer, size_t size)
+{
+    return mpg123_ssize_t(static_cast<SourceFile*>(data)->Read(buffer, size));
+}
+
+off_t Seek(void* data, off_t offset, int whence)
+{
+    auto* source = static_cast<SourceFile*>(data);
+    return source->Seek(offset, whence) == 0 ? off_t(source->Tell()) : off_t(-1);
+}
+
+struct HandleDeleter {
+    void operator()(mpg123_handle* handle) const { mpg123_delete(handle); }
+};
+
+std::string LibraryError(mpg123_handle* handle)
+{
+    return mpg123_strerror(handle);
+}
+
+}  // namespace
+
+void DecodeMp3(SourceFile& source, WavWriter& output)
+{
+    mpg123_init();
+    int error = MPG123_OK;
+    std::unique_ptr<mpg123_handle, HandleDeleter> owner(mpg123_new(nullptr, &error));
+    mpg123_handle* mp3 = owner.get();
+    if (!mp3)
+        throw DecodeError(Exit::Unsupported, std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(error));
+    // Quiet: the library prints nothing; errors come back here.
+    mpg123_param(mp3, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
+    // Signed 16-bit samples at the stream's own rate and channels, never resampled.
+    mpg123_format_none(mp3);
+    const long* rates = nullptr;
+    size_t rate_count = 0;
+    mpg123_rates(&rates, &rate_count);
+    for (size_t i = 0; i < rate_count; i++)
+        mpg123_format(mp3, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    if (mpg123_replace_reader_handle(mp3, Read, Seek, nullptr) != MPG123_OK ||
+        mpg123_open_handle(mp3, &source) != MPG123_OK)
+        throw DecodeError(Exit::Unsupported, "the MP3 decoder cannot open it: " + LibraryError(mp3));
+
+    // The frames a LAME tag promises, before the scan counts the real ones
+    // (framelength also finds the first frame, or none at all).
+    const off_t first_count = mpg123_framelength(mp3);
+    if (first_count < 0)
+        throw DecodeError(Exit::Unsupported, "no MPEG audio stream found");
+    long encoder_delay = -1;
+    double unused = 0;
+    mpg123_getstate(mp3, MPG123_ENC_DELAY, &encoder_delay, &unused);
+    const off_t tag_frames = encoder_delay >= 0 ? first_count : -1;
+    if (mpg123_scan(mp3) != MPG123_OK)
+        throw DecodeError(Exit::Corrupt, "the frames cannot be counted: " + LibraryError(mp3));
+    const off_t frame_count = mpg123_framelength(mp3);
+    const off_t total = mpg123_length(mp3);
+
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(mp3, &rate, &channels, &encoding) != MPG123_OK || total < 0)
+        throw DecodeError(Exit::Unsupported, "no MPEG audio stream found: " + LibraryError(mp3));
+    if (tag_frames > frame_count)
+        throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), uint32_t(rate)) +
+                                               ": its LAME tag promises " + std::to_string(tag_frames) +
+                                               " frames, the file holds " + std::to_string(frame_count));
+    PcmFormat format;
+    format.rate = uint32_t(rate);
+    format.channels = uint16_t(channels);
+    output.Begin(format, uint64_t(total));
+
+    std::vector<unsigned char> samples(256 * 1024);
+    const size_t frame_bytes = size_t(channels) * 2;
+    uint64_t frames = 0;
+    for (;;) {
+        size_t got = 0;
+        int result = mpg123_read(mp3, samples.data(), samples.size(), &got);
+        output.Write(samples.data(), got);
+        frames += got / frame_bytes;
+        if (result == MPG123_DONE)
+            break;
+        if (result == MPG123_NEW_FORMAT) {
+            long new_rate = 0;
+            int new_channels = 0;
+            mpg123_getformat(mp3, &new_rate, &new_channels, &encoding);
+            if (new_rate != rate || new_channels != channels)
+                throw DecodeError(Exit::Corrupt, "the rate or the channels change at " + PositionText(frames, uint32_t(rate)));
+        } else if (result != MPG123_OK) {
+            throw DecodeError(source.AtEnd() ? Exit::Truncated : Exit::Corrupt,
+                              (source.AtEnd() ? "the stream ends early at " : LibraryError(mp3) + " at ") +
+                                  PositionText(frames, uint32_t(rate)));
+        }
+    }
+    if (frames != uint64_t(total))
+        throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
+                          "the stream gave " + std::to_string(frames) + " samples, its frames promised " +
+                              std::to_string(total));
+}

@@ -1,0 +1,125 @@
+#include "decoder/source_file.h"
+
+#include "decoder/decode_error.h"
+
+#include <ogg/ogg.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+SourceFile::SourceFile(const std::wstring& path)
+{
+    file_ = _wfopen(path.c_str(), L"rb");
+    if (!file_)
+        throw DecodeError(Exit::Unsupported, std::string("cannot open: ") + strerror(errno));
+    // The libraries read in small pieces; a large buffer makes few reads of the disk.
+    setvbuf(file_, nullptr, _IOFBF, 256 * 1024);
+    if (_fseeki64(file_, 0, SEEK_END) != 0 || (size_ = _ftelli64(file_)) == uint64_t(-1) ||
+        _fseeki64(file_, 0, SEEK_SET) != 0)
+        throw DecodeError(Exit::Unsupported, "cannot read: it is no regular file");
+}
+
+SourceFile::~SourceFile()
+{
+    if (file_)
+        fclose(file_);
+}
+
+long long SourceFile::Read(void* buffer, size_t size)
+{
+    size_t got = fread(buffer, 1, size, file_);
+    if (got == 0 && ferror(file_))
+        return -1;
+    return (long long)got;
+}
+
+int SourceFile::Seek(long long offset, int whence)
+{
+    return _fseeki64(file_, offset, whence) == 0 ? 0 : -1;
+}
+
+long long SourceFile::Tell()
+{
+    return _ftelli64(file_);
+}
+
+size_t SourceFile::ReadAt(uint64_t offset, void* buffer, size_t size)
+{
+    if (_fseeki64(file_, (long long)offset, SEEK_SET) != 0)
+        return 0;
+    size_t got = fread(buffer, 1, size, file_);
+    clearerr(file_);
+    _fseeki64(file_, 0, SEEK_SET);
+    return got;
+}
+
+bool SourceFile::AtEnd()
+{
+    return uint64_t(_ftelli64(file_)) >= size_;
+}
+
+SourceKind SniffSource(SourceFile& source)
+{
+    if (source.size() == 0)
+        throw DecodeError(Exit::Unsupported, "the file is empty");
+    unsigned char head[512] = {};
+    size_t got = source.ReadAt(0, head, sizeof head);
+    if (got < 4)
+        throw DecodeError(Exit::Unsupported, "too short for any supported stream");
+
+    // An ID3v2 tag (10 bytes, its size in four 7-bit bytes, 10 more with a
+    // footer) may stand before a FLAC stream as before MP3 frames.
+    uint64_t start = 0;
+    if (got >= 10 && memcmp(head, "ID3", 3) == 0) {
+        uint64_t tag = (uint64_t(head[6] & 0x7F) << 21) | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
+        start = 10 + tag + ((head[5] & 0x10) ? 10 : 0);
+        unsigned char after[4] = {};
+        if (source.ReadAt(start, after, 4) == 4 && memcmp(after, "fLaC", 4) == 0)
+            return SourceKind::Flac;
+        return SourceKind::Mp3;
+    }
+    if (memcmp(head, "fLaC", 4) == 0)
+        return SourceKind::Flac;
+    if (memcmp(head, "OggS", 4) == 0) {
+        // The first page's first packet starts after the 27-byte page header and its segment table.
+        size_t packet = got > 26 ? 27 + head[26] : got;
+        if (packet + 8 <= got && memcmp(head + packet, "OpusHead", 8) == 0)
+            return SourceKind::Opus;
+        if (packet + 7 <= got && memcmp(head + packet, "\x01vorbis", 7) == 0)
+            return SourceKind::Vorbis;
+        throw DecodeError(Exit::Unsupported, "an Ogg stream that is neither Vorbis nor Opus");
+    }
+    if (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "FORM", 4) == 0)
+        throw DecodeError(Exit::Unsupported, "a WAV or AIFF file, which needs no decoding");
+    return SourceKind::Mp3;
+}
+
+OggEnding ReadOggEnding(SourceFile& source)
+{
+    // A page is at most 65307 bytes: the last complete one starts within this tail.
+    const uint64_t window = 65536 + 4096;
+    uint64_t from = source.size() > window ? source.size() - window : 0;
+    std::vector<unsigned char> tail(source.size() - from);
+    tail.resize(source.ReadAt(from, tail.data(), tail.size()));
+
+    ogg_sync_state sync;
+    ogg_sync_init(&sync);
+    char* buffer = ogg_sync_buffer(&sync, long(tail.size()));
+    memcpy(buffer, tail.data(), tail.size());
+    ogg_sync_wrote(&sync, long(tail.size()));
+    OggEnding ending;
+    ogg_page page;
+    // pageseek skips what is no page (negative), returns a complete page with
+    // a valid checksum (positive), and 0 at a page that the data cuts off.
+    for (long step; (step = ogg_sync_pageseek(&sync, &page)) != 0;) {
+        if (step < 0)
+            continue;
+        ending.found = true;
+        ending.end_of_stream = ogg_page_eos(&page) != 0;
+        if (ogg_page_granulepos(&page) != -1)
+            ending.granule = ogg_page_granulepos(&page);
+    }
+    ogg_sync_clear(&sync);
+    return ending;
+}
