@@ -2,10 +2,11 @@
 // 48000 Hz. The length comes from op_pcm_total; a stream whose last page does
 // not end it, or a gap in its pages, is an error.
 //
-// To 16 bits: op_read_float, then each sample rounded to the nearest step and
-// clipped, as Debian's opusdec converts with --no-dither. opusfile's op_read
-// would add shaped dither noise (as opusdec does by default), which an MP3
-// encoder would only spend bits on, and soft-clip loud passages.
+// To 16 bits as Debian's opusdec converts with --no-dither: op_read_float,
+// opus_pcm_soft_clip (Opus may overshoot full scale; the soft clip bends
+// those peaks back instead of cutting them flat), then each sample rounded to
+// the nearest step. opusfile's op_read would add shaped dither noise, as
+// opusdec does by default: noise an MP3 encoder would only spend bits on.
 #include "decoder/decoders.h"
 
 #include <opus/opusfile.h>
@@ -52,6 +53,7 @@ struct OpusFileCloser {
     void operator()(OggOpusFile* file) const { op_free(file); }
 };
 
+// Rounded to the nearest step (lrintf: half to even), within 16 bits.
 int16_t ToSample(float value)
 {
     return int16_t(lrintf(fminf(fmaxf(value * 32768.0f, -32768.0f), 32767.0f)));
@@ -98,6 +100,7 @@ void DecodeOpus(SourceFile& source, WavWriter& output)
     if (channels > 8)
         decoded.resize(120 * 48 * channels);
     std::vector<int16_t> samples(decoded.size());
+    std::vector<float> soft_clip_state(channels);
     uint64_t frames = 0;
     for (;;) {
         int got = op_read_float(file, decoded.data(), int(decoded.size()), nullptr);
@@ -105,6 +108,7 @@ void DecodeOpus(SourceFile& source, WavWriter& output)
             break;
         if (got < 0)
             throw DecodeError(Exit::Corrupt, ErrorText(got) + " at " + PositionText(frames, kRate));
+        opus_pcm_soft_clip(decoded.data(), got, int(channels), soft_clip_state.data());
         const size_t count = size_t(got) * channels;
         for (size_t i = 0; i < count; i++)
             samples[i] = ToSample(decoded[i]);

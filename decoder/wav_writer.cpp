@@ -55,7 +55,7 @@ WavWriter::~WavWriter()
 void WavWriter::Fail(const char* doing)
 {
     DWORD error = GetLastError();
-    const char* reason = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ? "the pipe is closed"
+    const char* reason = error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED ? "the pipe is closed"
                          : error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL ? "the disk is full"
                          : error == ERROR_ACCESS_DENIED ? "access is denied"
                          : error == ERROR_PATH_NOT_FOUND ? "its folder does not exist"
