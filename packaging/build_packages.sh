@@ -4,9 +4,10 @@
 #   packaging/build_packages.sh BIN_DIR OUT_DIR
 #
 # BIN_DIR holds quillet.exe, fendrel.exe, their console programs quilletc.exe
-# and fendrelc.exe, and the LAME encoder that ships
-# beside quillet (lame.exe, lame-license.txt); OUT_DIR receives
-#   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, lame.exe, readme.txt)
+# and fendrelc.exe, the LAME encoder that ships
+# beside quillet (lame.exe, lame-license.txt), and the source decoder
+# sourcedec.exe with libmpg123-0.dll and its libraries' licences; OUT_DIR receives
+#   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, lame.exe, the decoder, readme.txt)
 #   Quillet-<version>-Fendrel-<version>-setup.exe      (NSIS, per-user install)
 # The versions come from app/version.h, as in the programs themselves.
 set -euo pipefail
@@ -30,7 +31,11 @@ if [ -z "$quillet_version" ] || [ -z "$fendrel_version" ] || [ -z "$quillet_numb
   echo "build_packages: no versions found in app/version.h" >&2
   exit 1
 fi
-for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt; do
+# The decoder the programs run for FLAC, Ogg Vorbis, Opus and MP3 sources
+# (decoder/CMakeLists.txt puts these beside it); installer.nsi names the same files.
+decoder_files=(sourcedec.exe libmpg123-0.dll libogg-license.txt libflac-license.txt libvorbis-license.txt
+               opus-license.txt opusfile-license.txt libmpg123-license.txt)
+for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt "${decoder_files[@]}"; do
   [ -f "$bin_dir/$file" ] || { echo "build_packages: $bin_dir/$file is missing" >&2; exit 1; }
 done
 base="Quillet-$quillet_version-Fendrel-$fendrel_version"
@@ -40,10 +45,13 @@ trap 'rm -rf "$work"' EXIT
 # The readme in Windows line endings, for Notepad.
 sed 's/$/\r/' "$source_dir/packaging/readme.txt" >"$work/readme.txt"
 
-# Portable zip: one folder with both programs, LAME and the readme.
+# Portable zip: one folder with both programs, LAME, the decoder and the readme.
 mkdir "$work/$base"
 cp "$bin_dir/quillet.exe" "$bin_dir/fendrel.exe" "$bin_dir/quilletc.exe" "$bin_dir/fendrelc.exe" "$bin_dir/lame.exe" "$bin_dir/lame-license.txt" "$work/readme.txt" \
   "$work/$base/"
+for file in "${decoder_files[@]}"; do
+  cp "$bin_dir/$file" "$work/$base/"
+done
 rm -f "$out_dir/$base-portable.zip"
 (cd "$work" && zip -q -X -r "$out_dir/$base-portable.zip" "$base")
 echo "build_packages: $out_dir/$base-portable.zip"

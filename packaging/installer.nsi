@@ -1,7 +1,8 @@
 ; Setup program for Quillet and Fendrel, built with NSIS (makensis) by
 ; packaging/build_packages.sh, which passes:
 ;   /DSOURCE_DIR=...       the source tree (for the icon)
-;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, quilletc.exe, fendrelc.exe, lame.exe and lame-license.txt
+;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, quilletc.exe, fendrelc.exe, lame.exe and lame-license.txt,
+;                          sourcedec.exe, libmpg123-0.dll and the decoder libraries' licences
 ;   /DREADME=...           the readme text file
 ;   /DOUT_FILE=...         the setup program to write
 ;   /DQUILLET_VERSION=...  the versions as the window captions show them
@@ -56,6 +57,19 @@ Function un.onInit
   SetShellVarContext current
 FunctionEnd
 
+; The decoder's files, as packaging/build_packages.sh lists them: each given
+; to COMMAND (File or Delete) behind the folder PREFIX.
+!macro DecoderFiles COMMAND PREFIX
+  ${COMMAND} "${PREFIX}sourcedec.exe"
+  ${COMMAND} "${PREFIX}libmpg123-0.dll"
+  ${COMMAND} "${PREFIX}libogg-license.txt"
+  ${COMMAND} "${PREFIX}libflac-license.txt"
+  ${COMMAND} "${PREFIX}libvorbis-license.txt"
+  ${COMMAND} "${PREFIX}opus-license.txt"
+  ${COMMAND} "${PREFIX}opusfile-license.txt"
+  ${COMMAND} "${PREFIX}libmpg123-license.txt"
+!macroend
+
 Section "Programs"
   SetOutPath "$INSTDIR"
   File "${BIN_DIR}/quillet.exe"
@@ -66,6 +80,9 @@ Section "Programs"
   ; The LAME encoder that quillet finds beside itself, with its licence.
   File "${BIN_DIR}/lame.exe"
   File "${BIN_DIR}/lame-license.txt"
+  ; The decoder the programs run for FLAC, Ogg Vorbis, Opus and MP3 sources,
+  ; its mpg123 library and the licences of its libraries.
+  !insertmacro DecoderFiles File "${BIN_DIR}/"
   File "/oname=readme.txt" "${README}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
@@ -169,6 +186,7 @@ Section "Uninstall"
   Delete "$INSTDIR\fendrelc.exe"
   Delete "$INSTDIR\lame.exe"
   Delete "$INSTDIR\lame-license.txt"
+  !insertmacro DecoderFiles Delete "$INSTDIR\"
   ; The unfinished job lists the programs keep beside themselves.
   Delete "$INSTDIR\quillet.dat"
   Delete "$INSTDIR\fendrel.dat"

@@ -80,15 +80,17 @@ apt_options=(-o "Dir::Etc::SourceList=$state/sources.list" -o "Dir::Etc::SourceP
 apt-get "${apt_options[@]}" update
 rm -rf "$tree"
 work=$(mktemp -d "$dest/.fetch-XXXXXX")
-fetch() {  # fetch [APT OPTIONS...]: the package into $work, quietly
+errors="$work.errors"
+fetch() {  # fetch [APT OPTIONS...]: the package into $work, apt's complaints kept in $errors
   rm -rf "${work:?}"/*
-  (cd "$work" && apt-get "${apt_options[@]}" "$@" source --only-source "$package=$version" >/dev/null)
+  (cd "$work" && apt-get "${apt_options[@]}" "$@" source --only-source "$package=$version" >/dev/null 2>>"$errors")
 }
 # apt fetches every file from the first archive that lists the version. When
 # that copy lacks a file (Debian 12's main archive has mpg123 1.31.2-1+deb12u1
 # without the signature of its upstream tarball; the security archive has it),
 # each archive is tried alone, with the lists fetched above.
 if ! fetch; then
+  echo "debian-source: $package=$version did not come whole from the first archive that lists it; trying each archive alone" >&2
   single="$state/single-entry"
   fetched=0
   while IFS= read -r -d '' entry; do
@@ -98,7 +100,6 @@ if ! fetch; then
       deb-src\ *) printf '%s\n' "$entry" >"$single/sources.list" ;;
       *) : >"$single/sources.list"; printf '%s\n' "$entry" >"$single/sources.list.d/entry.sources" ;;
     esac
-    echo "debian-source: trying $package=$version from one archive alone" >&2
     if fetch -o "Dir::Etc::SourceList=$single/sources.list" -o "Dir::Etc::SourceParts=$single/sources.list.d"; then
       fetched=1
       break
@@ -106,11 +107,13 @@ if ! fetch; then
   done < <(awk 'BEGIN { RS = "" } { printf "%s%c", $0, 0 }' "$entries"; awk '{ printf "%s%c", $0, 0 }' "$state/sources.list")
   rm -rf "$single"
   if [ "$fetched" -ne 1 ]; then
-    rm -rf "$work"
+    cat "$errors" >&2
+    rm -rf "$work" "$errors"
     echo "debian-source: $package=$version could not be fetched from any archive" >&2
     exit 1
   fi
 fi
+rm -f "$errors"
 mv "$work/$package-$upstream" "$tree"
 rm -rf "$work"
 touch "$tree/.debian-source-$version"

@@ -299,12 +299,21 @@ else
   fail "a closed pipe: exit code $code, expected 5 ($(cat closed.err))"
 fi
 
+# Bad arguments: none at all, and an output that is the source itself.
 wine "$decoder" </dev/null 2>usage.err {WINE_SESSION_LOCK_FD}>&-
 code=$?
 if [ "$code" -eq 1 ] && grep -q "usage: sourcedec SOURCE \[OUTPUT\]" usage.err; then
   pass "no arguments: exit code 1 with the usage"
 else
   fail "no arguments: exit code $code, expected 1 ($(cat usage.err))"
+fi
+cp cd.flac self.flac
+decode self.flac self.flac
+code=$?
+if [ "$code" -eq 1 ] && cmp -s self.flac cd.flac; then
+  pass "an output that is the source: exit code 1, the source kept"
+else
+  fail "an output that is the source: exit code $code, expected 1 ($(cat self.flac.err))"
 fi
 
 echo "$((cases - failures)) passed, $failures failed"
