@@ -22,6 +22,10 @@ struct EncoderSettings {
     // of the source and of the created output file, named instead.
     std::string shortSource;
     std::string shortOutput;
+    // For a compressed source, what the encoder reads instead: "-" (the
+    // decoder's stream on its standard input) or the WAV file the decoder
+    // wrote. Empty: the encoder reads the source itself.
+    std::string decodedInput;
 };
 
 // The longest command line the encoder is started with, in characters.
@@ -53,6 +57,13 @@ struct ProgramProfile {
 
     // quillet keeps low sample rates at or below 160 kbps and high ones at 32 kbps or more.
     bool limitsBitrateBySampleRate = false;
+    // The encoder resamples a decoded source of any rate from 8 to 192 kHz
+    // (LAME does); else a decoded source needs one of acceptedRates.
+    bool resamplesDecodedSources = false;
+    // The encoder reads a WAV stream on its standard input (LAME): a
+    // decoder's output is piped into it. Else the decoder writes a WAV file
+    // beside the output first.
+    bool readsStandardInput = false;
 
     // The whole encoder command line for one job; empty when it would exceed kMaxCommandLine.
     std::optional<std::string> (*buildCommandLine)(const EncoderSettings&, const TFileData&) = nullptr;

@@ -5,6 +5,7 @@
 #include "batch/job_claim.h"
 #include "batch/progress_reading.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "app/main_window.h"
@@ -90,6 +91,15 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
         return;
     }
 
+    if (plan.state == JobState::Failed) {
+        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
+        SetJobState(*Queue, row, JobState::Failed, SourceFailureText(exitCode));
+        SetProgressStage(*Queue, row, kFirstProgressStage);
+        if (plan.takeOutOfBatchClock) Clock.leaveOut(slot.NowTick - slot.StartTick);
+        QueueChange(Queue->selected(), ui::ChangeState);
+        return;
+    }
+
     // Every other end puts the job back to "Queued".
     auto requeue = [&] {
         SetJobState(*Queue, row, JobState::Queued);
@@ -129,6 +139,13 @@ void MainWindow::BatchEnded(BatchEnd end) {
     RecoveryBatchEnded();
     if (end != BatchEnd::Completed) return;
     ShowAwaitingReset(true);
+    // Nobody is there to read it when the program closes or shuts down at the end.
+    const int failed = static_cast<int>(std::count_if(Queue->items().begin(), Queue->items().end(), [](const auto& row) {
+        const TFileData* job = Job(row.get());
+        return job && job->State == JobState::Failed;
+    }));
+    if (failed > 0 && !ShutDown->down() && !CloseProg->down())
+        ShowMessage(FailedJobsText(failed), "Warning", MB_OK | MB_ICONEXCLAMATION);
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
         ShutDownAfterCountdown();

@@ -72,7 +72,8 @@ BatchSnapshot Batch::snapshot() const {
     shot.jobs = static_cast<int>(jobs_.size());
     shot.running = pool_.runningCount();
     for (const auto& job : jobs_)
-        if (job->State == JobState::Completed || job->State == JobState::Skipped) ++shot.processed;
+        if (job->State == JobState::Completed || job->State == JobState::Skipped || job->State == JobState::Failed)
+            ++shot.processed;
     shot.totals = totals_;
     shot.elapsedMs = phase_ == RunPhase::Idle ? 0 : clock_.elapsedMs();
     shot.lead = lead_;

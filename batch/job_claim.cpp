@@ -4,6 +4,7 @@
 
 #include "app/files.h"
 #include "app/numbers.h"
+#include "app/paths.h"
 #include "app/utf8.h"
 #include "app/wide_calls.h"
 #include "engine/encoder_names.h"
@@ -49,11 +50,19 @@ std::string DriveOf(const std::string& path) {
 
 // Short of space in folder for the job, the running jobs' MP3s still to be
 // written on the same drive counted as taken.
-bool ShortOfSpaceIn(EncoderPool& pool, const std::string& folder, const TFileData& job) {
+// besides: bytes the job writes there besides its MP3 (the decoder's WAV file).
+bool ShortOfSpaceIn(EncoderPool& pool, const std::string& folder, const TFileData& job, int64_t besides = 0) {
     const long double free = DiskFreeSpace(folder).bytes;
-    const long double left = free - BytesYetToWrite(pool, folder);
+    const long double left = free - BytesYetToWrite(pool, folder) - static_cast<long double>(besides);
     return IsShortOfSpace(free > 0 && left <= 0 ? 1 : left, job.Mp3.Size);
 }
+
+// The decoder lies beside the program.
+std::string DecoderPath() { return FolderOf(ModuleFileName()) + kDecoderName; }
+
+// The WAV file the decoder writes for an encoder that reads files: beside
+// the MP3, named after it.
+std::string DecodedFileFor(const std::string& output) { return WithoutExtension(output) + ".decoding.wav"; }
 
 // BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
 // target folder itself (without the copied levels), replacing an older one
@@ -97,6 +106,11 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     host.preparing(job);
     slot.FileData = &job;
     slot.OutName = output.besideSource;
+    slot.DecoderCommand.clear();
+    slot.DecodedFile.clear();
+    // A decoded job's encoder is told its output, whatever its version.
+    const bool writesBesideSource = besideSource && !job.Wave.Decoded;
+    const bool decodesIntoFile = job.Wave.Decoded && !context.profile.readsStandardInput;
 
     auto giveUp = [&](ClaimProblem problem, const std::string& detail = {}) {
         job.State = JobState::Queued;
@@ -118,11 +132,14 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
             facts.foldersMade = MakeOutputFolders(target, output.levels);
             break;
         case ClaimStep::Kind::MeasureSpace:
-            facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job);
-            facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job);
+            facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job,
+                                                !facts.hasTarget && decodesIntoFile ? job.Wave.Size : 0);
+            facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job,
+                                                                           decodesIntoFile ? job.Wave.Size : 0);
             break;
         case ClaimStep::Kind::Ask: {
-            const bool yes = host.confirm(step.question, job, besideSource ? output.besideSource : output.outputPath);
+            const bool yes =
+                host.confirm(step.question, job, writesBesideSource ? output.besideSource : output.outputPath);
             if (step.question == ClaimQuestion::Overwrite) facts.overwrite = yes;
             if (step.question == ClaimQuestion::SkipForSpace) facts.skip = yes;
             if (step.question == ClaimQuestion::SkipForSpaceInTarget) facts.skipInTarget = yes;
@@ -144,16 +161,29 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     settings.outputFolder = output.outputFolder;
     settings.otherParams = run.otherParams;
 
-    if (!besideSource) slot.OutName = output.outputPath;
+    if (!writesBesideSource) slot.OutName = output.outputPath;
     job.Mp3.Path = slot.OutName;
 
     slot.OutHandle = CreateOutputFile(slot.OutName);
+    if (job.Wave.Decoded) {
+        slot.DecoderCommand = "\"" + DecoderPath() + "\" \"" + job.Wave.Path + "\"";
+        settings.decodedInput = "-";
+        if (decodesIntoFile) {
+            slot.DecodedFile = DecodedFileFor(slot.OutName);
+            // Made now, so that it has a short name for an ANSI command line.
+            CreateOutputFile(slot.DecodedFile).close();
+            slot.DecoderCommand += " \"" + slot.DecodedFile + "\"";
+            settings.decodedInput = slot.DecodedFile;
+        }
+    }
     if (context.profile.readsAnsiCommandLine) {
+        const std::string& source = slot.DecodedFile.empty() ? job.Wave.Path : slot.DecodedFile;
         const AnsiEncoderNames names =
-            NamesForAnsiEncoder(job.Wave.Path, slot.OutName, settings.outputFolder, SystemAnsiCodePage());
+            NamesForAnsiEncoder(source, slot.OutName, settings.outputFolder, SystemAnsiCodePage());
         if (!names.unwritable.empty()) {
             slot.OutHandle.close();
             DeleteFileW(Widen(slot.OutName).c_str());  // the empty file made for it
+            if (!slot.DecodedFile.empty()) DeleteFileW(Widen(slot.DecodedFile).c_str());
             return giveUp(ClaimProblem::UnwritableName, names.unwritable);
         }
         settings.shortSource = names.source;
@@ -163,6 +193,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     const std::optional<std::string> built = context.profile.buildCommandLine(settings, job);
     if (!built) {
         slot.OutHandle.close();
+        if (!slot.DecodedFile.empty()) DeleteFileW(Widen(slot.DecodedFile).c_str());
         return giveUp(ClaimProblem::CommandLineTooLong);
     }
     commandLine = *built;
@@ -179,7 +210,7 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.oneSlot = run.slots == 1;
     facts.deletesStopped = run.deleteStopped;
     facts.tagged = job.Tag.Present;
-    facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty();
+    facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;
     facts.deletesSource = profile.deletesSourceAfterSuccess && job.Mp3.Delete;
     return facts;
 }
@@ -189,6 +220,8 @@ EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSett
     EndEffects effects;
     job.State = plan.state;
     slot.OutHandle.close();
+    // The decoder's WAV file goes, whatever the outcome.
+    if (!slot.DecodedFile.empty()) DeleteFileW(Widen(slot.DecodedFile).c_str());
     if (plan.state == JobState::Completed) {
         job.EncodeSeconds = static_cast<int32_t>(RoundEven((slot.NowTick - slot.StartTick) * 0.001L));
         // With one job at a time its part of the batch clock is its encoding time.

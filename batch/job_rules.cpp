@@ -46,6 +46,12 @@ EndPlan PlanJobEnd(const EndFacts& facts) {
     case EncoderOutcome::Failed:
         plan.report = EndPlan::Report::Failed;
         break;
+    case EncoderOutcome::SourceFailed:
+        // The job fails alone: its partial MP3 goes, and the batch goes on.
+        plan.state = JobState::Failed;
+        plan.deletePartial = true;
+        plan.takeOutOfBatchClock = facts.oneSlot;
+        return plan;
     }
     plan.state = JobState::Queued;
     plan.takeOutOfBatchClock = facts.oneSlot;

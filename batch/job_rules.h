@@ -76,12 +76,12 @@ struct EndFacts {
 };
 
 struct EndPlan {
-    JobState state = JobState::Queued;  // Completed, or back to Queued
+    JobState state = JobState::Queued;  // Completed, Failed (its source), or back to Queued
     bool writeTag = false;
     bool moveIntoTarget = false;
     bool deleteSource = false;
     bool recordFinished = false;  // the recovery's finished-jobs record gets the job
-    bool deletePartial = false;   // a stopped job's partial MP3 is deleted
+    bool deletePartial = false;   // a stopped or failed job's partial MP3 is deleted
     // One encoder at a time: the requeued job's run time leaves the batch
     // clock; with more, the clock is the batch's own time and keeps it.
     bool takeOutOfBatchClock = false;

@@ -17,6 +17,7 @@
 #include "engine/run_control.h"
 #include "engine/waiting_watcher.h"
 #include "queue/folder_walk.h"
+#include "queue/job_status.h"
 #include "settings/encoder_location.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
@@ -140,6 +141,9 @@ public:
             break;
         case EncoderOutcome::Failed:
             line("Failed: exit code " + std::to_string(exitCode), job, "  " + seconds);
+            break;
+        case EncoderOutcome::SourceFailed:
+            line(SourceFailureText(exitCode), job, "  " + seconds);
             break;
         }
     }
@@ -288,7 +292,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
             if (named) err.write("Already queued: " + path + "\n");
             break;
         case batch::Batch::Added::Unsupported:
-            err.write("Not included (not a WAV or AIFF file the encoder takes): " + path + "\n");
+            err.write("Not included (not a sound file the encoder takes): " + path + "\n");
             break;
         }
     };

@@ -17,12 +17,73 @@ EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {
     }
 }
 
+EncoderOutcome OutcomeOfPair(EncoderOutcome encoder, int32_t decoderCode) {
+    if (encoder == EncoderOutcome::Stopped) return encoder;
+    switch (decoderCode) {
+    case static_cast<int32_t>(DecoderExit::Done):
+    case static_cast<int32_t>(DecoderExit::OutputFailed):
+        return encoder;
+    case static_cast<int32_t>(kStoppedByUser):
+        return EncoderOutcome::Stopped;
+    default:
+        return EncoderOutcome::SourceFailed;
+    }
+}
+
 EncoderPool::EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock)
     : watcher_(watcher), clock_(std::move(clock)) {}
 
 EncoderPool::~EncoderPool() {
-    for (TNowEncoding& slot : slots_)
-        if (slot.Process.started()) watcher_.unwatch(slot.Process.process());
+    for (TNowEncoding& slot : slots_) unwatchProcesses(slot);
+}
+
+void EncoderPool::watchProcesses(TNowEncoding& slot) {
+    for (EncoderProcess* process : {&slot.Process, &slot.Decoder})
+        if (process->started()) watcher_.watch(process->process(), [this] { collectEnded(); });
+}
+
+void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
+    for (EncoderProcess* process : {&slot.Process, &slot.Decoder})
+        if (process->started()) watcher_.unwatch(process->process());
+}
+
+DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
+    const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
+    slot.EncoderCommand = commandLine;
+    if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
+    // The decoder never has a console: its standard output is the stream.
+    if (!slot.DecodedFile.empty()) return slot.Decoder.start(slot.DecoderCommand, DETACHED_PROCESS);
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    if (!CreatePipe(&read, &write, nullptr, kPipeBytes)) return GetLastError();
+    // The parent keeps no end: the encoder sees the stream's end when the decoder's end closes.
+    const OwnedHandle readEnd(read);
+    const OwnedHandle writeEnd(write);
+    if (const DWORD error = slot.Decoder.start(slot.DecoderCommand, DETACHED_PROCESS, nullptr, write)) return error;
+    if (const DWORD error = slot.Process.start(commandLine, flags, read, nullptr)) {
+        slot.Decoder.terminate(kStoppedByUser);
+        slot.Decoder.close();
+        return error;
+    }
+    return 0;
+}
+
+bool EncoderPool::allEnded(TNowEncoding& slot) {
+    // An ended decoder's handle stays signalled: it is no longer watched.
+    if (slot.Decoder.started() && slot.Decoder.ended()) watcher_.unwatch(slot.Decoder.process());
+    if (slot.Process.started()) return slot.Process.ended() && (!slot.Decoder.started() || slot.Decoder.ended());
+    // The decoder writes the encoder's WAV file: once it is done, the encoder starts.
+    if (!slot.Decoder.ended()) return false;
+    int32_t code = -1;
+    if (!slot.Decoder.exitCode(code) || code != 0 || stopping_) return true;
+    const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
+    if (const DWORD error = slot.Process.start(slot.EncoderCommand, flags)) {
+        lateStartError_[static_cast<size_t>(&slot - slots_.data())] = error;
+        return true;
+    }
+    watcher_.watch(slot.Process.process(), [this] { collectEnded(); });
+    if (paused_) slot.Process.suspend();
+    return false;
 }
 
 bool EncoderPool::active() const { return !startOrder_.empty(); }
@@ -69,8 +130,7 @@ ClaimResult EncoderPool::fill() {
             halted_ = true;
             break;
         }
-        const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
-        if (const DWORD error = free->Process.start(commandLine, flags)) {
+        if (const DWORD error = launch(*free, commandLine)) {
             free->OutHandle.close();
             host_->LaunchFailed(*free, error);
             halted_ = true;
@@ -82,10 +142,13 @@ ClaimResult EncoderPool::fill() {
         free->NowTick = free->StartTick;
         free->ClockShareStart = sharedClock_.jobStarted(free->StartTick);
         startOrder_.push_back(static_cast<int>(free - slots_.data()));
-        watcher_.watch(free->Process.process(), [this] { collectEnded(); });
+        watchProcesses(*free);
         host_->JobStarted(*free);
         // A pause holds every encoder, a job started meanwhile too.
-        if (paused_) free->Process.suspend();
+        if (paused_) {
+            free->Process.suspend();
+            free->Decoder.suspend();
+        }
     }
     return result;
 }
@@ -104,7 +167,7 @@ bool EncoderPool::collectEnded() {
         for (int index : order) {
             TNowEncoding& running = slot(index);
             // 259 is also what a still running process reports, so the end is told by the handle.
-            if (!running.Process.ended() && !abandoned_[static_cast<size_t>(index)]) continue;
+            if (!abandoned_[static_cast<size_t>(index)] && !allEnded(running)) continue;
             finish(running);
             handled = true;
         }
@@ -117,15 +180,35 @@ bool EncoderPool::collectEnded() {
 void EncoderPool::finish(TNowEncoding& running) {
     int32_t code = 0;
     const size_t index = static_cast<size_t>(&running - slots_.data());
-    if (abandoned_[index]) code = static_cast<int32_t>(kStoppedByUser);
-    else if (!running.Process.exitCode(code)) code = -1;
+    const int32_t stopped = static_cast<int32_t>(kStoppedByUser);
+    EncoderOutcome outcome = EncoderOutcome::Stopped;
+    if (abandoned_[index]) {
+        code = stopped;
+    } else if (const DWORD error = lateStartError_[index]) {
+        code = static_cast<int32_t>(error);
+        outcome = EncoderOutcome::Failed;
+    } else if (running.Process.started()) {
+        if (!running.Process.exitCode(code)) code = -1;
+        outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
+        int32_t decoderCode = 0;
+        if (running.Decoder.started() && running.Decoder.exitCode(decoderCode)) {
+            outcome = OutcomeOfPair(outcome, decoderCode);
+            if (outcome == EncoderOutcome::SourceFailed) code = decoderCode;
+        }
+    } else {
+        // Only the decoder ran: it failed, or a stop came before its encoder could start.
+        if (!running.Decoder.exitCode(code)) code = -1;
+        if (code == 0) code = stopped;
+        outcome = OutcomeOfPair(OutcomeOfExitCode(code, false), code);
+    }
+    lateStartError_[index] = 0;
     abandoned_[index] = false;
-    // The process is done with: its handles go before anything else can run.
-    watcher_.unwatch(running.Process.process());
+    // The processes are done with: their handles go before anything else can run.
+    unwatchProcesses(running);
     running.Process.close();
+    running.Decoder.close();
     startOrder_.erase(std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&running - slots_.data())));
     // A stop asked just as the encoder ended by itself leaves its real code.
-    const EncoderOutcome outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
     if (outcome == EncoderOutcome::Stopped) stopping_ = true;
     if (outcome == EncoderOutcome::Halted || outcome == EncoderOutcome::Failed) halted_ = true;
     running.ClockShareMs = sharedClock_.jobEnded(clock_(), running.ClockShareStart);
@@ -150,6 +233,7 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
         shot.slot = &job;
         shot.index = index;
         shot.process = job.Process.process();
+        shot.decoder = job.Decoder.process();
         LARGE_INTEGER size{};
         if (job.OutHandle && GetFileSizeEx(job.OutHandle.get(), &size)) shot.outputBytes = size.QuadPart;
         running.push_back(shot);
@@ -159,18 +243,25 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
 
 void EncoderPool::stopAll() {
     stopping_ = true;
-    for (int index : startOrder_) slot(index).Process.terminate(kStoppedByUser);
+    for (int index : startOrder_) {
+        slot(index).Process.terminate(kStoppedByUser);
+        slot(index).Decoder.terminate(kStoppedByUser);
+    }
 }
 
 void EncoderPool::abandon(TNowEncoding& running) {
     running.Process.terminate(kStoppedByUser);
+    running.Decoder.terminate(kStoppedByUser);
     abandoned_[static_cast<size_t>(&running - slots_.data())] = true;
 }
 
 void EncoderPool::pauseAll() {
     paused_ = true;
     sharedClock_.pause(clock_());
-    for (int index : startOrder_) slot(index).Process.suspend();
+    for (int index : startOrder_) {
+        slot(index).Process.suspend();
+        slot(index).Decoder.suspend();
+    }
 }
 
 void EncoderPool::resumeAll(uint32_t pausedMs) {
@@ -178,6 +269,7 @@ void EncoderPool::resumeAll(uint32_t pausedMs) {
     sharedClock_.resume(clock_());
     for (int index : startOrder_) {
         slot(index).Process.resume();
+        slot(index).Decoder.resume();
         slot(index).StartTick += pausedMs;
     }
 }

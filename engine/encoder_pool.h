@@ -44,7 +44,21 @@ enum class EncoderOutcome {
     Stopped,    // -2, the code a stop ends it with
     Halted,     // -1, and 1 where the program's encoder gives up with it
     Failed,     // any other code, such as a crashed encoder's
+    // The decoder could not read the source (a corrupt, truncated or
+    // unreadable stream): this job fails alone and the batch goes on.
+    SourceFailed,
 };
+
+// The decoder's exit codes: 0 done, 1 bad arguments, 2 no readable stream,
+// 3 a corrupt stream, 4 a stream that ends early, 5 the output could not be
+// written (the encoder has stopped reading: its own end tells why).
+// The decoder program, beside the program that runs it.
+inline constexpr const char* kDecoderName = "sourcedec.exe";
+enum class DecoderExit { Done = 0, BadArguments = 1, Unreadable = 2, Corrupt = 3, EndsEarly = 4, OutputFailed = 5 };
+
+// The outcome of a job run by a decoder and an encoder: the decoder's failure
+// when it failed on the source, else the encoder's own.
+EncoderOutcome OutcomeOfPair(EncoderOutcome encoder, int32_t decoderCode);
 
 EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt);
 
@@ -80,6 +94,7 @@ public:
     virtual void LaunchFailed(TNowEncoding& slot, DWORD error) = 0;
     virtual void JobStarted(TNowEncoding& slot) = 0;
     // The slot's encoder has ended (its process handles are closed already).
+    // exitCode: the encoder's, or the decoder's for SourceFailed.
     virtual void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) = 0;
     // The last running job has ended and no other starts.
     virtual void BatchEnded(BatchEnd end) = 0;
@@ -89,13 +104,16 @@ public:
 struct SlotSnapshot {
     TNowEncoding* slot = nullptr;
     int index = 0;                // the slot's number
-    HANDLE process = nullptr;     // the encoder's process handle
+    HANDLE process = nullptr;     // the encoder's process handle (null while a decoder writes its file)
+    HANDLE decoder = nullptr;     // the decoder's process handle; null without one
     long long outputBytes = -1;   // the MP3's size now; -1 when it cannot be read
 };
 
 class EncoderPool {
 public:
     static constexpr int kMaxSlots = kMaxParallelJobs;
+    // The pipe between a decoder and its encoder holds this much.
+    static constexpr DWORD kPipeBytes = 1 << 20;
 
     // clock: the millisecond tick count of the jobs' start ticks.
     EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock);
@@ -158,7 +176,14 @@ public:
     };
 
 private:
-    bool isRunning(const TNowEncoding& slot) const { return slot.Process.started(); }
+    bool isRunning(const TNowEncoding& slot) const { return slot.Process.started() || slot.Decoder.started(); }
+    // Starts the claimed job's processes: the encoder, with its decoder
+    // before it (into a file) or beside it (through a pipe). 0, or the system's error code.
+    DWORD launch(TNowEncoding& slot, const std::string& commandLine);
+    // The slot's processes have all ended (a decoder into a file may start its encoder now).
+    bool allEnded(TNowEncoding& slot);
+    void watchProcesses(TNowEncoding& slot);
+    void unwatchProcesses(TNowEncoding& slot);
     // Claims and launches jobs into free slots; the result of the last claim.
     ClaimResult fill();
     void finish(TNowEncoding& slot);
@@ -170,6 +195,7 @@ private:
     RunSettings settings_;
     std::array<TNowEncoding, kMaxSlots> slots_;
     std::array<bool, kMaxSlots> abandoned_{};  // ended by abandon: finished as stopped, whatever the process does
+    std::array<DWORD, kMaxSlots> lateStartError_{};  // an encoder that could not start after its decoder
     std::vector<int> startOrder_;  // running slots, oldest start first
     bool stopping_ = false;        // stopAll was asked: no further job starts
     bool halted_ = false;          // a job was given up: no further job starts

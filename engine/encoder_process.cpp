@@ -15,7 +15,7 @@ bool EncoderProcess::IsPassingStartError(DWORD error) {
     }
 }
 
-DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags) {
+DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags, HANDLE input, HANDLE output) {
     close();
     creationFlags_ = creationFlags;
     // The command line reaches the encoder as UTF-16, so any name survives.
@@ -25,19 +25,33 @@ DWORD EncoderProcess::start(const std::string& commandLine, DWORD creationFlags)
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
     startup.wShowWindow = SW_MINIMIZE;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    // Only these two handles are inheritable, and only during this call: every
+    // process is started from the one thread, so no other child takes them.
+    const bool inherits = input || output;
+    auto inheritable = [&](bool on) {
+        for (HANDLE end : {input, output})
+            if (end) SetHandleInformation(end, HANDLE_FLAG_INHERIT, on ? HANDLE_FLAG_INHERIT : 0);
+    };
+    inheritable(true);
     PROCESS_INFORMATION info{};
     for (int attempt = 1;; ++attempt) {
         startAttempts_ = attempt;
         // CreateProcessW may write into the command line: each try gets a copy.
         std::wstring writable = wide;
         // Suspended until it is in the job, so that nothing it starts escapes it.
-        if (CreateProcessW(nullptr, writable.data(), nullptr, nullptr, FALSE, creationFlags | CREATE_SUSPENDED,
-                           nullptr, nullptr, &startup, &info))
-            break;
-        const DWORD error = GetLastError();
-        if (attempt == kStartAttempts || !IsPassingStartError(error)) return error;
+        const bool created = CreateProcessW(nullptr, writable.data(), nullptr, nullptr, inherits,
+                                            creationFlags | CREATE_SUSPENDED, nullptr, nullptr, &startup, &info);
+        const DWORD error = created ? 0 : GetLastError();
+        if (created) break;
+        if (attempt == kStartAttempts || !IsPassingStartError(error)) {
+            inheritable(false);
+            return error;
+        }
         Sleep(static_cast<DWORD>(25 * attempt * attempt));  // 25, 100, 225 ms
     }
+    inheritable(false);
     process_ = OwnedHandle(info.hProcess);
     thread_ = OwnedHandle(info.hThread);
     processId_ = info.dwProcessId;

@@ -1,6 +1,6 @@
 #pragma once
-// The encoder's child process: the one owner of its process and thread
-// handles. The thread handle is kept because pausing suspends the encoder's
+// The encoder's (or the decoder's) child process: the one owner of its
+// process and thread handles. The thread handle is kept because pausing suspends the encoder's
 // main thread.
 
 #include <windows.h>
@@ -23,7 +23,9 @@ public:
     // The process runs inside the program's encoder job (EncoderJob), so it
     // never outlives the program. A start that fails for a passing reason
     // (IsPassingStartError) is tried again, up to kStartAttempts in all.
-    DWORD start(const std::string& commandLine, DWORD creationFlags);
+    // input, output: a pipe's ends that become the process's standard input
+    // or output (inherited by it alone); null for none.
+    DWORD start(const std::string& commandLine, DWORD creationFlags, HANDLE input = nullptr, HANDLE output = nullptr);
 
     // Whether a failed process creation may succeed when tried again: the new
     // process ended while it was being set up (seen about once in a thousand

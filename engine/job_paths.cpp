@@ -1,5 +1,8 @@
 #include "engine/job_paths.h"
 
+#include <algorithm>
+#include <cctype>
+
 std::string TreeLevels(const std::string& sourcePath, int depth) {
     if (depth <= 0) return {};
     std::string folder = FolderOf(sourcePath);
@@ -25,16 +28,31 @@ std::vector<std::string> SplitLevels(const std::string& levels) {
     return names;
 }
 
+namespace {
+
+// Windows paths name one file whatever the case of their letters (ASCII
+// letters are enough here: the names compared differ only in their folder).
+bool SamePath(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+}  // namespace
+
 JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& target, int depth) {
     JobOutput out;
     out.besideSource = ReplaceExtension(sourcePath, ".mp3");
+    // An MP3 source is never written over: its MP3 beside it gets another name.
+    if (SamePath(out.besideSource, sourcePath)) out.besideSource = WithoutExtension(sourcePath) + kOwnMp3Suffix;
     if (target.empty()) {
         out.outputPath = out.besideSource;
         return out;
     }
     out.levels = TreeLevels(sourcePath, depth);
     out.outputFolder = WithTrailingBackslash(target + out.levels);
-    out.outputPath = out.outputFolder + FileNameOf(out.besideSource);
+    out.outputPath = out.outputFolder + FileNameOf(ReplaceExtension(sourcePath, ".mp3"));
+    if (SamePath(out.outputPath, sourcePath)) out.outputPath = out.outputFolder + FileNameOf(out.besideSource);
     return out;
 }
 

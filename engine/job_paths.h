@@ -15,8 +15,12 @@ std::string TreeLevels(const std::string& sourcePath, int depth);
 // The folder names of levels, each with its "\" ("music\", "album\").
 std::vector<std::string> SplitLevels(const std::string& levels);
 
+// The ending of the MP3 of an MP3 source that would otherwise be the source
+// itself: "song.mp3" becomes "song (2).mp3", as a copy is named.
+inline constexpr const char* kOwnMp3Suffix = " (2).mp3";
+
 struct JobOutput {
-    std::string besideSource;  // the source path with ".mp3"
+    std::string besideSource;  // the source path with ".mp3" (kOwnMp3Suffix for an MP3 source)
     std::string levels;        // copied tree levels; empty without a target folder
     std::string outputFolder;  // target + levels, ending with "\"; empty without a target folder
     std::string outputPath;    // outputFolder + MP3 name, or besideSource

@@ -18,6 +18,15 @@ struct TNowEncoding {
     TNowEncoding& operator=(const TNowEncoding&) = delete;
 
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
+    // A compressed source's decoder, set by the claim: its command line
+    // (empty: the encoder reads the source itself) and the WAV file it writes
+    // for an encoder that reads files (empty: the decoder's standard output
+    // is piped into the encoder's standard input and both start together;
+    // else the encoder starts, with EncoderCommand, once the decoder is done).
+    EncoderProcess Decoder;
+    std::string DecoderCommand;
+    std::string DecodedFile;
+    std::string EncoderCommand;
     ui::ListItem* ListItem = nullptr;  // the job's row (the pool never looks at it)
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause

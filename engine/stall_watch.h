@@ -23,6 +23,7 @@ private:
     struct SlotStall {
         StallRule rule;            // the slot's encoder's signs of work
         HANDLE process = nullptr;  // the encoder the rule watches
+        HANDLE decoder = nullptr;  // and its decoder, where it has one
     };
     std::array<SlotStall, EncoderPool::kMaxSlots> slots_;
 };

@@ -138,6 +138,11 @@ SectionEnd
   !insertmacro RemoveVerbForExtension ".wav" "${verb}"
   !insertmacro RemoveVerbForExtension ".aif" "${verb}"
   !insertmacro RemoveVerbForExtension ".aiff" "${verb}"
+  !insertmacro RemoveVerbForExtension ".flac" "${verb}"
+  !insertmacro RemoveVerbForExtension ".ogg" "${verb}"
+  !insertmacro RemoveVerbForExtension ".oga" "${verb}"
+  !insertmacro RemoveVerbForExtension ".opus" "${verb}"
+  !insertmacro RemoveVerbForExtension ".mp3" "${verb}"
   !insertmacro RemoveVerbUnder "Directory\" "${verb}"
   !insertmacro RemoveVerbUnder "Drive\" "${verb}"
   ; Where an extension without file class leaves it.

@@ -88,7 +88,7 @@ constexpr int kScrollStep = 16;  // pixels per scroll tick
 bool RowIsRemovable(const ui::ListItem* row) {
     const TFileData* job = Job(row);
     if (!job) return IsRemovable(Status(row), false);
-    return !job->Started && (IsQueued(row) || IsSkipped(row) || IsCompleted(row));
+    return !job->Started && (IsQueued(row) || IsSkipped(row) || IsCompleted(row) || job->State == JobState::Failed);
 }
 
 // Puts the rows into a new order through their sort keys, then lets the list sort itself.

@@ -38,6 +38,9 @@ struct WaveGroup {
     int32_t Bits = 0;
     int32_t Rate = 0;      // Hz
     int32_t Seconds = 0;   // playing-time estimate, a multiple of 8
+    // A compressed source (FLAC, Ogg Vorbis, Opus, MP3): the decoder turns it
+    // into a WAV stream for the encoder, and Size counts that stream.
+    bool Decoded = false;
 };
 
 // The output file and the encoder options of one job. Each program uses its
@@ -83,6 +86,7 @@ enum class JobState {
     Running,    // its encoder runs ("37% completed")
     Completed,  // encoded, or passed over because its MP3 was there already
     Skipped,    // passed over for want of free space
+    Failed,     // its source could not be decoded: the batch went on without it
 };
 
 class TFileData {

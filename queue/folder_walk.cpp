@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/utf8.h"
+#include "queue/source_formats.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ void ForEachSoundFile(const std::string& folder, const std::function<void(const 
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         ForEachSoundFile(folder + name + "\\", take);
     }
-    for (const char* mask : {"*.wav", "*.aif", "*.aiff"}) ForEachMatchingFile(folder, mask, take);
+    for (const std::string& mask : SourceMasks()) ForEachMatchingFile(folder, mask, take);
 }
 
 void ForEachMatchingFile(const std::string& folder, const std::string& mask,

@@ -1,12 +1,12 @@
 #pragma once
-// The folder walk of the intake: every WAV and AIFF file in a folder and the
+// The folder walk of the intake: every sound file in a folder and the
 // folders below it.
 
 #include <functional>
 #include <string>
 
-// Calls take for each "*.wav", "*.aif" and "*.aiff" file of folder (ending
-// with "\") and its subfolders: each subfolder's files first, in the order the
+// Calls take for each file of folder (ending with "\") and its subfolders
+// that one of SourceMasks() matches: each subfolder's files first, in the order the
 // file system lists them, then the folder's own, by mask. Junctions and
 // symbolic links are not followed.
 void ForEachSoundFile(const std::string& folder, const std::function<void(const std::string&)>& take);

@@ -15,6 +15,7 @@
 #include "queue/dde_macro.h"
 #include "queue/folder_walk.h"
 #include "queue/probe.h"
+#include "queue/source_formats.h"
 #include "settings/registry.h"
 
 namespace {
@@ -67,7 +68,7 @@ void MainWindow::OpenClick() {
 
     OpenDialogRequest request;
     request.title = "Open";
-    request.filter = "Applicable audio|*.wav;*.aiff;*.aif";
+    request.filter = OpenDialogFilter();
     request.initialFolder = folder;
     request.multiSelect = true;
     OpenDialogResult result;

@@ -2,6 +2,20 @@
 
 #include <cmath>
 
+std::string SourceFailureText(int32_t decoderExitCode) {
+    switch (decoderExitCode) {
+    case 2: return "Failed: source unreadable";
+    case 3: return "Failed: source damaged";
+    case 4: return "Failed: source ends early";
+    default: return "Failed: decoder error " + std::to_string(decoderExitCode);
+    }
+}
+
+std::string FailedJobsText(int failed) {
+    if (failed == 1) return "1 job failed: its source could not be decoded.";
+    return std::to_string(failed) + " jobs failed: their sources could not be decoded.";
+}
+
 std::string PercentCompletedText(int percent) {
     return std::to_string(percent) + kStatusPercentSuffix;
 }
@@ -24,6 +38,7 @@ std::string StatusText(JobState state, const std::string& detail) {
     case JobState::Running: return detail;
     case JobState::Completed: return detail.empty() ? kStatusCompleted : CompletedInText(detail);
     case JobState::Skipped: return kStatusSkipped;
+    case JobState::Failed: return detail;
     }
     return {};
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The status texts and progress images of a job, derived from its state.
 
+#include <cstdint>
 #include <string>
 
 #include "queue/file_data.h"
@@ -14,6 +15,14 @@ inline const std::string kStatusSkipped = "Skipped";
 inline const std::string kStatusCompletedInPrefix = "Completed in ";
 // Follows the whole percentage while the encoder runs ("37% completed").
 inline const std::string kStatusPercentSuffix = "% completed";
+
+// A failed job's status: why its source could not be decoded, from the
+// decoder's exit code ("Failed: source damaged").
+std::string SourceFailureText(int32_t decoderExitCode);
+
+// The batch's end with failed jobs: "1 job failed: its source could not be
+// decoded." / "3 jobs failed: their sources could not be decoded."
+std::string FailedJobsText(int failed);
 
 // "37% completed" for 37.
 std::string PercentCompletedText(int percent);
@@ -33,5 +42,5 @@ int ProgressStageImage(long double percent);
 
 // The status text of a state. detail: the percent text of a running job, the
 // time text of a completed one ("Completed in " + detail; plain "Completed"
-// when empty).
+// when empty), the SourceFailureText of a failed one.
 std::string StatusText(JobState state, const std::string& detail = {});

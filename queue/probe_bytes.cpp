@@ -142,8 +142,10 @@ ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
     return header;
 }
 
-std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
-    if (!header.recognised || size > kLargestSource) return std::nullopt;
+namespace {
+
+// The figures of a stream of `size` bytes with this header, whatever its size.
+std::optional<ProbedJob> FiguresOfStream(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
     if (header.channels == 0 || header.bits == 0 || header.rate == 0) return std::nullopt;
     // The bits per second of the source must fit the 32-bit product.
     const int64_t product = int64_t{header.channels} * header.bits * header.rate;
@@ -171,4 +173,40 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
     if (std::find(rules.acceptedRates.begin(), rules.acceptedRates.end(), header.rate) == rules.acceptedRates.end())
         return std::nullopt;
     return job;
+}
+
+}  // namespace
+
+std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
+    if (!header.recognised || size > kLargestSource) return std::nullopt;
+    return FiguresOfStream(header, size, rules);
+}
+
+int64_t DecodedSize(const SourceFacts& facts, int64_t size) {
+    if (facts.frames == 0) return size > std::numeric_limits<int64_t>::max() / 2 ? size : size * 2;
+    const uint64_t frameBytes = static_cast<uint64_t>(facts.channels) * static_cast<uint64_t>((facts.bits + 7) / 8);
+    const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - 44);
+    if (frameBytes == 0 || facts.frames > limit / frameBytes) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(44 + facts.frames * frameBytes);
+}
+
+std::optional<ProbedJob> ProbeSourceFigures(const SourceFacts& facts, int64_t size, const ProbeRules& rules) {
+    if (facts.channels < 1 || facts.channels > 2) return std::nullopt;
+    if (facts.frames == 0 && facts.format != SourceFormat::Flac) return std::nullopt;
+    const bool rateTaken = rules.resamplesDecodedSources
+                               ? facts.rate >= 8000 && facts.rate <= 192000
+                               : std::find(rules.acceptedRates.begin(), rules.acceptedRates.end(), facts.rate) !=
+                                     rules.acceptedRates.end();
+    if (!rateTaken) return std::nullopt;
+    ProbedHeader header;
+    header.recognised = true;
+    header.channels = facts.channels;
+    header.bits = (facts.bits + 7) / 8 * 8;
+    header.rate = facts.rate;
+    // The rate is checked above: the stream's rules take it.
+    const int rate[] = {facts.rate};
+    ProbeRules streamRules = rules;
+    streamRules.acceptedRates = rate;
+    // A decoded stream may be longer than a RIFF header can describe.
+    return FiguresOfStream(header, DecodedSize(facts, size), streamRules);
 }

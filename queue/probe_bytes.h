@@ -10,6 +10,7 @@
 #include <span>
 
 #include "app/byte_reader.h"
+#include "queue/source_probe.h"
 #include "queue/file_data.h"
 
 // The 80-bit big-endian extended float of an AIFF sample rate, rounded to an
@@ -48,6 +49,9 @@ struct ProbeRules {
     int32_t bitrate = 0;                     // the default options' bitrate
     bool limitsBitrateBySampleRate = false;  // quillet's limits apply
     std::span<const int> acceptedRates;      // the sample rates the encoder takes
+    // The encoder resamples a decoded source of any rate from 8 to 192 kHz
+    // (LAME); else a decoded source must have one of acceptedRates too.
+    bool resamplesDecodedSources = false;
 };
 
 // A job's figures from its file.
@@ -66,3 +70,16 @@ struct ProbedJob {
 // time beyond 32 bits, an MP3 estimate beyond 64 bits, or a sample rate the
 // encoder does not take.
 std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules);
+
+// The job a compressed source of `size` bytes gives, by the same formulas as
+// a WAV file's: its figures are those of the WAV stream the decoder yields
+// (a 44-byte header and the samples at the source's bits, 16 for the lossy
+// formats), so that playing time, MP3 estimate, speed and totals count the
+// audio itself. A FLAC file that does not tell its length is taken as twice
+// its size. Nothing for more than two channels (the encoders take one or
+// two), an Ogg or MP3 stream without samples, a rate the encoder cannot take,
+// or figures beyond what a WAV header's fields hold.
+std::optional<ProbedJob> ProbeSourceFigures(const SourceFacts& facts, int64_t size, const ProbeRules& rules);
+// The size of the WAV stream the decoder yields for the source (the header
+// included), or twice the file's size where the length is unknown.
+int64_t DecodedSize(const SourceFacts& facts, int64_t size);

@@ -8,6 +8,7 @@
 #include "app/utf8.h"
 #include "app/paths.h"
 #include "queue/probe_bytes.h"
+#include "queue/source_formats.h"
 
 namespace {
 
@@ -45,9 +46,19 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     probed.unopenable = false;
     const int64_t size = fileSize.QuadPart;
 
-    const ProbedHeader header = ReadHeader(FileByteReader(file.get()), size);
-    const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates};
-    const std::optional<ProbedJob> figures = ProbeFigures(header, size, rules);
+    const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates,
+                           profile.resamplesDecodedSources};
+    const ByteReader read = FileByteReader(file.get());
+    std::optional<ProbedJob> figures;
+    std::optional<SourceFacts> source;
+    if (IsCompressedSourcePath(path)) {
+        source = ProbeFlac(read, size);
+        if (!source) source = ProbeOgg(read, size);
+        if (!source) source = ProbeMp3(read, size);
+        if (source) figures = ProbeSourceFigures(*source, size, rules);
+    } else {
+        figures = ProbeFigures(ReadHeader(read, size), size, rules);
+    }
     if (!figures) return probed;
 
     auto data = std::make_unique<TFileData>();
@@ -55,10 +66,11 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Encoded = false;
     data->Started = false;
     data->Wave.Name = NameWithoutExtension(path);
-    data->Wave.Size = size;
+    data->Wave.Size = source ? DecodedSize(*source, size) : size;
+    data->Wave.Decoded = source.has_value();
     data->Wave.DoneBytes = 0;
     data->Wave.Channels = figures->channels;
-    data->Wave.Bits = figures->bits;
+    data->Wave.Bits = source ? source->bits : figures->bits;
     data->Wave.Rate = figures->rate;
     data->Wave.Seconds = figures->seconds;
     data->Mp3 = defaults;

@@ -1,5 +1,6 @@
 #pragma once
-// The probe of one file: reads its WAV or AIFF header, estimates playing time
+// The probe of one file: reads its WAV or AIFF header (or a compressed
+// source's, by the source probes), estimates playing time
 // and MP3 size, and refuses what the encoder cannot take.
 
 #include <memory>

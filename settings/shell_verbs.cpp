@@ -10,8 +10,10 @@
 namespace shell_verbs {
 
 const std::vector<Root>& Roots() {
-    static const std::vector<Root> roots = {
-        {".wav", false}, {".aif", false}, {".aiff", false}, {"Directory", true}, {"Drive", true}};
+    static const std::vector<Root> roots = {{".wav", false},  {".aif", false},  {".aiff", false},
+                                            {".flac", false}, {".ogg", false},  {".oga", false},
+                                            {".opus", false}, {".mp3", false},  {"Directory", true},
+                                            {"Drive", true}};
     return roots;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// The shell verb ("Blade it", "Lame it") under the file classes of WAV and
-// AIFF files, folders and drives, performed by the shell over DDE.
+// The shell verb ("Blade it", "Lame it") under the file classes of the sound
+// files the programs take, folders and drives, performed by the shell over DDE.
 
 #include <optional>
 #include <string>
@@ -14,7 +14,8 @@ struct Root {
     std::string name;
     bool isClassName = false;
 };
-// ".wav", ".aif", ".aiff", "Directory", "Drive", in this order.
+// ".wav", ".aif", ".aiff", ".flac", ".ogg", ".oga", ".opus", ".mp3",
+// "Directory", "Drive", in this order.
 const std::vector<Root>& Roots();
 
 // The verb's texts for one program.

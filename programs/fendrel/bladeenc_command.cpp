@@ -43,6 +43,9 @@ std::optional<std::string> BuildBladeEncCommandLine(const EncoderSettings& setti
     if (!settings.shortSource.empty()) {
         // The source and the output file by their short names, which the ANSI command line can carry.
         switches += " \"" + settings.shortSource + "\" \"" + settings.shortOutput + "\"";
+    } else if (!settings.decodedInput.empty()) {
+        // The decoder's WAV file, named after nothing the MP3 should be: the output by its name.
+        switches += " \"" + settings.decodedInput + "\" \"" + job.Mp3.Path + "\"";
     } else {
         if (AtLeastV076(settings.version) && !settings.outputFolder.empty()) {
             std::string folder = settings.outputFolder;

@@ -29,7 +29,8 @@ std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings,
         if (mp3.InfoTag) switches += "-t ";
     }
     if (!settings.otherParams.empty()) switches += settings.otherParams + " ";
-    switches += "\"" + job.Wave.Path + "\" \"" + mp3.Path + "\"";
+    const std::string& input = settings.decodedInput.empty() ? job.Wave.Path : settings.decodedInput;
+    switches += "\"" + input + "\" \"" + mp3.Path + "\"";
 
     std::string line = "\"" + settings.encoderPath + "\" " + switches;
     if (Widen(line).size() > kMaxCommandLine) return std::nullopt;  // counted as the system counts: in UTF-16 units

@@ -18,6 +18,8 @@ const ProgramProfile& QuilletEncoderProfile() {
         p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
         p.clientHeight = 402;
         p.limitsBitrateBySampleRate = true;
+        p.resamplesDecodedSources = true;
+        p.readsStandardInput = true;
         p.storedSet = settings::Program::Quillet;
         p.hasVbrOption = true;
         p.takesFreeParameters = true;

@@ -53,7 +53,7 @@ inline void DeleteIfEmpty(HKEY root, const std::string& key) {
 
 inline void CleanAll() {
     for (const char* section : {"Fendrel", "Quillet", "Orvish"}) registry::DeleteSection(section);
-    for (const char* extension : {".wav", ".aif", ".aiff"}) {
+    for (const char* extension : {".wav", ".aif", ".aiff", ".flac", ".ogg", ".oga", ".opus", ".mp3"}) {
         const std::string own = std::string(extension + 1) + "file";
         for (const char* verb : {"Lame it", "Blade it", "Make mp3"}) {
             const std::optional<std::string> fileClass = registry::classes::ReadDefault(extension);

@@ -1,0 +1,19 @@
+#pragma once
+// The kinds of sound file the programs take: WAV and AIFF, which the encoder
+// reads itself, and the compressed sources (FLAC, Ogg Vorbis, Opus, MP3)
+// that the decoder turns into a WAV stream first. One list for every way in:
+// the open dialog, the folder walk, the shell verb, the console programs.
+
+#include <string>
+#include <vector>
+
+// The file masks of every source, the PCM ones first: "*.wav", "*.aif",
+// "*.aiff", "*.flac", "*.ogg", "*.oga", "*.opus", "*.mp3".
+const std::vector<std::string>& SourceMasks();
+
+// The open dialog's filter: one entry that lists every mask.
+std::string OpenDialogFilter();
+
+// The path names a compressed source (by its extension, in any case): its
+// header is read by the source probes and it is decoded for the encoder.
+bool IsCompressedSourcePath(const std::string& path);

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Compressed sources benchmark: a batch of FLAC files against the same audio
+# as WAV files. quillet.exe under Wine encodes each folder as one batch with
+# the lame.exe beside it (128 kbps, stereo), begun at once and closing the
+# program at its end; the FLAC batch decodes every file with sourcedec.exe
+# piped into lame.exe. First with "Parallel jobs" at "Auto" (target: FLAC
+# at most 1.15 times WAV), then one job at a time.
+#
+# Usage: bash scripts/bench-sources.sh [count:seconds]   (default 20:30)
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+root=$(pwd)
+bash scripts/install-deps.sh
+bash scripts/build.sh >/dev/null
+entry=${1:-20:30}
+count=${entry%%:*}
+seconds=${entry##*:}
+bench="$root/build/bench/sources-${count}x${seconds}s"
+. scripts/bench-session.sh
+bench_session_start
+setting Savelist 0
+setting Stereo 0
+
+bench_make_files "$bench/wav" "$count" "$seconds"
+rm -rf "$bench/flac"
+mkdir -p "$bench/flac/in"
+for f in "$bench/wav/in"/*.wav; do
+  flac -s -f "$f" -o "$bench/flac/in/$(basename "${f%.wav}").flac"
+done
+
+# run FOLDER EXTENSION LOG: quillet on FOLDER/in until it closes itself;
+# prints the wall time. Fails unless every source got its MP3.
+run() {
+  local folder=$1 extension=$2 log=$3 start made
+  rm -f "$folder"/in/*.mp3
+  start=$(now)
+  if ! timeout 1800 wine "$root/build/bin/quillet.exe" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
+    echo "bench: quillet did not finish the batch by itself" >&2
+    return 1
+  fi
+  elapsed "$start" "$(now)"
+  made=$(find "$folder/in" -name '*.mp3' -size +0 | wc -l)
+  [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files from $extension" >&2; return 1; }
+}
+
+slots=$(nproc)
+[ "$slots" -le 16 ] || slots=16
+printf '%-26s %10s %10s %10s\n' "${count} x ${seconds} s" "WAV s" "FLAC s" "FLAC/WAV"
+for parallel in 0 1; do
+  setting Parallel "$parallel"
+  wav=$(run "$bench/wav" wav "$bench/wav.log") || exit 1
+  flac=$(run "$bench/flac" flac "$bench/flac.log") || exit 1
+  label="Auto ($slots at once)"
+  [ "$parallel" -eq 1 ] && label="1 (one after another)"
+  printf '%-26s %10.2f %10.2f %10.3f\n' "$label" "$wav" "$flac" "$(ratio "$flac" "$wav")"
+done

@@ -1,0 +1,286 @@
+// Compressed sources (FLAC, Ogg Vorbis, Opus, MP3): what the probe makes of
+// their headers, where their MP3 goes, how a decoder's end decides a job's,
+// and whole batches through the decoder and the real lame.exe, a broken
+// source failing only its own job.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "batch/job_rules.h"
+#include "engine/job_paths.h"
+#include "engine/waiting_watcher.h"
+#include "queue/job_status.h"
+#include "queue/probe_bytes.h"
+#include "programs/fendrel/fendrel_profile.h"
+#include "programs/quillet/quillet_profile.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/temp_folder.h"
+
+namespace {
+
+SourceFacts Facts(SourceFormat format, int32_t rate, int32_t channels, int32_t bits, uint64_t frames) {
+    return SourceFacts{format, rate, channels, bits, frames};
+}
+
+TEST(DecodedSourceProbe, FiguresAreThoseOfTheWavStreamTheDecoderYields) {
+    const int quilletRates[] = {16000, 22050, 32000, 44100, 48000};
+    const int fendrelRates[] = {32000, 44100, 48000};
+    const ProbeRules quillet{128, true, quilletRates, true};
+    const ProbeRules fendrel{128, false, fendrelRates, false};
+    const int64_t cdMinute = 44 + 44100LL * 60 * 4;
+    const struct {
+        const char* name;
+        SourceFacts facts;
+        int64_t fileSize;
+        ProbeRules rules;
+        bool taken;
+        int64_t decodedSize;
+        int32_t seconds;
+    } cases[] = {
+        {"a CD minute of FLAC", Facts(SourceFormat::Flac, 44100, 2, 16, 44100 * 60), 20'000'000, quillet, true,
+         cdMinute, 64},
+        {"24-bit 96 kHz FLAC: LAME resamples", Facts(SourceFormat::Flac, 96000, 2, 24, 96000 * 10), 5'000'000, quillet,
+         true, 44 + 96000LL * 10 * 6, 8},
+        {"24-bit 96 kHz FLAC: BladeEnc does not", Facts(SourceFormat::Flac, 96000, 2, 24, 96000 * 10), 5'000'000,
+         fendrel, false, 0, 0},
+        {"Opus decodes at 48 kHz", Facts(SourceFormat::Opus, 48000, 1, 16, 48000 * 30), 100'000, fendrel, true,
+         44 + 48000LL * 30 * 2, 32},
+        {"a FLAC that does not know its length: twice its size", Facts(SourceFormat::Flac, 44100, 2, 16, 0), 1'000'000,
+         quillet, true, 2'000'000, 8},
+        {"an Ogg without samples", Facts(SourceFormat::Vorbis, 44100, 2, 16, 0), 5000, quillet, false, 0, 0},
+        {"more than two channels", Facts(SourceFormat::Flac, 48000, 6, 16, 48000), 100'000, quillet, false, 0, 0},
+        {"a rate below 8 kHz", Facts(SourceFormat::Mp3, 4000, 1, 16, 4000), 1000, quillet, false, 0, 0},
+        {"ten hours of CD audio, beyond a RIFF header", Facts(SourceFormat::Flac, 44100, 2, 16, 44100ULL * 36000),
+         3'000'000'000, quillet, true, 44 + 44100LL * 36000 * 4, 36000},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ProbedJob> job = ProbeSourceFigures(c.facts, c.fileSize, c.rules);
+        ASSERT_EQ(job.has_value(), c.taken) << c.name;
+        if (!job) continue;
+        EXPECT_EQ(DecodedSize(c.facts, c.fileSize), c.decodedSize) << c.name;
+        EXPECT_EQ(job->seconds, c.seconds) << c.name;
+        // The same estimate as a WAV file of the decoded stream's size.
+        WaveGroup wave;
+        wave.Size = c.decodedSize;
+        wave.Channels = c.facts.channels;
+        wave.Bits = (c.facts.bits + 7) / 8 * 8;
+        wave.Rate = c.facts.rate;
+        EXPECT_EQ(job->mp3Size, EstimatedMp3Size(wave, job->bitrate)) << c.name;
+    }
+}
+
+TEST(DecodedSourceOutput, AnMp3SourceIsNeverItsOwnOutput) {
+    const struct {
+        const char* source;
+        const char* target;
+        const char* output;
+    } cases[] = {
+        {"C:\\music\\song.flac", "", "C:\\music\\song.mp3"},
+        {"C:\\music\\song.mp3", "", "C:\\music\\song (2).mp3"},
+        {"C:\\music\\Song.MP3", "", "C:\\music\\Song (2).mp3"},
+        {"C:\\music\\song.mp3", "D:\\out\\", "D:\\out\\song.mp3"},
+        {"C:\\music\\song.mp3", "c:\\MUSIC\\", "c:\\MUSIC\\song (2).mp3"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ComputeJobOutput(c.source, c.target, 0).outputPath, c.output) << c.source;
+}
+
+TEST(DecodedSourceEnd, ADecoderThatFailedOnItsSourceFailsTheJobAlone) {
+    using Outcome = EncoderOutcome;
+    const struct {
+        Outcome encoder;
+        int32_t decoder;
+        Outcome pair;
+    } cases[] = {
+        {Outcome::Completed, 0, Outcome::Completed},
+        {Outcome::Completed, 3, Outcome::SourceFailed},  // LAME ends well on a stream cut short
+        {Outcome::Completed, 4, Outcome::SourceFailed},
+        {Outcome::Failed, 2, Outcome::SourceFailed},
+        {Outcome::Failed, 5, Outcome::Failed},  // the encoder stopped reading: its own failure
+        {Outcome::Halted, 0, Outcome::Halted},
+        {Outcome::Stopped, 3, Outcome::Stopped},
+        {Outcome::Completed, static_cast<int32_t>(0xC0000005), Outcome::SourceFailed},  // a decoder that crashed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OutcomeOfPair(c.encoder, c.decoder), c.pair)
+            << static_cast<int>(c.encoder) << " with decoder code " << c.decoder;
+
+    batch::EndFacts facts;
+    facts.outcome = Outcome::SourceFailed;
+    facts.tagged = true;
+    const batch::EndPlan plan = batch::PlanJobEnd(facts);
+    EXPECT_EQ(plan.state, JobState::Failed);
+    EXPECT_TRUE(plan.deletePartial);
+    EXPECT_FALSE(plan.writeTag);
+    EXPECT_EQ(plan.report, batch::EndPlan::Report::None) << "the batch goes on without a question";
+    EXPECT_EQ(StatusText(JobState::Failed, SourceFailureText(3)), "Failed: source damaged");
+}
+
+// ---- whole batches through the decoder -------------------------------------------
+
+const std::string kLame = TEST_BIN_DIR "\\lame.exe";
+const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+
+class Events : public batch::BatchObserver {
+public:
+    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
+    void passedOver(const TFileData& job) override { ended.push_back("passed over " + job.Wave.Name); }
+    void gaveUp(const TFileData& job, batch::ClaimProblem, const std::string&) override {
+        ended.push_back("gave up " + job.Wave.Name);
+    }
+    void launchFailed(const TFileData& job, unsigned long) override { ended.push_back("not started " + job.Wave.Name); }
+    void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t code, uint32_t, const batch::EndEffects&) override {
+        ended.push_back((outcome == EncoderOutcome::SourceFailed ? SourceFailureText(code)
+                         : outcome == EncoderOutcome::Completed  ? std::string("completed")
+                                                                 : "ended " + std::to_string(code)) +
+                        " " + job.Wave.Name);
+    }
+    void hung(const std::string& source) override { ended.push_back("hung " + source); }
+    std::vector<std::string> ended;
+};
+
+int64_t SizeOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &info)) return -1;
+    return (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+}
+
+// A FLAC file whose STREAMINFO promises a second of CD audio, followed by no
+// frame at all: the probe takes it, the decoder finds the stream broken.
+std::string BrokenFlac() {
+    std::string bytes = "fLaC";
+    bytes += '\x80';
+    bytes += std::string("\x00\x00\x22", 3);
+    const uint8_t info[34] = {0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0,
+                              0x0A, 0xC4, 0x42, 0xF0, 0x00, 0x00, 0xAC, 0x44};  // 44100 Hz, 2 ch, 16 bits, 44100 frames
+    bytes.append(reinterpret_cast<const char*>(info), sizeof info);
+    for (int i = 0; i < 4000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
+    return bytes;
+}
+
+class DecodedBatch : public ::testing::Test {
+protected:
+    static Mp3Group At128() {
+        Mp3Group options;
+        options.Bitrate = 128;
+        return options;
+    }
+    batch::Batch::Settings Settings(const std::string& encoder, int slots) {
+        batch::Batch::Settings settings;
+        settings.run.encoderPath = encoder;
+        settings.run.exitCodeOneIsHalt = true;
+        settings.run.slots = slots;
+        settings.checksSpace = false;
+        return settings;
+    }
+    bool RunToEnd(batch::Batch& model) {
+        while (model.phase() != batch::RunPhase::Finished)
+            if (watcher.wait(60000) != WaitingWatcher::Woken::Watched) return false;
+        return true;
+    }
+
+    TempFolder temp{"decoded"};
+    WaitingWatcher watcher;
+    Events events;
+    uint32_t tick = 5000;
+};
+
+TEST_F(DecodedBatch, Mp3SourcesGoThroughThePipeAndABrokenSourceFailsAlone) {
+    // MP3 sources made by lame.exe itself from WAV files.
+    {
+        batch::Batch first(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
+        for (const char* name : {"one", "three"}) {
+            ASSERT_TRUE(audio_files::WriteWav(temp.path(std::string(name) + ".wav"), 2.0, 440));
+            ASSERT_EQ(first.add(temp.path(std::string(name) + ".wav"), At128()), batch::Batch::Added::Queued);
+        }
+        ASSERT_EQ(first.start(Settings(kLame, 1)), EncoderPool::StartResult::Started);
+        ASSERT_TRUE(RunToEnd(first));
+        ASSERT_EQ(first.end(), BatchEnd::Completed);
+    }
+    WriteBytes(temp.path("two.flac"), BrokenFlac());
+    for (const char* name : {"one.wav", "three.wav"}) DeleteFileW(Widen(temp.path(name)).c_str());
+    events.ended.clear();
+
+    batch::Batch model(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
+    Mp3Group options;
+    options.Bitrate = 64;
+    for (const char* name : {"one.mp3", "two.flac", "three.mp3"})
+        ASSERT_EQ(model.add(temp.path(name), options), batch::Batch::Added::Queued) << name;
+    EXPECT_TRUE(model.jobs()[0]->Wave.Decoded);
+    EXPECT_EQ(model.jobs()[0]->Wave.Rate, 44100);
+    EXPECT_EQ(model.jobs()[0]->Wave.Bits, 16);
+    ASSERT_EQ(model.start(Settings(kLame, 2)), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(RunToEnd(model));
+
+    EXPECT_EQ(model.end(), BatchEnd::Completed) << "the batch went on";
+    EXPECT_EQ(model.jobs()[0]->State, JobState::Completed);
+    EXPECT_EQ(model.jobs()[1]->State, JobState::Failed);
+    EXPECT_EQ(model.jobs()[2]->State, JobState::Completed);
+    EXPECT_EQ(std::count(events.ended.begin(), events.ended.end(), "completed one"), 1);
+    EXPECT_EQ(std::count(events.ended.begin(), events.ended.end(), "completed three"), 1);
+    EXPECT_EQ(std::count_if(events.ended.begin(), events.ended.end(),
+                            [](const std::string& e) { return e.rfind("Failed: source", 0) == 0 && e.ends_with(" two"); }),
+              1);
+    EXPECT_EQ(SizeOf(temp.path("two.mp3")), -1) << "the failed job's partial MP3 is removed";
+    // The sources stay; their MP3s are new files beside them, at 64 kbps
+    // about half the size of the 128 kbps sources.
+    for (const char* name : {"one", "three"}) {
+        const int64_t source = SizeOf(temp.path(std::string(name) + ".mp3"));
+        const int64_t output = SizeOf(temp.path(std::string(name) + " (2).mp3"));
+        EXPECT_GT(source, 20000) << name;
+        EXPECT_GT(output, source / 3) << name;
+        EXPECT_LT(output, source * 2 / 3) << name;
+    }
+}
+
+TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) {
+    // fendrel's encoder reads files: the decoder writes a WAV beside the MP3
+    // first. The test encoder stands in for BladeEnc and logs its command line.
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("a.wav"), 1.0, 440));
+    {
+        batch::Batch maker(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
+        maker.add(temp.path("a.wav"), At128());
+        ASSERT_EQ(maker.start(Settings(kLame, 1)), EncoderPool::StartResult::Started);
+        ASSERT_TRUE(RunToEnd(maker));
+    }
+    ASSERT_TRUE(MoveFileW(Widen(temp.path("a.mp3")).c_str(), Widen(temp.path("source.mp3")).c_str()));
+    WriteBytes(temp.path("broken.flac"), BrokenFlac());
+    events.ended.clear();
+    SetEnvironmentVariableA("TEST_ENCODER_LOG", temp.path("log.txt").c_str());
+
+    batch::Batch model(FendrelEncoderProfile(), watcher, [this] { return tick; }, events);
+    Mp3Group options;
+    options.Bitrate = 128;
+    ASSERT_EQ(model.add(temp.path("broken.flac"), options), batch::Batch::Added::Queued);
+    ASSERT_EQ(model.add(temp.path("source.mp3"), options), batch::Batch::Added::Queued);
+    ASSERT_EQ(model.start(Settings(kTestEncoder, 1)), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(RunToEnd(model));
+    SetEnvironmentVariableA("TEST_ENCODER_LOG", nullptr);
+
+    EXPECT_EQ(model.jobs()[0]->State, JobState::Failed);
+    EXPECT_EQ(model.jobs()[1]->State, JobState::Completed);
+    EXPECT_EQ(model.end(), BatchEnd::Completed);
+    for (const char* name : {"broken.decoding.wav", "source (2).decoding.wav", "broken.mp3"})
+        EXPECT_EQ(SizeOf(temp.path(name)), -1) << name << " is gone";
+    EXPECT_GT(SizeOf(temp.path("source (2).mp3")), 0);
+    std::string log(static_cast<size_t>(std::max<int64_t>(SizeOf(temp.path("log.txt")), 0)), '\0');
+    HANDLE file = CreateFileW(Widen(temp.path("log.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    DWORD got = 0;
+    ReadFile(file, log.data(), static_cast<DWORD>(log.size()), &got, nullptr);
+    CloseHandle(file);
+    EXPECT_NE(log.find("source (2).decoding.wav\" \"" + temp.path("source (2).mp3") + "\""), std::string::npos) << log;
+    EXPECT_EQ(log.find("broken"), std::string::npos) << "no encoder for the broken source";
+}
+
+}  // namespace
