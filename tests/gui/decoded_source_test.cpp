@@ -1,6 +1,7 @@
 // Compressed sources in the window: a source that breaks while it is decoded
 // fails its own row with the reason, the batch goes on and its end says how
-// many jobs failed; a decoder and encoder found hung together are both ended.
+// many jobs failed; Pause, Stop and the hung-encoder watch take the decoder
+// with its encoder.
 
 #include "tests/support/engine_fixture.h"
 
@@ -95,6 +96,40 @@ TEST_F(EngineTest, ADecoderAndItsEncoderFoundHungAreBothEnded) {
     CloseHandle(kept);
     EXPECT_FALSE(w.NowEncoding.Decoder.started());
     EXPECT_TRUE(Exists(temp.path("song.mp3"))) << "the source is untouched";
+}
+
+// The suspend count of a process's main thread, read by suspending it once more.
+DWORD SuspendCount(const EncoderProcess& process) {
+    const DWORD count = SuspendThread(process.thread());
+    ResumeThread(process.thread());
+    return count;
+}
+
+TEST_F(EngineTest, PauseHoldsTheDecoderWithItsEncoderAndStopEndsBoth) {
+    MainWindow& w = Open(QuilletProfile(), kLame);
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("long.wav"), 20.0, 440));
+    ASSERT_EQ(RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("long.wav") + "\" \"" + temp.path("long.mp3") + "\""), 0);
+    w.DropFiles({temp.path("long.mp3")});
+    w.Encode->click();
+    ASSERT_TRUE(w.NowEncoding.Decoder.started());
+    w.Pause->click();
+    EXPECT_EQ(SuspendCount(w.NowEncoding.Decoder), 1u);
+    EXPECT_EQ(SuspendCount(w.NowEncoding.Process), 1u);
+    w.Pause->click();
+    EXPECT_EQ(SuspendCount(w.NowEncoding.Decoder), 0u);
+    EXPECT_EQ(SuspendCount(w.NowEncoding.Process), 0u);
+    // Stopped while paused, so that the job cannot end by itself first.
+    w.Pause->click();
+
+    HANDLE decoder = nullptr;
+    DuplicateHandle(GetCurrentProcess(), w.NowEncoding.Decoder.process(), GetCurrentProcess(), &decoder, SYNCHRONIZE,
+                    FALSE, 0);
+    answer = [](const std::string&) { return IDYES; };
+    w.Stop->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(WaitForSingleObject(decoder, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the decoder is ended too";
+    CloseHandle(decoder);
+    EXPECT_EQ(StatusOf(0), "Queued");
 }
 
 }  // namespace
