@@ -43,6 +43,12 @@ run() {
   [ "$made" -eq "$count" ] || { echo "bench: quillet made $made of $count files from $extension" >&2; return 1; }
 }
 
+# The first start of a program in a Wine session loads and maps its files
+# (about a second for sourcedec and its DLL here): both start once before
+# any batch is timed, so that each batch measures what every job costs.
+wine "$root/build/bin/sourcedec.exe" >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
+wine "$root/build/bin/lame.exe" --help >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
+
 slots=$(nproc)
 [ "$slots" -le 16 ] || slots=16
 printf '%-26s %10s %10s %10s\n' "${count} x ${seconds} s" "WAV s" "FLAC s" "FLAC/WAV"
