@@ -8,10 +8,10 @@
 #
 # Debian's own build reads its input through libsndfile; this one uses LAME's
 # built-in WAV/AIFF reader, so it needs no further library. Our own files for
-# it are in scripts/lame: two patches turn on the front end's wide command
-# line and file names for mingw, and keep the quantizer on the routine
+# it are in scripts/lame: patches turn on the front end's wide command
+# line and file names for mingw, keep the quantizer on the routine
 # Debian's x86-64 build uses, so that the MP3 files equal Debian's byte for
-# byte; stack_guard.c sets the stack protector up without the cryptographic
+# byte, and read a WAV stream on standard input in large blocks; stack_guard.c sets the stack protector up without the cryptographic
 # provider that libssp loads at every start.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
