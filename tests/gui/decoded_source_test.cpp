@@ -6,48 +6,14 @@
 #include "tests/support/engine_fixture.h"
 
 #include "programs/quillet/quillet_profile.h"
+#include "tests/support/sources.h"
 
 namespace engine_test {
 namespace {
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-// A FLAC file whose STREAMINFO promises a second of CD audio, followed by no
-// frame at all: the probe takes it, the decoder finds the stream broken.
-std::string BrokenFlac() {
-    std::string bytes = "fLaC";
-    bytes += '\x80';
-    bytes += std::string("\x00\x00\x22", 3);
-    const uint8_t info[34] = {0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0,
-                              0x0A, 0xC4, 0x42, 0xF0, 0x00, 0x00, 0xAC, 0x44};  // 44100 Hz, 2 ch, 16 bits, 44100 frames
-    bytes.append(reinterpret_cast<const char*>(info), sizeof info);
-    for (int i = 0; i < 4000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
-    return bytes;
-}
-
-int RunAndWait(std::string commandLine) {
-    STARTUPINFOA startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION info{};
-    if (!CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, FALSE, DETACHED_PROCESS, nullptr, nullptr,
-                        &startup, &info))
-        return -1;
-    WaitForSingleObject(info.hProcess, 60000);
-    DWORD code = 1;
-    GetExitCodeProcess(info.hProcess, &code);
-    CloseHandle(info.hThread);
-    CloseHandle(info.hProcess);
-    return static_cast<int>(code);
-}
-
 TEST_F(EngineTest, ABrokenSourceFailsItsOwnRowAndTheBatchEndSaysHowManyFailed) {
     MainWindow& w = Open(QuilletProfile());
-    WriteBytes(temp.path("broken.flac"), BrokenFlac());
+    sources::WriteBytes(temp.path("broken.flac"), sources::BrokenFlac());
     w.DropFiles({temp.path("broken.flac")});
     Queue("fine.wav");
     ASSERT_EQ(w.Queue->count(), 2);
@@ -72,7 +38,7 @@ TEST_F(EngineTest, ABrokenSourceFailsItsOwnRowAndTheBatchEndSaysHowManyFailed) {
 TEST_F(EngineTest, ADecoderAndItsEncoderFoundHungAreBothEnded) {
     MainWindow& w = Open(QuilletProfile(), kLame);
     ASSERT_TRUE(audio_files::WriteWav(temp.path("tone.wav"), 3.0, 440));
-    ASSERT_EQ(RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("tone.wav") + "\" \"" + temp.path("song.mp3") + "\""), 0);
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("tone.wav") + "\" \"" + temp.path("song.mp3") + "\""), 0);
     w.DropFiles({temp.path("song.mp3")});
     ASSERT_EQ(w.Queue->count(), 1);
     w.Encode->click();
@@ -108,7 +74,7 @@ DWORD SuspendCount(const EncoderProcess& process) {
 TEST_F(EngineTest, PauseHoldsTheDecoderWithItsEncoderAndStopEndsBoth) {
     MainWindow& w = Open(QuilletProfile(), kLame);
     ASSERT_TRUE(audio_files::WriteWav(temp.path("long.wav"), 20.0, 440));
-    ASSERT_EQ(RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("long.wav") + "\" \"" + temp.path("long.mp3") + "\""), 0);
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("long.wav") + "\" \"" + temp.path("long.mp3") + "\""), 0);
     w.DropFiles({temp.path("long.mp3")});
     w.Encode->click();
     ASSERT_TRUE(w.NowEncoding.Decoder.started());

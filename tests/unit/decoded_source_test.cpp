@@ -19,6 +19,7 @@
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/audio_files.h"
+#include "tests/support/sources.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -149,26 +150,6 @@ int64_t SizeOf(const std::string& path) {
     return (int64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
 }
 
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
-}
-
-// A FLAC file whose STREAMINFO promises a second of CD audio, followed by no
-// frame at all: the probe takes it, the decoder finds the stream broken.
-std::string BrokenFlac() {
-    std::string bytes = "fLaC";
-    bytes += '\x80';
-    bytes += std::string("\x00\x00\x22", 3);
-    const uint8_t info[34] = {0x10, 0x00, 0x10, 0x00, 0, 0, 0, 0, 0, 0,
-                              0x0A, 0xC4, 0x42, 0xF0, 0x00, 0x00, 0xAC, 0x44};  // 44100 Hz, 2 ch, 16 bits, 44100 frames
-    bytes.append(reinterpret_cast<const char*>(info), sizeof info);
-    for (int i = 0; i < 4000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
-    return bytes;
-}
-
 class DecodedBatch : public ::testing::Test {
 protected:
     static Mp3Group At128() {
@@ -208,7 +189,7 @@ TEST_F(DecodedBatch, Mp3SourcesGoThroughThePipeAndABrokenSourceFailsAlone) {
         ASSERT_TRUE(RunToEnd(first));
         ASSERT_EQ(first.end(), BatchEnd::Completed);
     }
-    WriteBytes(temp.path("two.flac"), BrokenFlac());
+    sources::WriteBytes(temp.path("two.flac"), sources::BrokenFlac());
     for (const char* name : {"one.wav", "three.wav"}) DeleteFileW(Widen(temp.path(name)).c_str());
     events.ended.clear();
 
@@ -255,7 +236,7 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
         ASSERT_TRUE(RunToEnd(maker));
     }
     ASSERT_TRUE(MoveFileW(Widen(temp.path("a.mp3")).c_str(), Widen(temp.path("source.mp3")).c_str()));
-    WriteBytes(temp.path("broken.flac"), BrokenFlac());
+    sources::WriteBytes(temp.path("broken.flac"), sources::BrokenFlac());
     events.ended.clear();
     SetEnvironmentVariableA("TEST_ENCODER_LOG", temp.path("log.txt").c_str());
 
