@@ -211,7 +211,8 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.deletesStopped = run.deleteStopped;
     facts.tagged = job.Tag.Present;
     facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;
-    facts.deletesSource = profile.deletesSourceAfterSuccess && job.Mp3.Delete;
+    // An encoder that reads the decoded stream never sees the source itself.
+    facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete;
     return facts;
 }
 

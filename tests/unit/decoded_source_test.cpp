@@ -243,6 +243,7 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
     batch::Batch model(FendrelEncoderProfile(), watcher, [this] { return tick; }, events);
     Mp3Group options;
     options.Bitrate = 128;
+    options.Delete = true;  // the source goes after success: the program deletes it, not the encoder
     ASSERT_EQ(model.add(temp.path("broken.flac"), options), batch::Batch::Added::Queued);
     ASSERT_EQ(model.add(temp.path("source.mp3"), options), batch::Batch::Added::Queued);
     ASSERT_EQ(model.start(Settings(kTestEncoder, 1)), EncoderPool::StartResult::Started);
@@ -255,6 +256,8 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
     for (const char* name : {"broken.decoding.wav", "source (2).decoding.wav", "broken.mp3"})
         EXPECT_EQ(SizeOf(temp.path(name)), -1) << name << " is gone";
     EXPECT_GT(SizeOf(temp.path("source (2).mp3")), 0);
+    EXPECT_EQ(SizeOf(temp.path("source.mp3")), -1) << "the completed job's source is deleted";
+    EXPECT_GT(SizeOf(temp.path("broken.flac")), 0) << "the failed job's source stays";
     std::string log(static_cast<size_t>(std::max<int64_t>(SizeOf(temp.path("log.txt")), 0)), '\0');
     HANDLE file = CreateFileW(Widen(temp.path("log.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     DWORD got = 0;
