@@ -87,7 +87,8 @@ std::string ConsoleUsage(const ProgramProfile& profile, const std::string& progr
     std::string modes;
     for (const std::string& name : profile.stereoNames) modes += (modes.empty() ? "" : ", ") + name;
     std::string text = "Usage: " + programName + " [options] FILE|FOLDER ...\n"
-                       "Encodes WAV and AIFF files (folders: every such file in them and below) to MP3 with " +
+                       "Encodes WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3 files (folders: every such file in them and below)\n"
+                       "to MP3 with " +
                        profile.encoderName + ".\n"
                        "The settings saved by " + profile.appTitle +
                        " are the defaults; these options change them for this run only:\n"
