@@ -213,6 +213,11 @@ public:
         return false;
     }
 
+    bool isQueuedSource(const std::string& path) const override {
+        const QueuedPathIndex* paths = PathIndexOf(*window_.Queue);
+        return paths && paths->count(path) > 0;
+    }
+
     // A job passed over counts as fully processed.
     void passedOver(TFileData& job) override {
         SetJobState(*window_.Queue, row_, job.State);

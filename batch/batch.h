@@ -91,6 +91,7 @@ private:
     void recount();
     // ClaimHost
     void preparing(TFileData&) override {}
+    bool isQueuedSource(const std::string& path) const override { return paths_.count(path) > 0; }
     bool confirm(ClaimQuestion question, const TFileData& job, const std::string& output) override {
         return observer_.confirm(question, job, output);
     }

@@ -96,7 +96,10 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
                       std::string& commandLine) {
     const RunSettings& run = context.run;
     const std::string& target = run.targetFolder;
-    const JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    // Another job's MP3 source is never overwritten either: the MP3 takes the other name.
+    for (std::string* path : {&output.besideSource, &output.outputPath})
+        if (host.isQueuedSource(*path)) *path = WithoutExtension(*path) + kOwnMp3Suffix;
     const bool besideSource = WritesBesideSource(context.profile, run);
     // Two encoders never write one file.
     if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))

@@ -21,6 +21,9 @@ public:
     virtual bool confirm(ClaimQuestion question, const TFileData& job, const std::string& output) = 0;
     // The job counts as processed without an encoder (its state and done bytes are set).
     virtual void passedOver(TFileData& job) = 0;
+    // A job of the queue has this source path (an MP3 source, which no
+    // other job's MP3 may overwrite).
+    virtual bool isQueuedSource(const std::string& path) const = 0;
     // The job is given up after this problem (it is "Queued" again); detail:
     // the path the encoder could not be given.
     virtual void gaveUp(TFileData& job, ClaimProblem problem, const std::string& detail) = 0;

@@ -18,6 +18,17 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
     CloseHandle(file);
 }
 
+inline std::string ReadAll(const std::string& path) {
+    std::string bytes;
+    HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return bytes;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
+    CloseHandle(file);
+    return bytes;
+}
+
 // A FLAC file whose STREAMINFO promises a second of CD audio, followed by no
 // frame at all: the probe takes it, the decoder finds the stream broken.
 inline std::string BrokenFlac() {

@@ -225,6 +225,29 @@ TEST_F(DecodedBatch, Mp3SourcesGoThroughThePipeAndABrokenSourceFailsAlone) {
     }
 }
 
+TEST_F(DecodedBatch, NoJobsMp3OverwritesAnMp3SourceOfTheQueue) {
+    // song.wav's MP3 beside it would be song.mp3, itself a queued source.
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("other.wav"), 1.0, 440));
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("other.wav") + "\" \"" +
+                                  temp.path("song.mp3") + "\""),
+              0);
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("song.wav"), 1.0, 660));
+    const std::string source = sources::ReadAll(temp.path("song.mp3"));
+    ASSERT_GT(source.size(), 10000u);
+
+    batch::Batch model(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
+    ASSERT_EQ(model.add(temp.path("song.mp3"), At128()), batch::Batch::Added::Queued);
+    ASSERT_EQ(model.add(temp.path("song.wav"), At128()), batch::Batch::Added::Queued);
+    batch::Batch::Settings settings = Settings(kLame, 1);
+    settings.asksOverwrite = false;  // an MP3 that is there is overwritten without a question
+    ASSERT_EQ(model.start(settings), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(RunToEnd(model));
+    EXPECT_EQ(model.jobs()[0]->State, JobState::Completed);
+    EXPECT_EQ(model.jobs()[1]->State, JobState::Completed);
+    EXPECT_EQ(model.jobs()[1]->Mp3.Path, temp.path("song (2).mp3"));
+    EXPECT_TRUE(sources::ReadAll(temp.path("song.mp3")) == source) << "the MP3 source is untouched";
+}
+
 TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) {
     // fendrel's encoder reads files: the decoder writes a WAV beside the MP3
     // first. The test encoder stands in for BladeEnc and logs its command line.
@@ -258,11 +281,7 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
     EXPECT_GT(SizeOf(temp.path("source (2).mp3")), 0);
     EXPECT_EQ(SizeOf(temp.path("source.mp3")), -1) << "the completed job's source is deleted";
     EXPECT_GT(SizeOf(temp.path("broken.flac")), 0) << "the failed job's source stays";
-    std::string log(static_cast<size_t>(std::max<int64_t>(SizeOf(temp.path("log.txt")), 0)), '\0');
-    HANDLE file = CreateFileW(Widen(temp.path("log.txt")).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    DWORD got = 0;
-    ReadFile(file, log.data(), static_cast<DWORD>(log.size()), &got, nullptr);
-    CloseHandle(file);
+    const std::string log = sources::ReadAll(temp.path("log.txt"));
     EXPECT_NE(log.find("source (2).decoding.wav\" \"" + temp.path("source (2).mp3") + "\""), std::string::npos) << log;
     EXPECT_EQ(log.find("broken"), std::string::npos) << "no encoder for the broken source";
 }
