@@ -34,7 +34,7 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
         restored.Mp3.Path = "D:\\out\\song.mp3";
         settings::CopyStoredOptions(job.options, program, restored.Mp3);
         FUZZ_CHECK(restored.Mp3.Bitrate == job.options.Bitrate && restored.Mp3.Stereo == job.options.Stereo);
-        const EncoderSettings encoder{"C:\\enc\\encoder.exe", "v 0.80", "D:\\out\\", "", "", ""};
+        const EncoderSettings encoder{"C:\\enc\\encoder.exe", "v 0.80", "D:\\out\\", "", "", "", ""};
         const bool quillet = program == settings::Program::Quillet;
         const std::optional<std::string> line =
             quillet ? BuildLameCommandLine(encoder, restored) : BuildBladeEncCommandLine(encoder, restored);
