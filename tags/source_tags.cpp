@@ -223,8 +223,9 @@ std::optional<SourceTags> Id3v2Chunk(const ByteReader& read, int64_t size, const
     return ReadId3v2(read, chunk.at, std::min(chunk.at + chunk.length, size));
 }
 
-std::optional<std::string> ChunkBytes(const ByteReader& read, const Chunk& chunk) {
-    if (chunk.length > static_cast<int64_t>(kLargestTextChunk)) return std::nullopt;
+// A chunk's whole body; nothing for one cut short (checked before its bytes are taken) or too large.
+std::optional<std::string> ChunkBytes(const ByteReader& read, int64_t size, const Chunk& chunk) {
+    if (chunk.length > static_cast<int64_t>(kLargestTextChunk) || chunk.at + chunk.length > size) return std::nullopt;
     return ReadExact(read, chunk.at, static_cast<std::size_t>(chunk.length));
 }
 
@@ -270,7 +271,7 @@ std::optional<SourceTags> ReadWavTags(const ByteReader& read, int64_t size, unsi
     std::optional<SourceTags> id3v2;
     for (const Chunk& chunk : ChunksOf(read, size, false)) {
         if (chunk.id == "LIST") {
-            const std::optional<std::string> list = ChunkBytes(read, chunk);
+            const std::optional<std::string> list = ChunkBytes(read, size, chunk);
             if (list && list->starts_with("INFO")) ReadInfo(*list, ansiCodePage, decode, info);
         } else if ((chunk.id == "id3 " || chunk.id == "ID3 ") && !id3v2) {
             id3v2 = Id3v2Chunk(read, size, chunk);
@@ -292,7 +293,7 @@ std::optional<SourceTags> ReadAiffTags(const ByteReader& read, int64_t size) {
         if (chunk.id == "ID3 " || chunk.id == "id3 ") {
             if (!id3v2) id3v2 = Id3v2Chunk(read, size, chunk);
         } else if (chunk.id == "NAME" || chunk.id == "AUTH" || chunk.id == "ANNO" || chunk.id == "(c) ") {
-            if (const std::optional<std::string> text = ChunkBytes(read, chunk))
+            if (const std::optional<std::string> text = ChunkBytes(read, size, chunk))
                 texts[chunk.id].push_back(Utf8OrLatin1(WithoutTrailingNuls(*text)));
         }
     }

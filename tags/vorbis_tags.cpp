@@ -163,6 +163,7 @@ std::optional<SourceTags> ReadFlacTags(const ByteReader& read, int64_t size) {
         const int type = Bytes(*header)[0] & 0x7F;
         const uint32_t length = Big24(Bytes(*header) + 1);
         if (type == kVorbisComment || type == kPicture) {
+            if (at + 4 + length > size) break;  // cut short: known before its bytes are taken
             const std::optional<std::string> body = ReadExact(read, at + 4, length);
             if (!body) break;  // cut short
             if (type == kVorbisComment)
