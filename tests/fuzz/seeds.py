@@ -2,6 +2,7 @@
 """Writes the fuzz targets' seed inputs, the shapes the unit tests use, into
 SEEDS/<target>/ (scripts/fuzz.sh runs it): usage seeds.py SEEDS"""
 
+import base64
 import os
 import struct
 import sys
@@ -51,6 +52,69 @@ def banner(marker_at, version, second_line, size=8192):
     return bytes(data)
 
 
+def syncsafe(value):
+    return bytes((value >> shift) & 0x7F for shift in (21, 14, 7, 0))
+
+
+def id3v2(version, frames, flags=0):
+    return b"ID3" + bytes([version, 0, flags]) + syncsafe(len(frames)) + frames
+
+
+def id3_frame(version, frame_id, body, flags=0):
+    if version == 2:
+        return frame_id + len(body).to_bytes(3, "big") + body
+    size = len(body).to_bytes(4, "big") if version == 3 else syncsafe(len(body))
+    return frame_id + size + bytes([0, flags]) + body
+
+
+def vorbis_comment(lines):
+    return (struct.pack("<I", 6) + b"vendor" + struct.pack("<I", len(lines)) +
+            b"".join(struct.pack("<I", len(line)) + line for line in lines))
+
+
+def picture_block(image):
+    return (struct.pack(">II", 3, 9) + b"image/png" + struct.pack(">I", 5) + b"front" + bytes(16) +
+            struct.pack(">I", len(image)) + image)
+
+
+def ogg_page(packet_pieces, flags, sequence):
+    """One page (checksum left zero: the tag reader does not check it) of the given lacing pieces."""
+    lacing = bytes(len(piece) for piece in packet_pieces)
+    return (b"OggS\x00" + bytes([flags]) + bytes(8) + struct.pack("<III", 7, sequence, 0) + bytes([len(lacing)]) +
+            lacing + b"".join(packet_pieces))
+
+
+def riff_chunk(chunk_id, body, big=False):
+    return chunk_id + struct.pack(">I" if big else "<I", len(body)) + body + (b"\x00" if len(body) % 2 else b"")
+
+
+def source_tags_seeds():
+    utf16 = "Привет".encode("utf-16")
+    v23 = id3v2(3, id3_frame(3, b"TIT2", b"\x01" + utf16) + id3_frame(3, b"TCON", b"\x00(17)Rock") +
+                id3_frame(3, b"COMM", b"\x00eng\x00Live") + id3_frame(3, b"APIC", b"\x00image/png\x00\x03\x00png!"))
+    v24 = id3v2(4, id3_frame(4, b"TIT2", b"\x03" + "夜明け".encode() + b"\x00B") +
+                id3_frame(4, b"TPE1", b"\x01\xff\x00\xfea\x00", 0x02) + id3_frame(4, b"TRCK", b"\x003/12"))
+    v22 = id3v2(2, id3_frame(2, b"TT2", b"\x00Song") + id3_frame(2, b"PIC", b"\x00PNG\x03\x00png"))
+    v1 = b"TAG" + b"Title".ljust(30, b"\x00") + b"Artist".ljust(30, b"\x00") + bytes(30) + b"1999" + bytes(28) + b"\x00\x07\x11"
+    frame = b"\xff\xfb\x90\x40" + bytes(413)
+    info = riff_chunk(b"LIST", b"INFO" + riff_chunk(b"INAM", b"Caf\xe9\x00") + riff_chunk(b"ITRK", b"3/12\x00"))
+    wav_body = b"WAVE" + riff_chunk(b"fmt ", bytes(16)) + info + riff_chunk(b"id3 ", v23)
+    aiff_body = (b"AIFF" + riff_chunk(b"NAME", b"Song", True) + riff_chunk(b"ANNO", b"one", True) +
+                 riff_chunk(b"ID3 ", v22, True))
+    comments = vorbis_comment([b"TITLE=Song", b"artist=A", b"ARTIST=B", b"TRACKNUMBER=3/12",
+                               b"METADATA_BLOCK_PICTURE=" + base64.b64encode(picture_block(b"png!"))])
+    flac = (b"fLaC" + b"\x00" + (34).to_bytes(3, "big") + bytes(34) + b"\x04" + len(comments).to_bytes(3, "big") +
+            comments + b"\x86" + len(picture_block(b"img")).to_bytes(3, "big") + picture_block(b"img"))
+    packet = b"\x03vorbis" + comments + b"\x01"
+    pieces = [packet[i:i + 255] for i in range(0, len(packet), 255)] + ([b""] if len(packet) % 255 == 0 else [])
+    vorbis = (ogg_page([b"\x01vorbis" + bytes(23)], 2, 0) + ogg_page(pieces[:1], 0, 1) +
+              ogg_page(pieces[1:], 1, 2))
+    opus = ogg_page([b"OpusHead\x01\x02" + bytes(9)], 2, 0) + ogg_page([b"OpusTags" + comments], 0, 1)
+    return [v23 + frame + frame + v1, v24 + frame, v22 + frame + v1, b"RIFF" + struct.pack("<I", len(wav_body)) + wav_body,
+            b"FORM" + struct.pack(">I", len(aiff_body)) + aiff_body, flac, vorbis, opus,
+            id3v2(3, id3_frame(3, b"TIT2", b"\x01\xff\xfe\xff\x00").replace(b"\xff", b"\xff\x00"), 0x80)]
+
+
 SEEDS = {
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
@@ -74,6 +138,7 @@ SEEDS = {
     "source_probe": [b"fLaC\x80\x00\x00\x22\x10\x00\x10\x00" + bytes(6) + b"\x0a\xc4\x42\xf0\x00\x00\xac\x44" + bytes(16),
                      b"OggS\x00\x02" + bytes(20) + b"\x01\x13OpusHead\x01\x02\x38\x01\x44\xac\x00\x00\x00\x00\x00",
                      b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40"],
+    "source_tags": source_tags_seeds(),
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
