@@ -61,10 +61,18 @@ std::pair<int32_t, int32_t> NumberAndTotal(std::string_view text) {
     return {first, text.empty() ? total : 0};
 }
 
+// The values of the first name that has a value that is not empty ("DATE=" gives way to "YEAR=1999").
 const std::vector<std::string>* FirstPresent(const NamedValues& values, const char* const* names, std::size_t count) {
-    for (std::size_t i = 0; i < count && names[i]; ++i)
-        if (const auto found = values.find(std::string_view(names[i])); found != values.end()) return &found->second;
+    for (std::size_t i = 0; i < count && names[i]; ++i) {
+        const auto found = values.find(std::string_view(names[i]));
+        if (found != values.end() && std::ranges::any_of(found->second, [](const std::string& v) { return !v.empty(); }))
+            return &found->second;
+    }
     return nullptr;
+}
+
+const std::string& FirstNotEmpty(const std::vector<std::string>& values) {
+    return *std::ranges::find_if(values, [](const std::string& v) { return !v.empty(); });
 }
 
 }  // namespace
@@ -85,12 +93,12 @@ void TakeNamedValues(const NamedValues& values, std::span<const TextNames> texts
     for (const NumberNames& number : numbers) {
         // Several values of a number: the first counts.
         if (const std::vector<std::string>* found = FirstPresent(values, number.names, std::size(number.names))) {
-            const auto [value, total] = NumberAndTotal(found->front());
+            const auto [value, total] = NumberAndTotal(FirstNotEmpty(*found));
             tags.*number.number = value;
             tags.*number.total = total;
         }
         if (const std::vector<std::string>* found = FirstPresent(values, number.totalNames, std::size(number.totalNames))) {
-            if (const int32_t total = NumberAndTotal(found->front()).first; total > 0) tags.*number.total = total;
+            if (const int32_t total = NumberAndTotal(FirstNotEmpty(*found)).first; total > 0) tags.*number.total = total;
         }
     }
 }
