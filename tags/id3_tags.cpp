@@ -101,12 +101,6 @@ std::vector<std::string> DecodeTexts(std::string_view bytes, uint8_t encoding) {
     return values;
 }
 
-std::string Joined(const std::vector<std::string>& values) {
-    std::string joined;
-    for (const std::string& value : values) joined += (joined.empty() ? "" : "; ") + value;
-    return joined;
-}
-
 // What the frames of one tag gave, before it becomes SourceTags.
 struct Id3Frames {
     NamedValues texts;                     // the text frames' values by frame id
@@ -114,11 +108,6 @@ struct Id3Frames {
     std::optional<std::string> described;  // else the first with one
     std::optional<SourcePicture> cover;
 };
-
-void TakePicture(Id3Frames& frames, SourcePicture picture) {
-    if (picture.bytes.size() > kLargestPicture) return;
-    if (!frames.cover || (frames.cover->pictureType != 3 && picture.pictureType == 3)) frames.cover = std::move(picture);
-}
 
 // APIC (2.3, 2.4): encoding, MIME type ending in a zero, picture type,
 // description, the image; PIC (2.2): encoding, a 3-letter image format, type, description, the image.
@@ -142,7 +131,7 @@ void ReadPicture(Id3Frames& frames, std::string_view data, bool threeLetterForma
     auto [description, image] = TerminatedText(data.substr(1), encoding);
     picture.description = std::move(description);
     picture.bytes = std::string(image);
-    TakePicture(frames, std::move(picture));
+    TakePicture(frames.cover, std::move(picture));
 }
 
 // COMM (COM in 2.2): encoding, language, a short description, the text.
@@ -150,7 +139,7 @@ void ReadComment(Id3Frames& frames, std::string_view data) {
     if (data.size() < 4) return;
     const uint8_t encoding = Bytes(data)[0];
     auto [description, rest] = TerminatedText(data.substr(4), encoding);
-    const std::string text = Joined(DecodeTexts(rest, encoding));
+    const std::string text = JoinedValues(DecodeTexts(rest, encoding));
     if (text.empty()) return;
     if (description.empty()) {
         if (!frames.comment) frames.comment = text;

@@ -29,6 +29,21 @@ std::string Utf8OrLatin1(std::string_view bytes) {
     return IsValidUtf8(bytes) ? std::string(bytes) : FromLatin1(bytes);
 }
 
+std::string JoinedValues(const std::vector<std::string>& values) {
+    std::string joined;
+    for (const std::string& value : values) {
+        if (value.empty()) continue;
+        if (!joined.empty()) joined += "; ";
+        joined += value;
+    }
+    return joined;
+}
+
+void TakePicture(std::optional<SourcePicture>& cover, std::optional<SourcePicture> picture) {
+    if (!picture || picture->bytes.size() > kLargestPicture) return;
+    if (!cover || (cover->pictureType != 3 && picture->pictureType == 3)) cover = std::move(picture);
+}
+
 namespace {
 
 constexpr std::array kTextFields = {&SourceTags::title,   &SourceTags::artist,      &SourceTags::album,
@@ -80,15 +95,8 @@ const std::string& FirstNotEmpty(const std::vector<std::string>& values) {
 void TakeNamedValues(const NamedValues& values, std::span<const TextNames> texts, std::span<const NumberNames> numbers,
                      SourceTags& tags) {
     for (const TextNames& text : texts) {
-        const std::vector<std::string>* found = FirstPresent(values, text.names, std::size(text.names));
-        if (!found) continue;
-        std::string joined;
-        for (const std::string& value : *found) {
-            if (value.empty()) continue;
-            if (!joined.empty()) joined += "; ";
-            joined += value;
-        }
-        tags.*text.field = joined;
+        if (const std::vector<std::string>* found = FirstPresent(values, text.names, std::size(text.names)))
+            tags.*text.field = JoinedValues(*found);
     }
     for (const NumberNames& number : numbers) {
         // Several values of a number: the first counts.

@@ -32,6 +32,13 @@ std::string_view WithoutTrailingNuls(std::string_view bytes);
 // The text as UTF-8 where it is valid UTF-8, else read as Latin-1.
 std::string Utf8OrLatin1(std::string_view bytes);
 
+// The values that are not empty, joined with "; " in their order.
+std::string JoinedValues(const std::vector<std::string>& values);
+
+// Keeps the front cover (picture type 3) where there is one, else the first
+// picture; one over kLargestPicture is left out.
+void TakePicture(std::optional<SourcePicture>& cover, std::optional<SourcePicture> picture);
+
 // Values by field name, in the order the source gives them.
 using NamedValues = std::map<std::string, std::vector<std::string>, std::less<>>;
 

@@ -35,7 +35,7 @@ std::optional<SourcePicture> ParsePicture(std::string_view block) {
     if (!type || *type > 20 || !mime || !description || block.size() < 16) return std::nullopt;  // 20: the last type
     block.remove_prefix(16);  // width, height, depth, colours
     const std::optional<std::string_view> image = bytes();
-    if (!image || image->size() > kLargestPicture) return std::nullopt;
+    if (!image) return std::nullopt;
     return SourcePicture{Utf8OrLatin1(*mime), static_cast<int32_t>(*type), Utf8OrLatin1(*description),
                          std::string(*image)};
 }
@@ -73,12 +73,6 @@ std::optional<std::string> FromBase64(std::string_view text) {
         out += static_cast<char>(bits >> 2);
     }
     return out;
-}
-
-// The front cover where there is one, else the first picture.
-void TakePicture(std::optional<SourcePicture>& cover, std::optional<SourcePicture> picture) {
-    if (!picture) return;
-    if (!cover || (cover->pictureType != 3 && picture->pictureType == 3)) cover = std::move(picture);
 }
 
 struct Comments {
