@@ -7,9 +7,9 @@
 #include "app/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/source_tags.h"
-#include "tags/tag_parts.h"
+#include "tags/tag_reading.h"
 
-using namespace tag_parts;
+using namespace tag_reading;
 
 namespace {
 
@@ -223,7 +223,7 @@ std::optional<SourceTags> ReadId3v1(const ByteReader& read, int64_t size, int64_
 
 }  // namespace
 
-namespace tag_parts {
+namespace tag_reading {
 
 std::optional<SourceTags> ReadId3v2(const ByteReader& read, int64_t at, int64_t end) {
     const std::optional<std::string> header = ReadExact(read, at, 10);
@@ -291,7 +291,7 @@ int64_t AfterId3v2(const ByteReader& read, int64_t size) {
     return at;
 }
 
-}  // namespace tag_parts
+}  // namespace tag_reading
 
 std::optional<SourceTags> ReadMp3Tags(const ByteReader& read, int64_t size) {
     std::optional<SourceTags> tags = ReadId3v2(read, 0, size);

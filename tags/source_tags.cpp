@@ -1,4 +1,4 @@
-// The shared parts of the tag readers, the genre lookup, and the tags of the
+// What the tag readers share, the genre lookup, and the tags of the
 // uncompressed sources (WAV's INFO chunk, AIFF's text chunks). The ID3 tags
 // are in id3_tags.cpp, the Vorbis comments of FLAC and Ogg in vorbis_tags.cpp.
 
@@ -9,9 +9,9 @@
 
 #include "app/utf8.h"
 #include "id3/tag_file.h"
-#include "tags/tag_parts.h"
+#include "tags/tag_reading.h"
 
-namespace tag_parts {
+namespace tag_reading {
 
 std::optional<std::string> ReadExact(const ByteReader& read, int64_t offset, std::size_t count) {
     std::string bytes(count, '\0');
@@ -127,9 +127,9 @@ bool HasAnything(const SourceTags& tags) {
     return tags.cover.has_value();
 }
 
-}  // namespace tag_parts
+}  // namespace tag_reading
 
-using namespace tag_parts;
+using namespace tag_reading;
 
 // ---- Genres ------------------------------------------------------------------------
 

@@ -6,9 +6,9 @@
 #include <array>
 
 #include "tags/source_tags.h"
-#include "tags/tag_parts.h"
+#include "tags/tag_reading.h"
 
-using namespace tag_parts;
+using namespace tag_reading;
 
 namespace {
 

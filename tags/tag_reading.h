@@ -14,7 +14,7 @@
 
 #include "tags/source_tags.h"
 
-namespace tag_parts {
+namespace tag_reading {
 
 // Exactly count bytes at offset, or nothing.
 std::optional<std::string> ReadExact(const ByteReader& read, int64_t offset, std::size_t count);
@@ -71,4 +71,4 @@ std::optional<SourceTags> ReadId3v2(const ByteReader& read, int64_t at, int64_t 
 // The offset after any ID3v2 tags at offset 0.
 int64_t AfterId3v2(const ByteReader& read, int64_t size);
 
-}  // namespace tag_parts
+}  // namespace tag_reading
