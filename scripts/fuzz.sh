@@ -63,7 +63,7 @@ for target in "${targets[@]}"; do
   inputs=(tests/fuzz/$target.cpp ${sources[$target]})
   # Rebuilt when the target, its sources, this script or any header changed.
   if [ ! -x "$binary" ] || [ -n "$(find "${inputs[@]}" scripts/fuzz.sh -newer "$binary"
-                                   find app queue settings id3 tests/fuzz -name '*.h' -newer "$binary")" ]; then
+                                   find app queue settings id3 tags tests/fuzz -name '*.h' -newer "$binary")" ]; then
     if ! clang++ "${flags[@]}" "${inputs[@]}" -o "$binary" >"$out/logs/$target.build" 2>&1 ||
        [ -s "$out/logs/$target.build" ]; then
       echo "$target: build failed or warned (see $out/logs/$target.build)"
