@@ -20,6 +20,7 @@
 #include "engine/stall_watch.h"
 #include "queue/file_data.h"
 #include "settings/recovery.h"
+#include "tags/job_tags.h"
 #include "ui/ui.h"
 
 class DdeServer;
@@ -142,6 +143,7 @@ public:
     int DefaultVBR = 0;        // quillet
     bool EstimateForBatch = true;
     bool WritesId3v2 = false;  // tags get an ID3 version 2.3 tag at the file's start too (the tag dialog's "ID3v2")
+    TagRules IntakeTags;       // where a queued job's tag comes from ("Source tags", "Tags from file names")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done

@@ -14,9 +14,9 @@ Batch::Batch(const ProgramProfile& profile, HandleWatcher& watcher, std::functio
     pool_.setHost(this);
 }
 
-Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults) {
+Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const TagRules& tags) {
     if (paths_.contains(path)) return Added::Duplicate;
-    std::unique_ptr<TFileData> job = ProbeFile(profile_, defaults, path).job;
+    std::unique_ptr<TFileData> job = ProbeFile(profile_, defaults, path, tags).job;
     if (!job) return Added::Unsupported;
     job->Order = static_cast<int32_t>(jobs_.size());
     paths_.insert(path);

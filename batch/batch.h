@@ -18,6 +18,7 @@
 #include "batch/progress_reading.h"
 #include "engine/encoder_pool.h"
 #include "engine/stall_watch.h"
+#include "tags/job_tags.h"
 
 namespace batch {
 
@@ -57,8 +58,9 @@ public:
           BatchObserver& observer);
 
     enum class Added { Queued, Duplicate, Unsupported };
-    // Probes the file and queues it (options from defaults) unless it is queued already.
-    Added add(const std::string& path, const Mp3Group& defaults);
+    // Probes the file and queues it (options from defaults, its tag by the
+    // rules) unless it is queued already.
+    Added add(const std::string& path, const Mp3Group& defaults, const TagRules& tags = {});
     const std::vector<std::unique_ptr<TFileData>>& jobs() const { return jobs_; }
 
     // The run's settings and the answers that the options give without asking.

@@ -282,11 +282,12 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     WaitingWatcher watcher;
     batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
     const Mp3Group defaults = DefaultOptionsOf(values, profile);
+    const TagRules tagRules = settings::TagRulesOf(values);
     // A file met twice by the folder walk (its short name matches "*.aif"
     // too) is queued once without a word; one named twice is told.
     bool named = false;
     auto take = [&](const std::string& path) {
-        switch (batch.add(path, defaults)) {
+        switch (batch.add(path, defaults, tagRules)) {
         case batch::Batch::Added::Queued: break;
         case batch::Batch::Added::Duplicate:
             if (named) err.write("Already queued: " + path + "\n");

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/utf8.h"
+#include "tags/source_tags.h"
 
 namespace {
 
@@ -125,15 +126,29 @@ void PutTextFrame(std::string& tag, const char* id, const std::string& text) {
     tag += body;
 }
 
+// The source's full text while the field still begins it, else the field's own.
+template <std::size_t Capacity>
+std::string FullTextOf(const std::string& full, const CountedText<Capacity>& field) {
+    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
+    return TextOf(field);
+}
+
+// "3", or "3/12" with its total; nothing without a number.
+std::string NumberText(int32_t number, int32_t total) {
+    if (number <= 0) return {};
+    return total > 0 ? std::to_string(number) + "/" + std::to_string(total) : std::to_string(number);
+}
+
 }  // namespace
 
-std::string Id3v2Bytes(const TagGroup& tag) {
+std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
+    const TagDetails& details = tag.Details;
     std::string frames;
-    PutTextFrame(frames, "TIT2", TextOf(tag.Title));
-    PutTextFrame(frames, "TPE1", TextOf(tag.Artist));
-    PutTextFrame(frames, "TALB", TextOf(tag.Album));
+    PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
+    PutTextFrame(frames, "TPE1", FullTextOf(details.Artist, tag.Artist));
+    PutTextFrame(frames, "TALB", FullTextOf(details.Album, tag.Album));
     PutTextFrame(frames, "TYER", TextOf(tag.Year));
-    const std::string comment = TextOf(tag.Comment);
+    const std::string comment = FullTextOf(details.Comment, tag.Comment);
     if (!comment.empty()) {
         // Encoding, language, an empty description (with its terminator), the text.
         std::string body = "\x01" "eng";
@@ -144,7 +159,23 @@ std::string Id3v2Bytes(const TagGroup& tag) {
         frames += body;
     }
     const uint8_t genre = GenreByte(tag.Genre);
-    if (genre != 255) PutTextFrame(frames, "TCON", std::string(1, '(').append(std::to_string(genre)).append(1, ')'));
+    if (!details.Genre.empty() && tag.Genre == details.GenreNamed) PutTextFrame(frames, "TCON", details.Genre);
+    else if (genre != 255) PutTextFrame(frames, "TCON", std::string(1, '(').append(std::to_string(genre)).append(1, ')'));
+    PutTextFrame(frames, "TRCK", NumberText(details.Track, details.TrackTotal));
+    PutTextFrame(frames, "TPOS", NumberText(details.Disc, details.DiscTotal));
+    PutTextFrame(frames, "TPE2", details.AlbumArtist);
+    PutTextFrame(frames, "TCOM", details.Composer);
+    if (cover && !cover->bytes.empty()) {
+        // Encoding, the MIME type (Latin-1, ended), the picture type, the description (ended), the image.
+        std::string body = "\x01" + cover->mimeType;
+        body += '\0';
+        body += static_cast<char>(cover->pictureType & 0xFF);
+        body += Utf16WithMark(cover->description);
+        body.append(2, '\0');
+        body += cover->bytes;
+        PutFrame(frames, "APIC", body);
+        frames += body;
+    }
     std::string bytes = std::string("ID3\x03\x00\x00", 6);
     PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
     return bytes + frames;

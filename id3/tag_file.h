@@ -29,11 +29,16 @@ uint8_t GenreByte(int32_t sortedPosition);
 // (30 bytes each), year (4), comment (30), genre byte. Texts are padded with NULs.
 std::array<uint8_t, kTagSize> TagBytes(const TagGroup& tag);
 
+struct SourcePicture;
+
 // The ID3 version 2.3 tag for the same texts, in UTF-16 so that any script
 // survives: title (TIT2), artist (TPE1), album (TALB), year (TYER), comment
 // (COMM, language "eng") and genre (TCON, "(number)"); empty texts and no
-// genre leave their frame out.
-std::string Id3v2Bytes(const TagGroup& tag);
+// genre leave their frame out. The tag's details add the full texts where
+// they still stand (see TagDetails), the source's genre text, track (TRCK)
+// and disc (TPOS) as "3" or "3/12", album artist (TPE2), composer (TCOM) and
+// the cover (APIC) when one is given.
+std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover = nullptr);
 
 // The length of the ID3 version 2 tag at the start of the bytes (0 without one).
 std::size_t Id3v2Length(std::string_view bytes);

@@ -8,6 +8,7 @@
 
 #include "app/utf8.h"
 #include "id3/tag_file.h"
+#include "tags/tag_files.h"
 
 namespace {
 
@@ -93,7 +94,10 @@ void RemoveTag(const TFileData* job, bool withId3v2) {
 
 void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
-    if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag));
+    if (withId3v2 && !job->Mp3.Path.empty()) {
+        const std::optional<SourcePicture> cover = CoverOf(job->Tag.Details, job->Wave.Path);
+        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr));
+    }
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;

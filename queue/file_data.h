@@ -67,7 +67,32 @@ struct Mp3Group {
     bool Delete = false;
 };
 
-// The ID3 version 1 tag assigned to a job.
+// What a tag holds beyond the ID3 version 1 fields, for the ID3 version 2
+// tag: what the source (or the file name) gave. A full text stands only while
+// its ID3v1 field is still its beginning (FirstCharacters of it), so a field
+// changed in the tag editor replaces the source's text.
+struct TagDetails {
+    std::string Title;
+    std::string Artist;
+    std::string Album;
+    std::string Comment;
+    std::string Genre;           // the source's genre text, as written
+    int32_t GenreNamed = -1;     // the genre list position that text named (-1 none): the text stands while Tag.Genre is this
+    int32_t Track = 0;           // 0: not given
+    int32_t TrackTotal = 0;
+    int32_t Disc = 0;
+    int32_t DiscTotal = 0;
+    std::string AlbumArtist;
+    std::string Composer;
+    // The cover's file: the source itself (its own picture) or an image in
+    // its folder; read when the tag is written. Empty: no cover.
+    std::string CoverPath;
+
+    bool operator==(const TagDetails&) const = default;
+};
+
+// The ID3 version 1 tag assigned to a job, with the details the ID3 version 2
+// tag carries besides.
 struct TagGroup {
     bool Present = false;
     CountedText<30> Title;
@@ -76,6 +101,7 @@ struct TagGroup {
     CountedText<30> Comment;
     CountedText<4> Year;
     int32_t Genre = 0;     // position in the sorted genre list; -1 = none
+    TagDetails Details;
 };
 
 // Where a job stands. The row's status text is derived from it; readers test

@@ -40,7 +40,7 @@ bool IsFolder(const std::string& path) {
 
 void MainWindow::IntakeFile(const std::string& path) {
     TFileData* record = nullptr;
-    IntakeFlags |= ProbeAndEnqueue(*Queue, profile(), DefaultOptions(), path, record);
+    IntakeFlags |= ProbeAndEnqueue(*Queue, profile(), DefaultOptions(), path, record, IntakeTags);
 }
 
 void MainWindow::AddFolder(const std::string& folder) {

@@ -6,8 +6,8 @@
 #include "queue/probe_file.h"
 
 int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp3Group& defaults,
-                    const std::string& path, TFileData*& record) {
-    ProbedFile probed = ProbeFile(profile, defaults, path);
+                    const std::string& path, TFileData*& record, const TagRules& tags) {
+    ProbedFile probed = ProbeFile(profile, defaults, path, tags);
     if (probed.unopenable) return kProbeUnsupported;
     int result = probed.job ? 0 : kProbeUnsupported;
 
@@ -28,7 +28,7 @@ int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp
     if (queued) queued->insert(data->Wave.Path);
     queue.setCaption(row, data->Wave.Name);
     SetJobState(queue, row, JobState::Queued);
-    SetTagMarker(queue, row, false);
+    SetTagMarker(queue, row, data->Tag.Present);
     SetProgressStage(queue, row, kFirstProgressStage);
     queue.sort();
 

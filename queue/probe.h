@@ -7,6 +7,7 @@
 
 #include "app/program_profile.h"
 #include "queue/file_data.h"
+#include "tags/job_tags.h"
 #include "queue/probe_bytes.h"  // ExtendedToInt, EstimatedMp3Size and the rest of the probe's decisions
 #include "ui/list_view.h"
 
@@ -19,5 +20,6 @@ constexpr int kProbeDuplicate = 2;    // a row with exactly this path is queued
 // defaults (its Path and Size are ignored). Returns 0 and sets record on
 // success; otherwise returns kProbeUnsupported and/or kProbeDuplicate, leaves
 // the queue and record unchanged.
+// The job's tag comes from its source or its name by the rules.
 int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp3Group& defaults,
-                    const std::string& path, TFileData*& record);
+                    const std::string& path, TFileData*& record, const TagRules& tags = {});

@@ -9,6 +9,7 @@
 #include "app/paths.h"
 #include "queue/probe_bytes.h"
 #include "queue/source_formats.h"
+#include "tags/tag_files.h"
 
 namespace {
 
@@ -34,7 +35,8 @@ std::string NameWithoutExtension(const std::string& path) { return WithoutExtens
 
 }  // namespace
 
-ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path) {
+ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path,
+                     const TagRules& tags) {
     ProbedFile probed;
     probed.unopenable = true;
     FileHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
@@ -78,6 +80,7 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Mp3.Bitrate = figures->bitrate;
     data->Mp3.Size = figures->mp3Size;
     data->Tag.Present = false;
+    if (tags.any()) TakeIntakeTags(*data, read, size, tags);
     probed.job = std::move(data);
     return probed;
 }

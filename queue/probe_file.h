@@ -8,6 +8,7 @@
 
 #include "app/program_profile.h"
 #include "queue/file_data.h"
+#include "tags/job_tags.h"
 
 struct ProbedFile {
     std::unique_ptr<TFileData> job;  // null when the file is not one the encoder takes
@@ -16,5 +17,6 @@ struct ProbedFile {
 
 // A new "Queued" record for the file at path, whose options are copied from
 // defaults (their Path and Size are ignored), when it is a WAV or AIFF file
-// the encoder takes.
-ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path);
+// the encoder takes. Its tag comes from its source or its name by the rules.
+ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& path,
+                     const TagRules& tags = {});

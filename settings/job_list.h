@@ -27,7 +27,11 @@ struct SavedJob {
 };
 
 // The file's bytes: the signature, the records in order, the terminator.
-// Texts are written with their current lengths.
+// Texts are written with their current lengths. The tags' details (TagDetails:
+// full texts, track and disc, album artist, composer, the cover's path)
+// follow the terminator, where every older version stops reading: "DETAILS",
+// then for each tag that has any its record's position (from 0) and its
+// fields (texts counted, numbers 32-bit), then -1.
 std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
 
 struct ParsedJobList {
@@ -39,7 +43,8 @@ struct ParsedJobList {
 // Reads the bytes of a job-list file. A file that ends early, or a length
 // larger than the rest of the file, stops the reading there: the records read
 // whole before it are kept, the broken one is dropped. A path or text length
-// of 0 or less gives an empty text. Tag texts are cut to their fields.
+// of 0 or less gives an empty text. Tag texts are cut to their fields. A
+// file without details (an older version's) gives tags without details.
 ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, Program program);
 
 // Copies the options that the program's records hold from `saved` onto `job`.

@@ -118,6 +118,58 @@ void WriteOptions(Writer& out, const Mp3Group& o, Program program) {
     }
 }
 
+// After the terminator, where older versions stop reading: the details of
+// each tag that has any, as entries of the record's position and its fields,
+// ended by -1.
+constexpr std::string_view kDetailsMarker = "DETAILS";
+
+// The details' fields in the order they stand in an entry.
+template <class Details, class Text, class Integer>
+void ForEachDetail(Details& d, Text text, Integer integer) {
+    text(d.Title);
+    text(d.Artist);
+    text(d.Album);
+    text(d.Comment);
+    text(d.Genre);
+    integer(d.GenreNamed);
+    integer(d.Track);
+    integer(d.TrackTotal);
+    integer(d.Disc);
+    integer(d.DiscTotal);
+    text(d.AlbumArtist);
+    text(d.Composer);
+    text(d.CoverPath);
+}
+
+void WriteDetails(Writer& out, const std::vector<SavedJob>& jobs) {
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const TagGroup& tag = jobs[i].tag;
+        if (!tag.Present || tag.Details == TagDetails{}) continue;
+        if (!any) out.raw(kDetailsMarker);
+        any = true;
+        out.integer(static_cast<int32_t>(i));
+        ForEachDetail(tag.Details, [&](const std::string& text) { out.text(text); },
+                      [&](int32_t value) { out.integer(value); });
+    }
+    if (any) out.integer(-1);
+}
+
+// Entries read whole are kept; one cut short, and any for a job without a
+// tag or beyond the records, are not.
+void ReadDetails(Reader& in, std::string_view marker, std::vector<SavedJob>& jobs) {
+    if (marker != kDetailsMarker) return;
+    for (;;) {
+        const int32_t index = in.integer();
+        if (!in.ok() || index == -1) return;
+        TagDetails details;
+        ForEachDetail(details, [&](std::string& text) { text = in.text(); }, [&](int32_t& value) { value = in.integer(); });
+        if (!in.ok()) return;
+        if (index < 0 || static_cast<std::size_t>(index) >= jobs.size()) continue;
+        if (jobs[static_cast<std::size_t>(index)].tag.Present) jobs[static_cast<std::size_t>(index)].tag.Details = details;
+    }
+}
+
 void ReadOptions(Reader& in, Mp3Group& o, Program program) {
     for (const OptionField& field : OptionFields(program)) {
         if (field.integer) o.*field.integer = in.integer();
@@ -141,6 +193,7 @@ std::string JobListBytes(std::string_view signature, Program program, const std:
         }
     }
     out.integer(-1);
+    WriteDetails(out, jobs);
     return out.take();
 }
 
@@ -154,6 +207,7 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
         if (!in.ok()) break;
         if (length == -1) {
             list.complete = true;
+            ReadDetails(in, in.chars(static_cast<int32_t>(kDetailsMarker.size())), list.jobs);
             break;
         }
         SavedJob job;

@@ -60,6 +60,9 @@ SettingsValues Gather(MainWindow& w) {
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
     v.parallel = w.ParallelJobs;
+    v.sourceTags = w.IntakeTags.fromSources;
+    v.nameTags = w.IntakeTags.fromNames;
+    v.namePattern = w.IntakeTags.namePattern;
     return v;
 }
 
@@ -109,6 +112,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.DefaultTreeDepth = v.tree;
     w.TreeButton->setCaption(std::to_string(v.tree));
     w.ParallelJobs = v.parallel;
+    w.IntakeTags = settings::TagRulesOf(v);
     w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);

@@ -78,6 +78,10 @@ std::string ParallelJobsCaption(int32_t parallel) {
     return parallel == kAutoParallelJobs ? "Auto" : std::to_string(parallel);
 }
 
+TagRules TagRulesOf(const SettingsValues& values) {
+    return {values.sourceTags, values.nameTags, values.namePattern};
+}
+
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
     SettingsValues values;
     values.position = centre;

@@ -18,6 +18,7 @@
 #include "engine/parallel_jobs.h"
 #include "settings/program.h"
 #include "settings/registry.h"
+#include "tags/job_tags.h"
 
 namespace settings {
 
@@ -104,9 +105,15 @@ struct SettingsValues {
     std::string other;    // quillet
     std::string encoderPath;
     int32_t parallel = kDefaultParallelJobs;  // "Parallel jobs"
+    bool sourceTags = true;                   // "Source tags": a job is queued with its source's tags
+    bool nameTags = false;                    // "Tags from file names", by namePattern
+    std::string namePattern = kDefaultNamePattern;
 
     bool operator==(const SettingsValues&) const = default;
 };
+
+// What intake takes a job's tag from, by the tag settings.
+TagRules TagRulesOf(const SettingsValues& values);
 
 // The values at a first start, for a window centred at `centre`.
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre);

@@ -49,6 +49,9 @@ const StoredValue kStoredValues[] = {
     {"Other", Keeps::Quillet, 33, +[](V& v) -> std::string& { return v.other; }},
     {"ID3v2", Keeps::Both, 34, +[](V& v) -> bool& { return v.id3v2; }, SaveRule::WhileOn},
     {"Parallel", Keeps::Both, 34, +[](V& v) -> int32_t& { return v.parallel; }, SaveRule::UnlessDefault, LoadRule::ParallelJobs},
+    {"SourceTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.sourceTags; }, SaveRule::UnlessDefault},
+    {"NameTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.nameTags; }, SaveRule::WhileOn},
+    {"NamePattern", Keeps::Both, 35, +[](V& v) -> std::string& { return v.namePattern; }, SaveRule::UnlessDefault},
 };
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "tags/tag_files.h"
+
+#include <windows.h>
+
+#include "app/paths.h"
+#include "app/utf8.h"
+
+namespace {
+
+class ReadOnlyFile {
+public:
+    explicit ReadOnlyFile(const std::string& path)
+        : handle_(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+    ~ReadOnlyFile() {
+        if (open()) CloseHandle(handle_);
+    }
+    ReadOnlyFile(const ReadOnlyFile&) = delete;
+    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
+    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
+    HANDLE handle() const { return handle_; }
+    int64_t size() const {
+        LARGE_INTEGER size{};
+        return GetFileSizeEx(handle_, &size) ? size.QuadPart : -1;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+std::optional<SourceTags> SourceTagsOf(const ByteReader& read, int64_t size) {
+    return ReadAnySourceTags(read, size, SystemAnsiCodePage(), FromCodePage);
+}
+
+bool StartsWith(const std::string& bytes, std::string_view magic) { return bytes.compare(0, magic.size(), magic) == 0; }
+
+}  // namespace
+
+void TakeIntakeTags(TFileData& job, const ByteReader& read, int64_t size, const TagRules& rules) {
+    std::optional<SourceTags> tags;
+    bool ownCover = false;
+    if (rules.fromSources) {
+        tags = SourceTagsOf(read, size);
+        ownCover = tags && tags->cover;
+    }
+    if (!tags && rules.fromNames) tags = TagsFromName(rules.namePattern, job.Wave.Path);
+    if (!tags) return;
+    job.Tag = TagGroupOf(*tags, job.Wave.Name);
+    job.Tag.Details.CoverPath = ownCover ? job.Wave.Path : FolderCoverOf(FolderWithoutBackslash(job.Wave.Path));
+}
+
+std::string FolderCoverOf(const std::string& folder) {
+    // The last folder asked, with the time it last changed: a folder's files
+    // come one after another, and a cover put there since changes that time.
+    static std::string lastFolder, lastCover;
+    static FILETIME lastChanged{};
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(Widen(folder).c_str(), GetFileExInfoStandard, &data)) return {};
+    if (folder == lastFolder && CompareFileTime(&data.ftLastWriteTime, &lastChanged) == 0) return lastCover;
+    lastFolder = folder;
+    lastChanged = data.ftLastWriteTime;
+    lastCover.clear();
+    for (const char* name : {"cover", "folder", "front"}) {
+        for (const char* extension : {".jpg", ".jpeg", ".png"}) {
+            const std::string path = JoinPath(folder, std::string(name) + extension);
+            const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+                lastCover = path;
+                return lastCover;
+            }
+        }
+    }
+    return lastCover;
+}
+
+std::optional<SourcePicture> CoverOf(const TagDetails& details, const std::string& sourcePath) {
+    if (details.CoverPath.empty()) return std::nullopt;
+    ReadOnlyFile file(details.CoverPath);
+    if (!file.open()) return std::nullopt;
+    const int64_t size = file.size();
+    if (size <= 0) return std::nullopt;
+    const ByteReader read = FileByteReader(file.handle());
+    if (details.CoverPath == sourcePath) {
+        std::optional<SourceTags> tags = SourceTagsOf(read, size);
+        if (!tags || !tags->cover) return std::nullopt;
+        return std::move(tags->cover);
+    }
+    if (static_cast<uint64_t>(size) > kLargestPicture) return std::nullopt;
+    SourcePicture picture;
+    picture.pictureType = 3;  // the front cover
+    picture.bytes.resize(static_cast<std::size_t>(size));
+    const std::optional<std::size_t> got = read(0, reinterpret_cast<uint8_t*>(picture.bytes.data()), picture.bytes.size());
+    if (!got || *got != picture.bytes.size()) return std::nullopt;
+    if (StartsWith(picture.bytes, "\xFF\xD8\xFF")) picture.mimeType = "image/jpeg";
+    else if (StartsWith(picture.bytes, "\x89PNG\r\n\x1A\n")) picture.mimeType = "image/png";
+    else return std::nullopt;
+    return picture;
+}
