@@ -5,6 +5,7 @@
 #include "app/menu_tags.h"
 #include "app/seams.h"
 #include "engine/run_control.h"
+#include "id3/tag_sources_form.h"
 #include "queue/dde.h"
 #include "queue/job_record.h"
 #include "settings/settings_values.h"
@@ -225,6 +226,15 @@ void MainWindow::BuildSettingsPage() {
     TreeButton->setBounds(38, row, 44, 21);
     auto* treeLabel = make<ui::Label>(page, "TreeLabel", "Copy                   deep levels of input tree");
     treeLabel->setBounds(8, row + 4, 240, 16);
+    // Where queued jobs' tags come from: a dialog of its own.
+    TagsButton = make<ui::Button>(page, "TagsButton", "Tags...");
+    TagsButton->setBounds(pageWidth - 104 - 4 - 64, row, 64, 21);
+    TagsButton->OnClick = [this] {
+        TTagSourcesForm form(*this);
+        form.setBounds(left() + (width() - form.width()) / 2, top() + (height() - form.height()) / 2, form.width(),
+                       form.height());
+        form.showModal(handle());
+    };
     ResetButton = make<ui::Button>(page, "ResetButton", "Restore defaults");
     ResetButton->setBounds(pageWidth - 104, row, 100, 21);
 }

@@ -93,6 +93,7 @@ public:
     ui::Button* ClearFolder = nullptr;
     ui::DropDownButton* TreeButton = nullptr;
     ui::DropDownButton* ParallelButton = nullptr;  // "Parallel jobs"
+    ui::Button* TagsButton = nullptr;     // opens "Tags": where queued jobs' tags come from
     ui::Button* ResetButton = nullptr;
 
     // ---- components: tool bar and progress bars --------------------------

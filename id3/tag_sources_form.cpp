@@ -1,0 +1,69 @@
+#include "id3/tag_sources_form.h"
+
+#include "app/main_window.h"
+#include "queue/job_record.h"
+#include "tags/job_tags.h"
+
+namespace {
+
+constexpr int kClientWidth = 420;
+constexpr int kClientHeight = 164;
+
+}  // namespace
+
+TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSourcesForm"), window_(window) {
+    setCaption("Tags");
+    setDialogClientSize(kClientWidth, kClientHeight);
+    Panel1 = make<ui::Panel>(this, "Panel1");
+    Panel1->setBounds(0, 0, kClientWidth, kClientHeight);
+
+    const int inner = kClientWidth - 16;
+    SourceTagsCheck = make<ui::Toggle>(Panel1, "SourceTagsCheck", "Source tags");
+    SourceTagsCheck->setBounds(8, 8, inner, 16);
+    NameTagsCheck = make<ui::Toggle>(Panel1, "NameTagsCheck", "Tags from file names");
+    NameTagsCheck->setBounds(8, 32, inner, 16);
+    NamePattern = make<ui::Edit>(Panel1, "NamePattern");
+    NamePattern->setBounds(26, 52, inner - 18, 21);
+    ExamplePath = make<ui::Label>(Panel1, "ExamplePath");
+    ExamplePath->setBounds(26, 80, inner - 18, 16);
+    Preview = make<ui::Label>(Panel1, "Preview");
+    Preview->setBounds(26, 98, inner - 18, 16);
+    CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
+    CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
+
+    const TagRules& rules = window_.IntakeTags;
+    SourceTagsCheck->setDown(rules.fromSources);
+    NameTagsCheck->setDown(rules.fromNames);
+    NamePattern->setText(rules.namePattern);
+
+    SourceTagsCheck->OnClick = [this] { Changed(); };
+    NameTagsCheck->OnClick = [this] { Changed(); };
+    NamePattern->OnChange = [this] { Changed(); };
+    CancelButton->OnClick = [this] { endModal(IDCANCEL); };
+    OnKeyDown = [this](int key, bool& handled) {
+        if (key != VK_ESCAPE) return;
+        handled = true;
+        endModal(IDCANCEL);
+    };
+    createHandle();
+    Changed();
+}
+
+std::string TTagSourcesForm::examplePath() const {
+    if (const TFileData* job = Job(window_.Queue->selected())) return job->Wave.Path;
+    if (window_.Queue->count() > 0)
+        if (const TFileData* job = Job(window_.Queue->item(0))) return job->Wave.Path;
+    return ExamplePathFor(NamePattern->text());
+}
+
+void TTagSourcesForm::Changed() {
+    TagRules& rules = window_.IntakeTags;
+    rules.fromSources = SourceTagsCheck->down();
+    rules.fromNames = NameTagsCheck->down();
+    rules.namePattern = NamePattern->text();
+    NamePattern->setEnabled(rules.fromNames);
+    const std::string path = examplePath();
+    ExamplePath->setCaption("Name: " + path);
+    const std::optional<SourceTags> tags = TagsFromName(rules.namePattern, path);
+    Preview->setCaption(tags ? "Tag: " + TagsSummary(*tags) : "Tag: none, the pattern does not match this name");
+}
