@@ -62,12 +62,14 @@ std::string FolderCoverOf(const std::string& folder) {
     lastCover.clear();
     for (const char* name : {"cover", "folder", "front"}) {
         for (const char* extension : {".jpg", ".jpeg", ".png"}) {
-            const std::string path = JoinPath(folder, std::string(name) + extension);
-            const DWORD attributes = GetFileAttributesW(Widen(path).c_str());
-            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-                lastCover = path;
-                return lastCover;
-            }
+            // Found with its name as it is written there ("Folder.JPG").
+            WIN32_FIND_DATAW found{};
+            const HANDLE search = FindFirstFileW(Widen(JoinPath(folder, std::string(name) + extension)).c_str(), &found);
+            if (search == INVALID_HANDLE_VALUE) continue;
+            FindClose(search);
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            lastCover = JoinPath(folder, Narrow(found.cFileName));
+            return lastCover;
         }
     }
     return lastCover;
