@@ -41,6 +41,14 @@ def job_list(signature, quillet, tagged):
     return signature + path + options + tag + path + options + b"\x00" + struct.pack("<i", -1)
 
 
+def details():
+    """The tags' details after the terminator: the first record's full texts, numbers and cover."""
+    texts = [b"A title longer than the thirty characters", b"", b"", b"", b"Shoegaze"]
+    entry = struct.pack("<i", 0) + b"".join(text(t) for t in texts) + struct.pack("<iiiii", -1, 3, 12, 1, 2)
+    entry += text(b"Various") + text(b"Composer") + text(b"C:\\music\\cover.jpg")
+    return b"DETAILS" + entry + struct.pack("<i", -1)
+
+
 def banner(marker_at, version, second_line, size=8192):
     data = bytearray(b"x" * size)
     data[marker_at:marker_at + 7] = b"======="
@@ -124,7 +132,8 @@ SEEDS = {
                       b"\xc0\x0e" + extended(44100)[2:], bytes(10), b"\x7f\xff" + bytes(8)],
     "job_list": [job_list(b"QLFILES", True, True), job_list(b"QLFILES", True, False),
                  job_list(b"FRFILES", False, True), job_list(b"FRFILES", False, False),
-                 b"QLFILES" + struct.pack("<i", -1)],
+                 b"QLFILES" + struct.pack("<i", -1),
+                 job_list(b"QLFILES", True, True) + details()],
     "encoder_version": [banner(1000, b"0.76", False), banner(1000, b"0.80", True), banner(5000, b"abcd", False),
                         b"x" * 20 + b"=======" + b"y" * 10],
     "dde_macro": [b'["C:\\music\\song.wav"]', b'["C:\\music\\song.wav"]\r\n', b'["C:\\music\\a\nb.wav"]',
@@ -139,6 +148,8 @@ SEEDS = {
                      b"OggS\x00\x02" + bytes(20) + b"\x01\x13OpusHead\x01\x02\x38\x01\x44\xac\x00\x00\x00\x00\x00",
                      b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40"],
     "source_tags": source_tags_seeds(),
+    "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
+                 for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
