@@ -91,21 +91,22 @@ void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t ex
         return;
     }
 
-    if (plan.state == JobState::Failed) {
-        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
-        SetJobState(*Queue, row, JobState::Failed, SourceFailureText(exitCode));
+    // The row of a job that did not complete: its state, its first progress
+    // stage, and its time left out of the batch clock where the plan says so.
+    auto endRow = [&](JobState state, const std::string& detail) {
+        SetJobState(*Queue, row, state, detail);
         SetProgressStage(*Queue, row, kFirstProgressStage);
         if (plan.takeOutOfBatchClock) Clock.leaveOut(slot.NowTick - slot.StartTick);
+    };
+    if (plan.state == JobState::Failed) {
+        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
+        endRow(JobState::Failed, SourceFailureText(exitCode));
         QueueChange(Queue->selected(), ui::ChangeState);
         return;
     }
 
     // Every other end puts the job back to "Queued".
-    auto requeue = [&] {
-        SetJobState(*Queue, row, JobState::Queued);
-        SetProgressStage(*Queue, row, kFirstProgressStage);
-        if (plan.takeOutOfBatchClock) Clock.leaveOut(slot.NowTick - slot.StartTick);
-    };
+    auto requeue = [&] { endRow(JobState::Queued, {}); };
     ShowElapsedTime(true);
     if (plan.report == batch::EndPlan::Report::None) {
         batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);

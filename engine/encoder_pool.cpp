@@ -48,7 +48,7 @@ void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
 }
 
 DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
-    const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
+    const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
     // The decoder never has a console: its standard output is the stream.
@@ -76,8 +76,7 @@ bool EncoderPool::allEnded(TNowEncoding& slot) {
     if (!slot.Decoder.ended()) return false;
     int32_t code = -1;
     if (!slot.Decoder.exitCode(code) || code != 0 || stopping_) return true;
-    const DWORD flags = settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS;
-    if (const DWORD error = slot.Process.start(slot.EncoderCommand, flags)) {
+    if (const DWORD error = slot.Process.start(slot.EncoderCommand, encoderFlags())) {
         lateStartError_[static_cast<size_t>(&slot - slots_.data())] = error;
         return true;
     }

@@ -177,6 +177,8 @@ public:
 
 private:
     bool isRunning(const TNowEncoding& slot) const { return slot.Process.started() || slot.Decoder.started(); }
+    // The encoder's creation flags: a console of its own when the switch asks for one, else none.
+    DWORD encoderFlags() const { return settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS; }
     // Starts the claimed job's processes: the encoder, with its decoder
     // before it (into a file) or beside it (through a pipe). 0, or the system's error code.
     DWORD launch(TNowEncoding& slot, const std::string& commandLine);
