@@ -166,7 +166,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
     job->Tag.Comment = noText;
     job->Tag.Year = std::string(kYearLength, '\0');
     job->Tag.Genre = -1;
-    job->Tag.Details = {};  // what the source gave goes with the tag
+    job->Tag.Details = TagDetails{};  // what the source gave goes with the tag
     SetTagMarker(*window_.Queue, row, false);
     ShowTagFields();
     if (job->Encoded) RemoveTag(job, window_.WritesId3v2);

@@ -142,7 +142,7 @@ std::string NumberText(int32_t number, int32_t total) {
 }  // namespace
 
 std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
-    const TagDetails& details = tag.Details;
+    const TagDetails& details = *tag.Details;
     std::string frames;
     PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
     PutTextFrame(frames, "TPE1", FullTextOf(details.Artist, tag.Artist));

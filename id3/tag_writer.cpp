@@ -95,7 +95,7 @@ void RemoveTag(const TFileData* job, bool withId3v2) {
 void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
     if (withId3v2 && !job->Mp3.Path.empty()) {
-        const std::optional<SourcePicture> cover = CoverOf(job->Tag.Details, job->Wave.Path);
+        const std::optional<SourcePicture> cover = CoverOf(*job->Tag.Details, job->Wave.Path);
         ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr));
     }
     RemoveTag(job);

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -91,6 +92,37 @@ struct TagDetails {
     bool operator==(const TagDetails&) const = default;
 };
 
+// A value kept out of line: a pointer's size while it holds the default (most
+// jobs' tags have no details), a copy of its own when copied. An empty one
+// reads as the default.
+template <class T>
+class OutOfLine {
+public:
+    OutOfLine() = default;
+    OutOfLine(const T& value) { *this = value; }
+    OutOfLine(const OutOfLine& other) : value_(other.value_ ? std::make_unique<T>(*other.value_) : nullptr) {}
+    OutOfLine(OutOfLine&&) noexcept = default;
+    OutOfLine& operator=(const OutOfLine& other) {
+        value_ = other.value_ ? std::make_unique<T>(*other.value_) : nullptr;
+        return *this;
+    }
+    OutOfLine& operator=(OutOfLine&&) noexcept = default;
+    OutOfLine& operator=(const T& value) {
+        value_ = value == T{} ? nullptr : std::make_unique<T>(value);
+        return *this;
+    }
+    const T& operator*() const { return value_ ? *value_ : Default(); }
+    const T* operator->() const { return &**this; }
+    bool operator==(const OutOfLine& other) const { return **this == *other; }
+
+private:
+    static const T& Default() {
+        static const T value;
+        return value;
+    }
+    std::unique_ptr<T> value_;
+};
+
 // The ID3 version 1 tag assigned to a job, with the details the ID3 version 2
 // tag carries besides.
 struct TagGroup {
@@ -101,7 +133,7 @@ struct TagGroup {
     CountedText<30> Comment;
     CountedText<4> Year;
     int32_t Genre = 0;     // position in the sorted genre list; -1 = none
-    TagDetails Details;
+    OutOfLine<TagDetails> Details;
 };
 
 // Where a job stands. The row's status text is derived from it; readers test

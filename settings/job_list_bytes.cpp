@@ -145,11 +145,11 @@ void WriteDetails(Writer& out, const std::vector<SavedJob>& jobs) {
     bool any = false;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const TagGroup& tag = jobs[i].tag;
-        if (!tag.Present || tag.Details == TagDetails{}) continue;
+        if (!tag.Present || *tag.Details == TagDetails{}) continue;
         if (!any) out.raw(kDetailsMarker);
         any = true;
         out.integer(static_cast<int32_t>(i));
-        ForEachDetail(tag.Details, [&](const std::string& text) { out.text(text); },
+        ForEachDetail(*tag.Details, [&](const std::string& text) { out.text(text); },
                       [&](int32_t value) { out.integer(value); });
     }
     if (any) out.integer(-1);

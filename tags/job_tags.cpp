@@ -29,7 +29,7 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
     tag.Comment = tags.comment;
     tag.Year = tags.date;  // cut to its first four characters: "2001-05-12" gives "2001"
     tag.Genre = GenreIndexOf(tags.genre).value_or(-1);
-    TagDetails& details = tag.Details;
+    TagDetails details;
     details.Title = tags.title;
     details.Artist = tags.artist;
     details.Album = tags.album;
@@ -42,6 +42,7 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
     details.DiscTotal = tags.discTotal;
     details.AlbumArtist = tags.albumArtist;
     details.Composer = tags.composer;
+    tag.Details = details;
     return tag;
 }
 

@@ -46,7 +46,9 @@ void TakeIntakeTags(TFileData& job, const ByteReader& read, int64_t size, const 
     if (!tags && rules.fromNames) tags = TagsFromName(rules.namePattern, job.Wave.Path);
     if (!tags) return;
     job.Tag = TagGroupOf(*tags, job.Wave.Name);
-    job.Tag.Details.CoverPath = ownCover ? job.Wave.Path : FolderCoverOf(FolderWithoutBackslash(job.Wave.Path));
+    TagDetails details = *job.Tag.Details;
+    details.CoverPath = ownCover ? job.Wave.Path : FolderCoverOf(FolderWithoutBackslash(job.Wave.Path));
+    job.Tag.Details = details;
 }
 
 std::string FolderCoverOf(const std::string& folder) {

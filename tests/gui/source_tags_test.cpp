@@ -80,21 +80,21 @@ TEST_F(SourceTagsTest, ATaggedSourceIsQueuedWithItsTagsAndAnUntaggedOneAsEver) {
     EXPECT_TRUE(tagged.Tag.Present);
     EXPECT_EQ(window->Queue->item(0)->StateIndex, kTagMarkerImage);
     EXPECT_EQ(tagged.Tag.Title.str(), "Café Olé, a title longer than ");
-    EXPECT_EQ(tagged.Tag.Details.Title, kFields[0].second);
+    EXPECT_EQ(tagged.Tag.Details->Title, kFields[0].second);
     EXPECT_EQ(tagged.Tag.Artist.str(), "Ансамбль");
     EXPECT_EQ(tagged.Tag.Album.str(), "雨の日");
     EXPECT_EQ(tagged.Tag.Year.str(), "2004");
     EXPECT_EQ(GenreByte(tagged.Tag.Genre), 8);  // Jazz
-    EXPECT_EQ(tagged.Tag.Details.Track, 5);
-    EXPECT_EQ(tagged.Tag.Details.TrackTotal, 9);
-    EXPECT_EQ(tagged.Tag.Details.CoverPath, "") << "no picture and none in the folder";
+    EXPECT_EQ(tagged.Tag.Details->Track, 5);
+    EXPECT_EQ(tagged.Tag.Details->TrackTotal, 9);
+    EXPECT_EQ(tagged.Tag.Details->CoverPath, "") << "no picture and none in the folder";
 
     const TFileData& plain = *Job(window->Queue->item(1));
     EXPECT_EQ(window->Queue->item(1)->StateIndex, kNoStateImage);
     EXPECT_FALSE(plain.Tag.Present);
     EXPECT_EQ(plain.Tag.Title.str(), "");
     EXPECT_EQ(plain.Tag.Genre, 0);
-    EXPECT_EQ(plain.Tag.Details, TagDetails{});
+    EXPECT_TRUE(*plain.Tag.Details == TagDetails{});
     EXPECT_EQ(messages.count, 0);
 
     // With "Source tags" off a tagged source comes without its tags.
@@ -124,9 +124,9 @@ TEST_F(SourceTagsTest, NamesGiveTagsWhereTheSourceHasNoneAndTheFolderItsCover) {
     EXPECT_EQ(named.Tag.Artist.str(), "Кино");
     EXPECT_EQ(named.Tag.Album.str(), "Группа крови");
     EXPECT_EQ(named.Tag.Title.str(), "Звезда");
-    EXPECT_EQ(named.Tag.Details.Track, 2);
-    EXPECT_EQ(named.Tag.Details.CoverPath, cover);
-    const std::optional<SourcePicture> picture = CoverOf(named.Tag.Details, named.Wave.Path);
+    EXPECT_EQ(named.Tag.Details->Track, 2);
+    EXPECT_EQ(named.Tag.Details->CoverPath, cover);
+    const std::optional<SourcePicture> picture = CoverOf(*named.Tag.Details, named.Wave.Path);
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->mimeType, "image/png");
     EXPECT_EQ(picture->bytes.size(), 12u);
@@ -198,10 +198,10 @@ TEST_F(SourceTagsTest, TheJobListKeepsTheTagsDetailsAndATagRemovedStaysRemoved) 
     ASSERT_EQ(next->Queue->count(), 2);
     const TFileData& tagged = *Job(next->Queue->item(0));
     EXPECT_TRUE(tagged.Tag.Present);
-    EXPECT_EQ(tagged.Tag.Details.Title, kFields[0].second);
-    EXPECT_EQ(tagged.Tag.Details.Track, 5);
-    EXPECT_EQ(tagged.Tag.Details.TrackTotal, 9);
-    EXPECT_EQ(tagged.Tag.Details.Genre, "Jazz");
+    EXPECT_EQ(tagged.Tag.Details->Title, kFields[0].second);
+    EXPECT_EQ(tagged.Tag.Details->Track, 5);
+    EXPECT_EQ(tagged.Tag.Details->TrackTotal, 9);
+    EXPECT_EQ(tagged.Tag.Details->Genre, "Jazz");
     EXPECT_EQ(next->Queue->item(0)->StateIndex, kTagMarkerImage);
     EXPECT_FALSE(Job(next->Queue->item(1))->Tag.Present) << "not read from its source again";
     EXPECT_EQ(next->Queue->item(1)->StateIndex, kNoStateImage);

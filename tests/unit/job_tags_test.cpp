@@ -77,19 +77,19 @@ TEST(JobTags, ASourcesFieldsGiveTheTagTheEditorWouldAssignWithTheFullTextsBeside
     TagGroup tag = TagGroupOf(source, "01 file name");
     EXPECT_TRUE(tag.Present);
     EXPECT_EQ(tag.Title.str(), "Études pour la main gauche, li");  // 30 characters
-    EXPECT_EQ(tag.Details.Title, source.title);
+    EXPECT_EQ(tag.Details->Title, source.title);
     EXPECT_EQ(tag.Artist.str(), source.artist);
     EXPECT_EQ(tag.Year.str(), "2001");
     EXPECT_EQ(tag.Genre, -1);  // not in the list: no ID3v1 genre
     EXPECT_EQ(GenreByte(tag.Genre), 255);
-    EXPECT_EQ(tag.Details.Genre, "Shoegaze");
+    EXPECT_EQ(tag.Details->Genre, "Shoegaze");
 
     // Without a title the file name stands, as the editor's title box shows it.
     source.title.clear();
     source.genre = "(17)";
     tag = TagGroupOf(source, "01 file name");
     EXPECT_EQ(tag.Title.str(), "01 file name");
-    EXPECT_EQ(tag.Details.Title, "");
+    EXPECT_EQ(tag.Details->Title, "");
     EXPECT_EQ(GenreByte(tag.Genre), 17);
 }
 
@@ -172,7 +172,9 @@ settings::SavedJob SavedWithDetails(const std::string& path) {
     source.albumArtist = "Кино";
     source.composer = "作曲者";
     job.tag = TagGroupOf(source, "name");
-    job.tag.Details.CoverPath = "C:\\Music\\Кино\\cover.jpg";
+    TagDetails details = *job.tag.Details;
+    details.CoverPath = "C:\\Music\\Кино\\cover.jpg";
+    job.tag.Details = details;
     return job;
 }
 
@@ -185,14 +187,14 @@ TEST(JobTags, TheJobListKeepsTheDetailsWhereOlderVersionsStopReading) {
     const settings::ParsedJobList parsed = settings::ParseJobList(bytes, "QLFILES", Program::Quillet);
     ASSERT_TRUE(parsed.complete);
     ASSERT_EQ(parsed.jobs.size(), 3u);
-    EXPECT_EQ(parsed.jobs[0].tag.Details, jobs[0].tag.Details);
-    EXPECT_EQ(parsed.jobs[1].tag.Details, TagDetails{});
-    EXPECT_EQ(parsed.jobs[2].tag.Details, jobs[2].tag.Details);
+    EXPECT_TRUE(*parsed.jobs[0].tag.Details == *jobs[0].tag.Details);
+    EXPECT_TRUE(*parsed.jobs[1].tag.Details == TagDetails{});
+    EXPECT_TRUE(*parsed.jobs[2].tag.Details == *jobs[2].tag.Details);
     EXPECT_EQ(parsed.jobs[0].tag.Title, jobs[0].tag.Title);
 
     // The records up to the terminator are exactly what a file without details holds.
     std::vector<settings::SavedJob> plain = jobs;
-    for (settings::SavedJob& job : plain) job.tag.Details = {};
+    for (settings::SavedJob& job : plain) job.tag.Details = TagDetails{};
     const std::string older = settings::JobListBytes("QLFILES", Program::Quillet, plain);
     ASSERT_LT(older.size(), bytes.size());
     EXPECT_EQ(bytes.substr(0, older.size()), older);
@@ -201,13 +203,13 @@ TEST(JobTags, TheJobListKeepsTheDetailsWhereOlderVersionsStopReading) {
     // An older file reads with no details; details cut short keep those read whole.
     const settings::ParsedJobList fromOlder = settings::ParseJobList(older, "QLFILES", Program::Quillet);
     ASSERT_EQ(fromOlder.jobs.size(), 3u);
-    EXPECT_EQ(fromOlder.jobs[0].tag.Details, TagDetails{});
+    EXPECT_TRUE(*fromOlder.jobs[0].tag.Details == TagDetails{});
     const settings::ParsedJobList cut =
         settings::ParseJobList(bytes.substr(0, bytes.size() - 10), "QLFILES", Program::Quillet);
     ASSERT_TRUE(cut.complete);
     ASSERT_EQ(cut.jobs.size(), 3u);
-    EXPECT_EQ(cut.jobs[0].tag.Details, jobs[0].tag.Details);
-    EXPECT_EQ(cut.jobs[2].tag.Details, TagDetails{});
+    EXPECT_TRUE(*cut.jobs[0].tag.Details == *jobs[0].tag.Details);
+    EXPECT_TRUE(*cut.jobs[2].tag.Details == TagDetails{});
 }
 
 }  // namespace
