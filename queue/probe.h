@@ -7,8 +7,8 @@
 
 #include "app/program_profile.h"
 #include "queue/file_data.h"
-#include "tags/job_tags.h"
 #include "queue/probe_bytes.h"  // ExtendedToInt, EstimatedMp3Size and the rest of the probe's decisions
+#include "tags/job_tags.h"
 #include "ui/list_view.h"
 
 // Result bits of ProbeAndEnqueue; 0 means a job was appended.
@@ -17,9 +17,9 @@ constexpr int kProbeDuplicate = 2;    // a row with exactly this path is queued
 
 // Probes the file at path and, when it is a supported WAV or AIFF file not
 // queued yet, appends a row with a new record whose options are copied from
-// defaults (its Path and Size are ignored). Returns 0 and sets record on
-// success; otherwise returns kProbeUnsupported and/or kProbeDuplicate, leaves
-// the queue and record unchanged.
-// The job's tag comes from its source or its name by the rules.
+// defaults (its Path and Size are ignored) and its tag from its source or its
+// name by the rules. Returns 0 and sets record on success; otherwise returns
+// kProbeUnsupported and/or kProbeDuplicate, leaves the queue and record
+// unchanged.
 int ProbeAndEnqueue(ui::ListView& queue, const ProgramProfile& profile, const Mp3Group& defaults,
                     const std::string& path, TFileData*& record, const TagRules& tags = {});

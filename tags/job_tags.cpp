@@ -20,6 +20,21 @@ std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size
     return ReadMp3Tags(read, size);
 }
 
+namespace {
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The first four digits in a row ("2001-05-12", "12.05.2001", "May 2001" give
+// "2001"); without them the date's first four characters.
+std::string YearOf(std::string_view date) {
+    for (std::size_t i = 0; i + 4 <= date.size(); ++i)
+        if (IsDigit(date[i]) && IsDigit(date[i + 1]) && IsDigit(date[i + 2]) && IsDigit(date[i + 3]))
+            return std::string(date.substr(i, 4));
+    return std::string(date);
+}
+
+}  // namespace
+
 TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
     TagGroup tag;
     tag.Present = true;
@@ -27,7 +42,7 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
     tag.Artist = tags.artist;
     tag.Album = tags.album;
     tag.Comment = tags.comment;
-    tag.Year = tags.date;  // cut to its first four characters: "2001-05-12" gives "2001"
+    tag.Year = YearOf(tags.date);
     tag.Genre = GenreIndexOf(tags.genre).value_or(-1);
     TagDetails details;
     details.Title = tags.title;
@@ -125,8 +140,6 @@ std::vector<Token> TokensOf(std::string_view part) {
     }
     return tokens;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Matches tokens from `token` on against text from `at` on, the fields taking
 // as few characters as the rest allows; captures[i] is token i's text. A

@@ -31,7 +31,7 @@ std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size
 
 // The job's tag for the given tags, as the tag editor's Assign would give it:
 // present, the ID3v1 fields cut to their lengths (the title the file name
-// when none is given, the year the date's first four characters), the
+// when none is given, the year the date's first four digits in a row), the
 // genre's position (-1 for one the list lacks), and the details at full
 // length. No cover: the caller knows where it lies.
 TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName);

@@ -87,8 +87,10 @@ TEST(JobTags, ASourcesFieldsGiveTheTagTheEditorWouldAssignWithTheFullTextsBeside
     // Without a title the file name stands, as the editor's title box shows it.
     source.title.clear();
     source.genre = "(17)";
+    source.date = "12.05.1999";
     tag = TagGroupOf(source, "01 file name");
     EXPECT_EQ(tag.Title.str(), "01 file name");
+    EXPECT_EQ(tag.Year.str(), "1999");
     EXPECT_EQ(tag.Details->Title, "");
     EXPECT_EQ(GenreByte(tag.Genre), 17);
 }
