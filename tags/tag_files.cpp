@@ -4,29 +4,19 @@
 
 #include "app/paths.h"
 #include "app/utf8.h"
+#include "engine/owned_handle.h"
 
 namespace {
 
-class ReadOnlyFile {
-public:
-    explicit ReadOnlyFile(const std::string& path)
-        : handle_(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr)) {}
-    ~ReadOnlyFile() {
-        if (open()) CloseHandle(handle_);
-    }
-    ReadOnlyFile(const ReadOnlyFile&) = delete;
-    ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
-    bool open() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE handle() const { return handle_; }
-    int64_t size() const {
-        LARGE_INTEGER size{};
-        return GetFileSizeEx(handle_, &size) ? size.QuadPart : -1;
-    }
+OwnedHandle OpenForReading(const std::string& path) {
+    return OwnedHandle(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
 
-private:
-    HANDLE handle_;
-};
+int64_t SizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    return GetFileSizeEx(file, &size) ? size.QuadPart : -1;
+}
 
 std::optional<SourceTags> SourceTagsOf(const ByteReader& read, int64_t size) {
     return ReadAnySourceTags(read, size, SystemAnsiCodePage(), FromCodePage);
@@ -79,11 +69,11 @@ std::string FolderCoverOf(const std::string& folder) {
 
 std::optional<SourcePicture> CoverOf(const TagDetails& details, const std::string& sourcePath) {
     if (details.CoverPath.empty()) return std::nullopt;
-    ReadOnlyFile file(details.CoverPath);
-    if (!file.open()) return std::nullopt;
-    const int64_t size = file.size();
+    const OwnedHandle file = OpenForReading(details.CoverPath);
+    if (!file) return std::nullopt;
+    const int64_t size = SizeOf(file.get());
     if (size <= 0) return std::nullopt;
-    const ByteReader read = FileByteReader(file.handle());
+    const ByteReader read = FileByteReader(file.get());
     if (details.CoverPath == sourcePath) {
         std::optional<SourceTags> tags = SourceTagsOf(read, size);
         if (!tags || !tags->cover) return std::nullopt;
