@@ -143,15 +143,25 @@ std::vector<Token> TokensOf(std::string_view part) {
 
 // Matches tokens from `token` on against text from `at` on, the fields taking
 // as few characters as the rest allows; captures[i] is token i's text. A
-// state that failed once fails again, so the work is bounded by tokens times
-// characters squared.
+// state that failed once fails again, and a match that would take more than
+// kMostSteps tries gives up: no real pattern and name come near, and a
+// pathological pair (hundreds of fields against a long name) gives no tag
+// instead of keeping the intake busy.
 class PartMatcher {
 public:
     PartMatcher(const std::vector<Token>& tokens, std::string_view text)
         : tokens_(tokens), text_(text), captures_(tokens.size()),
           failed_((tokens.size() + 1) * (text.size() + 1), false) {}
 
+    static constexpr int kMostSteps = 1 << 20;
+    // The largest table of failed states kept: bits, tokens times characters.
+    static constexpr std::size_t kMostStates = std::size_t{1} << 22;
+    static bool fits(std::size_t tokens, std::size_t characters) {
+        return (tokens + 1) * (characters + 1) <= kMostStates;
+    }
+
     bool match(std::size_t token = 0, std::size_t at = 0) {
+        if (++steps_ > kMostSteps) return false;
         if (token == tokens_.size()) return at == text_.size();
         std::vector<bool>::reference failed = failed_[token * (text_.size() + 1) + at];
         if (failed) return false;
@@ -162,6 +172,7 @@ public:
         } else {
             for (std::size_t end = at + 1; end <= text_.size(); ++end) {
                 if (t.digitsOnly() && !IsDigit(text_[end - 1])) break;
+                if (++steps_ > kMostSteps) return false;
                 captures_[token] = text_.substr(at, end - at);
                 if (match(token + 1, end)) return true;
             }
@@ -176,6 +187,7 @@ private:
     std::string_view text_;
     std::vector<std::string_view> captures_;
     std::vector<bool> failed_;
+    int steps_ = 0;
 };
 
 int32_t NumberOf(std::string_view digits) {
@@ -202,6 +214,7 @@ std::optional<SourceTags> TagsFromName(std::string_view pattern, std::string_vie
     bool anyField = false;
     for (std::size_t i = 0; i < patternParts.size(); ++i) {
         const std::vector<Token> tokens = TokensOf(patternParts[i]);
+        if (!PartMatcher::fits(tokens.size(), pathParts[first + i].size())) return std::nullopt;
         PartMatcher matcher(tokens, pathParts[first + i]);
         if (!matcher.match()) return std::nullopt;
         for (std::size_t t = 0; t < tokens.size(); ++t) {

@@ -44,7 +44,9 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName);
 // A field takes one character or more, as few as the rest allows; %year%,
 // %track% and %disc% take digits only. Nothing unless the whole pattern
 // matches: a name that matches partly, or a pattern deeper than the path,
-// gives no tags.
+// gives no tags. So does a pathological pair that would take over a million
+// steps to match (hundreds of fields against a name of thousands of
+// characters).
 std::optional<SourceTags> TagsFromName(std::string_view pattern, std::string_view path);
 
 // A path the pattern matches, its fields filled with example values
