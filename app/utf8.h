@@ -9,6 +9,17 @@
 #include <string>
 #include <string_view>
 
+// ASCII letters folded to lower case; every other byte as it is (UTF-8's
+// multi-byte characters untouched).
+inline char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+// Equal but for the letter case of ASCII letters.
+inline bool SameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
+    return true;
+}
+
 // UTF-8 to UTF-16. A byte that does not start a well-formed sequence becomes U+FFFD.
 std::wstring Widen(std::string_view utf8);
 // UTF-16 to UTF-8. An unpaired surrogate becomes U+FFFD.

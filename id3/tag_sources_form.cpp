@@ -64,6 +64,5 @@ void TTagSourcesForm::Changed() {
     NamePattern->setEnabled(rules.fromNames);
     const std::string path = examplePath();
     ExamplePath->setCaption("Name: " + path);
-    const std::optional<SourceTags> tags = TagsFromName(rules.namePattern, path);
-    Preview->setCaption(tags ? "Tag: " + TagsSummary(*tags) : "Tag: none, the pattern does not match this name");
+    Preview->setCaption(NamePatternPreview(rules.namePattern, path));
 }

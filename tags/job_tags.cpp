@@ -35,7 +35,7 @@ std::string YearOf(std::string_view date) {
 
 }  // namespace
 
-TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
+TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName, const std::string& coverPath) {
     TagGroup tag;
     tag.Present = true;
     tag.Title = tags.title.empty() ? fileName : tags.title;
@@ -57,6 +57,7 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName) {
     details.DiscTotal = tags.discTotal;
     details.AlbumArtist = tags.albumArtist;
     details.Composer = tags.composer;
+    details.CoverPath = coverPath;
     tag.Details = details;
     return tag;
 }
@@ -93,14 +94,6 @@ struct Token {
     bool digitsOnly() const { return field && (field->number || field->text == &SourceTags::date); }
 };
 
-char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return Folded(x) == Folded(y);
-           });
-}
-
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 std::vector<std::string_view> PartsOf(std::string_view text) {
@@ -134,7 +127,7 @@ std::vector<Token> TokensOf(std::string_view part) {
         const std::string_view name = part.substr(open + 1, close - open - 1);
         Token field{true, {}, nullptr};
         for (const NameField& known : kNameFields)
-            if (SameIgnoringCase(name, known.name)) field.field = &known;
+            if (SameIgnoringAsciiCase(name, known.name)) field.field = &known;
         tokens.push_back(field);
         part.remove_prefix(close + 1);
     }
@@ -168,7 +161,7 @@ public:
         const Token& t = tokens_[token];
         if (!t.isField) {
             const std::string_view here = text_.substr(at, t.literal.size());
-            if (SameIgnoringCase(here, t.literal) && match(token + 1, at + t.literal.size())) return true;
+            if (SameIgnoringAsciiCase(here, t.literal) && match(token + 1, at + t.literal.size())) return true;
         } else {
             for (std::size_t end = at + 1; end <= text_.size(); ++end) {
                 if (t.digitsOnly() && !IsDigit(text_[end - 1])) break;
@@ -257,4 +250,9 @@ std::string TagsSummary(const SourceTags& tags) {
     add("Composer", tags.composer);
     add("Comment", tags.comment);
     return summary;
+}
+
+std::string NamePatternPreview(std::string_view pattern, std::string_view path) {
+    const std::optional<SourceTags> tags = TagsFromName(pattern, path);
+    return tags ? "Tag: " + TagsSummary(*tags) : "Tag: none, the pattern does not match this name";
 }

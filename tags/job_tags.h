@@ -33,8 +33,8 @@ std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size
 // present, the ID3v1 fields cut to their lengths (the title the file name
 // when none is given, the year the date's first four digits in a row), the
 // genre's position (-1 for one the list lacks), and the details at full
-// length. No cover: the caller knows where it lies.
-TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName);
+// length, with the cover's path (TagDetails::CoverPath) as the caller found it.
+TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName, const std::string& coverPath = {});
 
 // The tags a name pattern gives a path. The pattern's parts between "\" (or
 // "/") match the path's last folders and its name without extension, one
@@ -56,3 +56,7 @@ std::string ExamplePathFor(std::string_view pattern);
 
 // The fields a set of tags holds, in one line: "Artist: A, Album: B, Track: 1, Title: C".
 std::string TagsSummary(const SourceTags& tags);
+
+// The preview of a pattern on a path: "Tag: " and the summary of what it
+// gives, or "Tag: none, the pattern does not match this name".
+std::string NamePatternPreview(std::string_view pattern, std::string_view path);

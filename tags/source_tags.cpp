@@ -135,15 +135,6 @@ using namespace tag_reading;
 
 namespace {
 
-char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
-
 std::string_view Trimmed(std::string_view text) {
     while (!text.empty() && (text.front() == ' ' || text.front() == '\0')) text.remove_prefix(1);
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.remove_suffix(1);
@@ -170,7 +161,7 @@ std::optional<int32_t> PositionOfNumber(int32_t number) {
 std::optional<int32_t> PositionOfName(std::string_view name) {
     const std::vector<std::string>& names = SortedGenreNames();
     for (std::size_t position = 0; position < names.size(); ++position)
-        if (SameIgnoringCase(names[position], name)) return static_cast<int32_t>(position);
+        if (SameIgnoringAsciiCase(names[position], name)) return static_cast<int32_t>(position);
     return std::nullopt;
 }
 

@@ -35,10 +35,8 @@ void TakeIntakeTags(TFileData& job, const ByteReader& read, int64_t size, const 
     }
     if (!tags && rules.fromNames) tags = TagsFromName(rules.namePattern, job.Wave.Path);
     if (!tags) return;
-    job.Tag = TagGroupOf(*tags, job.Wave.Name);
-    TagDetails details = *job.Tag.Details;
-    details.CoverPath = ownCover ? job.Wave.Path : FolderCoverOf(FolderWithoutBackslash(job.Wave.Path));
-    job.Tag.Details = details;
+    job.Tag = TagGroupOf(*tags, job.Wave.Name,
+                         ownCover ? job.Wave.Path : FolderCoverOf(FolderWithoutBackslash(job.Wave.Path)));
 }
 
 std::string FolderCoverOf(const std::string& folder) {
