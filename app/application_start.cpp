@@ -4,9 +4,9 @@
 #include <commctrl.h>
 
 #include "app/main_window.h"
-#include "app/paths.h"
+#include "utils/paths.h"
 #include "app/startup.h"
-#include "app/wide_calls.h"
+#include "utils/wide_calls.h"
 #include "id3/tag_editor.h"
 #include "id3/tag_file.h"
 #include "options/folder_picker.h"

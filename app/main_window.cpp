@@ -3,7 +3,7 @@
 #include <shellapi.h>
 
 #include "app/menu_tags.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "engine/run_control.h"
 #include "id3/tag_sources_form.h"
 #include "queue/dde.h"

@@ -1,7 +1,7 @@
 #include "app/shutdown_countdown.h"
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/wide_calls.h"
+#include "utils/files.h"
+#include "utils/paths.h"
+#include "utils/wide_calls.h"
 
 std::string JobListFileFor(const std::string& exePath) {
     return LowerCase(ReplaceExtension(exePath, ".dat"));

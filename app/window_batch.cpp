@@ -9,12 +9,12 @@
 #include <cstdio>
 
 #include "app/main_window.h"
-#include "app/seams.h"
-#include "app/wide_calls.h"
+#include "utils/seams.h"
+#include "utils/wide_calls.h"
 #include "engine/encoder_names.h"
 #include "engine/job_paths.h"
 #include "engine/progress.h"
-#include "app/files.h"
+#include "utils/files.h"
 #include "options/disk_space.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "options/target_folder.h"
 #include "queue/job_record.h"
 #include "settings/encoder_location.h"

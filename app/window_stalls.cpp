@@ -4,8 +4,8 @@
 #include <windows.h>
 
 #include "app/main_window.h"
-#include "app/paths.h"
-#include "app/seams.h"
+#include "utils/paths.h"
+#include "utils/seams.h"
 
 bool MainWindow::WatchForStalls() {
     const std::vector<std::string> hung = Stalls.check(Pool, SystemSeams().tickCount());

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/files.h"
+#include "utils/files.h"
 #include "engine/progress.h"
 #include "queue/probe_file.h"
 

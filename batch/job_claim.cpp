@@ -2,15 +2,15 @@
 
 #include <windows.h>
 
-#include "app/files.h"
-#include "app/numbers.h"
-#include "app/paths.h"
-#include "app/utf8.h"
-#include "app/wide_calls.h"
+#include "utils/files.h"
+#include "utils/numbers.h"
+#include "utils/paths.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
 #include "engine/encoder_names.h"
 #include "engine/job_paths.h"
 #include "id3/tag_file.h"
-#include "options/free_space.h"
+#include "utils/free_space.h"
 
 namespace batch {
 

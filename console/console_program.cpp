@@ -6,11 +6,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "app/files.h"
-#include "app/numbers.h"
-#include "app/paths.h"
-#include "app/wide_calls.h"
-#include "app/utf8.h"
+#include "utils/files.h"
+#include "utils/numbers.h"
+#include "utils/paths.h"
+#include "utils/wide_calls.h"
+#include "utils/utf8.h"
 #include "batch/batch.h"
 #include "console/arguments.h"
 #include "engine/progress.h"

@@ -1,7 +1,7 @@
 #include "engine/encoder_names.h"
 
-#include "app/utf8.h"
-#include "app/wide_calls.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
 #include "engine/job_paths.h"
 
 AnsiEncoderNames NamesForAnsiEncoder(const std::string& source, const std::string& output,

@@ -1,6 +1,6 @@
 #include "engine/encoder_process.h"
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 bool EncoderProcess::IsPassingStartError(DWORD error) {
     switch (error) {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "engine/owned_handle.h"
+#include "utils/owned_handle.h"
 
 class EncoderProcess {
 public:

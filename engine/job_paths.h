@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
+#include "utils/paths.h"
 
 // The last depth folder names of the source's folder, each followed by "\",
 // in their order: "album\" for C:\music\album\song.wav and depth 1. With fewer

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "engine/encoder_process.h"
-#include "engine/owned_handle.h"
+#include "utils/owned_handle.h"
 
 class TFileData;
 namespace ui { struct ListItem; }

@@ -2,7 +2,7 @@
 
 #include <tlhelp32.h>
 
-#include "engine/owned_handle.h"
+#include "utils/owned_handle.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/numbers.h"
+#include "utils/numbers.h"
 #include "queue/job_status.h"
 
 namespace {

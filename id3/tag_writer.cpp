@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/tag_files.h"
 

@@ -6,7 +6,7 @@
 #include <cctype>
 
 #include "app/main_window.h"
-#include "app/numbers.h"
+#include "utils/numbers.h"
 #include "queue/job_record.h"
 
 namespace {

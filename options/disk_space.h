@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "options/free_space.h"
+#include "utils/free_space.h"
 
 namespace ui { class PopupMenu; }
 

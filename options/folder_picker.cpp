@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
-#include "app/wide_calls.h"
+#include "utils/wide_calls.h"
 #include "options/target_folder.h"
 
 namespace {

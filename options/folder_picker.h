@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "ui/ui.h"
 
 class MainWindow;
@@ -57,5 +57,4 @@ private:
 // The one picker of the program, or null before it exists.
 TFolderForm* TheFolderForm();
 
-// The real dialog behind the folder-picker seam.
-bool PickFolderWithDialog(const FolderPickRequest& request, std::string& folder);
+// The real dialog behind the folder-picker seam: PickFolderWithDialog (utils/seams.h).

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/numbers.h"
+#include "utils/numbers.h"
 #include "queue/job_record.h"
 
 std::string MinutesText(int64_t seconds) {

@@ -3,12 +3,12 @@
 
 #include "options/target_folder.h"
 
-#include "app/files.h"
+#include "utils/files.h"
 
 #include <windows.h>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 
 std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, const std::string& folder) {
     recent.resize(kRecentFolderCount);

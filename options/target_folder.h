@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/paths.h"
+#include "utils/paths.h"
 
 constexpr int kRecentFolderCount = 5;
 

@@ -1,7 +1,7 @@
 #include "queue/dde.h"
 
 #include "app/startup.h"
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "queue/dde_macro.h"
 
 #include <windows.h>

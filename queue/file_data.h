@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace ui { struct ListItem; }
 

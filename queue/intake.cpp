@@ -7,10 +7,10 @@
 
 #include <cstdlib>
 
-#include "app/files.h"
+#include "utils/files.h"
 #include "app/main_window.h"
-#include "app/paths.h"
-#include "app/seams.h"
+#include "utils/paths.h"
+#include "utils/seams.h"
 #include "app/startup.h"
 #include "queue/dde_macro.h"
 #include "queue/folder_walk.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/numbers.h"
+#include "utils/numbers.h"
 
 namespace {
 

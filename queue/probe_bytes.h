@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 #include "queue/source_probe.h"
 #include "queue/file_data.h"
 

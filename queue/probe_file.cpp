@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "app/numbers.h"
-#include "app/utf8.h"
-#include "app/paths.h"
+#include "utils/numbers.h"
+#include "utils/utf8.h"
+#include "utils/paths.h"
 #include "queue/probe_bytes.h"
 #include "queue/source_formats.h"
 #include "tags/tag_files.h"

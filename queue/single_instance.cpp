@@ -2,7 +2,7 @@
 
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "queue/dde.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "queue/source_formats.h"
 
-#include "app/paths.h"
-#include "app/wide_calls.h"
+#include "utils/paths.h"
+#include "utils/wide_calls.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 
 enum class SourceFormat { Flac, Vorbis, Opus, Mp3 };
 

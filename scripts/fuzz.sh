@@ -24,16 +24,16 @@ executions=${1:-100000}
 declare -A sources=(
   [probe_header]="queue/probe_bytes.cpp"
   [extended_rate]="queue/probe_bytes.cpp"
-  [job_list]="settings/job_list_bytes.cpp programs/quillet/lame_command.cpp programs/fendrel/bladeenc_command.cpp app/utf8.cpp"
+  [job_list]="settings/job_list_bytes.cpp programs/quillet/lame_command.cpp programs/fendrel/bladeenc_command.cpp utils/utf8.cpp"
   [encoder_version]="settings/encoder_version.cpp"
   [dde_macro]="queue/dde_macro.cpp"
   [command_line]="app/command_line.cpp"
   [stored_values]="settings/settings_values.cpp settings/stored_values.cpp"
-  [tag_bytes]="id3/tag_file.cpp app/utf8.cpp"
-  [console_arguments]="console/arguments.cpp settings/settings_values.cpp settings/stored_values.cpp app/utf8.cpp"
+  [tag_bytes]="id3/tag_file.cpp utils/utf8.cpp"
+  [console_arguments]="console/arguments.cpp settings/settings_values.cpp settings/stored_values.cpp utils/utf8.cpp"
   [source_probe]="queue/source_probe.cpp"
-  [source_tags]="tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp app/utf8.cpp"
-  [job_tags]="tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp app/utf8.cpp"
+  [source_tags]="tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
+  [job_tags]="tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
 # sample rate, texts of a line's length; 4096 bytes of the others' files.

@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "app/files.h"
+#include "utils/files.h"
 #include "app/main_window.h"
-#include "app/paths.h"
-#include "app/seams.h"
+#include "utils/paths.h"
+#include "utils/seams.h"
 #include "settings/encoder_location.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"

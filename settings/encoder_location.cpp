@@ -2,13 +2,13 @@
 
 #include <windows.h>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 
 #include <vector>
 
-#include "app/files.h"
-#include "app/paths.h"
-#include "app/wide_calls.h"
+#include "utils/files.h"
+#include "utils/paths.h"
+#include "utils/wide_calls.h"
 
 namespace encoder_location {
 

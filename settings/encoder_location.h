@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 
 namespace encoder_location {
 

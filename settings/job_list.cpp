@@ -5,10 +5,10 @@
 
 #include <windows.h>
 
-#include "app/files.h"
+#include "utils/files.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "queue/job_record.h"
 #include "queue/probe.h"
 #include "settings/running_executable.h"

@@ -1,6 +1,6 @@
 #include "settings/migration.h"
 
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
 #include "settings/stored_values.h"

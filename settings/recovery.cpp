@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "app/paths.h"
+#include "utils/paths.h"
 
 namespace settings {
 

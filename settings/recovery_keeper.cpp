@@ -9,10 +9,10 @@
 
 #include <optional>
 
-#include "app/files.h"
+#include "utils/files.h"
 #include "app/main_window.h"
-#include "app/seams.h"
-#include "app/utf8.h"
+#include "utils/seams.h"
+#include "utils/utf8.h"
 #include "queue/job_record.h"
 #include "settings/recovery.h"
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace registry {
 

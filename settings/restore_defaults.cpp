@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "engine/run_control.h"
 
 namespace restore_defaults {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/wide_calls.h"
+#include "utils/wide_calls.h"
 
 namespace settings {
 

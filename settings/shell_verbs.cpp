@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "app/main_window.h"
-#include "app/wide_calls.h"
+#include "utils/wide_calls.h"
 #include "settings/registry.h"
 #include "settings/running_executable.h"
 

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/source_tags.h"
 #include "tags/tag_reading.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 // ---- a source's tags --------------------------------------------------------------
 

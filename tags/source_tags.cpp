@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <array>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/tag_reading.h"
 

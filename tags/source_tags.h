@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 
 struct SourcePicture {
     std::string mimeType;      // "image/jpeg"; ID3v2.2's "JPG" and "PNG" read as "image/jpeg" and "image/png"
@@ -44,7 +44,7 @@ struct SourceTags {
 // The largest picture read; a larger one is left out (the texts are still read).
 constexpr std::size_t kLargestPicture = 16u << 20;
 
-// Bytes in a Windows code page as UTF-8: FromCodePage (app/utf8.h) in the
+// Bytes in a Windows code page as UTF-8: FromCodePage (utils/utf8.h) in the
 // programs; tests and the fuzz target pass their own.
 using CodePageDecoder = std::function<std::string(std::string_view bytes, unsigned codePage)>;
 

@@ -2,9 +2,9 @@
 
 #include <windows.h>
 
-#include "app/paths.h"
-#include "app/utf8.h"
-#include "engine/owned_handle.h"
+#include "utils/paths.h"
+#include "utils/utf8.h"
+#include "utils/owned_handle.h"
 
 namespace {
 

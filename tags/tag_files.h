@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 #include "queue/file_data.h"
 #include "tags/job_tags.h"
 

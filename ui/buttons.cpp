@@ -1,6 +1,6 @@
 #include "ui/buttons.h"
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 #include "ui/menu.h"
 

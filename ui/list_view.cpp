@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "ui/image_list.h"
 
 namespace ui {

@@ -1,6 +1,6 @@
 #include "ui/panel.h"
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace ui {
 

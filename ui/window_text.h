@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace ui {
 

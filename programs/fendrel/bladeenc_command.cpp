@@ -1,6 +1,6 @@
 #include "programs/fendrel/bladeenc_command.h"
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "programs/fendrel/priority_names.h"
 
 namespace {

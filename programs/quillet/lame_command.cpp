@@ -1,6 +1,6 @@
 #include "programs/quillet/lame_command.h"
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings, const TFileData& job) {
     const Mp3Group& mp3 = job.Mp3;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/quillet/lame_command.h"
 #include "settings/job_list.h"

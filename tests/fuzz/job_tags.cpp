@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/job_tags.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tags/source_tags.h"
 #include "tests/fuzz/fuzz_check.h"

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tests/fuzz/fuzz_check.h"
 

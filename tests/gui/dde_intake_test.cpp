@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"

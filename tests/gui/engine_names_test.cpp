@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/utf8.h"
-#include "app/wide_calls.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
 #include "id3/tag_file.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"

@@ -4,7 +4,7 @@
 
 #include "tests/support/engine_fixture.h"
 
-#include "app/files.h"
+#include "utils/files.h"
 
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"

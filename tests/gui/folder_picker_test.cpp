@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "options/folder_picker.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"

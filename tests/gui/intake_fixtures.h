@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "queue/job_record.h"
 #include "tests/support/temp_folder.h"
 

@@ -7,7 +7,7 @@
 #include <shlobj.h>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "settings/registry.h"

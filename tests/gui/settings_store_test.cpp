@@ -8,7 +8,7 @@
 #include <map>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "engine/run_control.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"

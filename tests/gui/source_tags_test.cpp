@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "id3/tag_file.h"
 #include "id3/tag_sources_form.h"
 #include "programs/quillet/quillet_profile.h"

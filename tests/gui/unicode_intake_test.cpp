@@ -9,9 +9,9 @@
 #include <algorithm>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "app/startup.h"
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"
 #include "queue/job_record.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace audio_files {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "queue/job_record.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/clean_registry.h"

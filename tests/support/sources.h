@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 namespace sources {
 

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 class TempFolder {
 public:

@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "engine/encoder_process.h"
 
 namespace {

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "app/main_window.h"
-#include "app/seams.h"
+#include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"

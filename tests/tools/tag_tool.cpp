@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 
 int main() {

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/utf8.h"
-#include "app/wide_calls.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
 #include "engine/encoder_names.h"
 #include "tests/support/temp_folder.h"
 

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "tests/support/temp_folder.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 #include "id3/tag_file.h"
 #include "queue/source_probe.h"
 #include "tags/source_tags.h"

@@ -1,13 +1,13 @@
 #pragma once
 // Windows calls that hand back a text, as UTF-8 (the file system's answers
-// are in app/files.h). Calls that only take texts are written at their call
+// are in utils/files.h). Calls that only take texts are written at their call
 // site with Widen(...).c_str().
 
 #include <windows.h>
 
 #include <string>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 // This program's executable, as a full path.
 std::string ModuleFileName(HMODULE module = nullptr);

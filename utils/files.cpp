@@ -1,8 +1,8 @@
-#include "app/files.h"
+#include "utils/files.h"
 
 #include <windows.h>
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 bool FileExists(const std::string& path) {
     const DWORD attributes = GetFileAttributesW(Widen(path).c_str());

@@ -1,4 +1,4 @@
-#include "app/wide_calls.h"
+#include "utils/wide_calls.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "app/byte_reader.h"
+#include "utils/byte_reader.h"
 
 #include <windows.h>
 

@@ -1,8 +1,8 @@
 // Free space of a drive and the system's drive list.
 
-#include "options/free_space.h"
+#include "utils/free_space.h"
 
-#include "app/numbers.h"
+#include "utils/numbers.h"
 
 DiskFreeCalls SystemDiskFreeCalls() {
     DiskFreeCalls calls;

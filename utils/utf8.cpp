@@ -1,4 +1,4 @@
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 // Windows-free: the code pages are in utf8_code_page.cpp.
 

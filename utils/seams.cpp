@@ -1,9 +1,8 @@
-#include "app/seams.h"
+#include "utils/seams.h"
 
 #include <commdlg.h>
 
-#include "app/utf8.h"
-#include "options/folder_picker.h"
+#include "utils/utf8.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/paths.h"
+#include "utils/paths.h"
 
 namespace {
 

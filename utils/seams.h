@@ -45,3 +45,7 @@ struct Seams {
 Seams& SystemSeams();
 // Puts the real system calls back.
 void ResetSystemSeams();
+
+// The real folder picker: the window's own dialog, linked in by the window's
+// library (the console programs never pick a folder).
+bool PickFolderWithDialog(const FolderPickRequest& request, std::string& folder);

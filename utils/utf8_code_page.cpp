@@ -1,6 +1,6 @@
-// The code-page half of app/utf8.h: these conversions need Windows' tables.
+// The code-page half of utils/utf8.h: these conversions need Windows' tables.
 
-#include "app/utf8.h"
+#include "utils/utf8.h"
 
 #include <windows.h>
 
