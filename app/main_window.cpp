@@ -7,7 +7,6 @@
 #include "engine/run_control.h"
 #include "id3/tag_sources_form.h"
 #include "queue/dde.h"
-#include "queue/job_record.h"
 #include "settings/settings_values.h"
 
 namespace {
@@ -23,12 +22,11 @@ MainWindow* TheMainWindow() { return theMainWindow; }
 
 MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
     : ui::Form("MainWindow"),
-      Pool(HandleWatch, [] { return SystemSeams().tickCount(); }),
-      NowEncoding(Pool.slot(0)),
+      Batch(profile, HandleWatch, [] { return SystemSeams().tickCount(); }, *this),
+      Rows(Batch),
       profile_(profile),
       ddeService_(std::move(ddeService)) {
     theMainWindow = this;
-    Pool.setHost(this);
     setMainForm(true);
     setCaption(profile_.windowCaption);
     setClientSize(kClientWidth, profile_.clientHeight);
@@ -50,8 +48,8 @@ MainWindow::MainWindow(const ProgramProfile& profile, std::string ddeService)
 
 MainWindow::~MainWindow() {
     dde_.reset();
-    // The rows' records are freed through the list's deletion event.
-    Queue->clear();
+    // The list shows no job from here on.
+    Queue->setModel(nullptr);
     if (theMainWindow == this) theMainWindow = nullptr;
 }
 
@@ -116,8 +114,7 @@ void MainWindow::BuildFilesPage() {
     Queue->addColumn("Name", 315);
     Queue->addColumn("Status", 145);
     Queue->setImages(Wav2mp3);
-    AttachQueueHandlers(*Queue);
-    Queue->OnChange = [this](ui::ListItem* item, int change) { QueueChange(item, change); };
+    Queue->setModel(&Rows);
 
     WaveBar = make<ui::StatusBar>(Files, "WaveBar");
     WaveBar->setBounds(0, pageHeight - 45, 345, 20);
@@ -344,15 +341,14 @@ void MainWindow::FormCreate() {
     AppMinimized = false;
     SavedTitle = application.title();
     Selector->setCaption(EstimateForBatch ? EstimateNames[1] : EstimateNames[0]);
-    PauseStartTick = 0;
 }
 
 void MainWindow::FormCloseQuery(bool& canClose) {
     canClose = true;
-    if (Encode->enabled()) return;
+    if (!Batch.active()) return;
     {
         // Ends met while the question is open are handled after the stop.
-        EncoderPool::Hold hold(Pool);
+        EncoderPool::Hold hold(Batch.pool());
         if (ShowMessage("Encoding is not completed.\rAre you sure to lose changes?", "Warning",
                         MB_YESNO | MB_ICONQUESTION) != IDYES) {
             canClose = false;
@@ -367,9 +363,9 @@ void MainWindow::FormCloseQuery(bool& canClose) {
     // just before the answer, the monitor finishes that job and launches no
     // other (TerminateEncoder).
     ui::Application& application = ui::Application::instance();
-    while (Timer->enabled()) {
+    while (Batch.active()) {
         application.processMessages();
-        if (Timer->enabled()) application.waitForWork();
+        if (Batch.active()) application.waitForWork();
     }
     StoreSettings(StoreMode::SaveAll);
 }
@@ -413,7 +409,7 @@ void MainWindow::AppActivate() {
 
 int MainWindow::ShowMessage(const std::string& text, const std::string& title, UINT flags) {
     // No job starts or ends from inside the question's message loop.
-    EncoderPool::Hold hold(Pool);
+    EncoderPool::Hold hold(Batch.pool());
     return SystemSeams().messageBox(handle(), text, title, flags);
 }
 

@@ -12,12 +12,11 @@
 #include <vector>
 
 #include "app/program_profile.h"
+#include "app/queue_rows.h"
 #include "app/shutdown_countdown.h"
-#include "batch/batch_clock.h"
-#include "batch/progress_reading.h"
+#include "batch/batch.h"
 #include "engine/encoder_pool.h"
 #include "engine/run_control.h"
-#include "engine/stall_watch.h"
 #include "queue/file_data.h"
 #include "settings/recovery.h"
 #include "tags/job_tags.h"
@@ -36,7 +35,7 @@ public:
     void unwatch(HANDLE handle) override;
 };
 
-class MainWindow : public ui::Form, public EncoderPoolHost {
+class MainWindow : public ui::Form, private batch::BatchObserver {
 public:
     // ddeService: the name the DDE server registers (the executable's base name).
     explicit MainWindow(const ProgramProfile& profile, std::string ddeService = {});
@@ -147,9 +146,12 @@ public:
     TagRules IntakeTags;       // where a queued job's tag comes from ("Source tags", "Tags from file names")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
-    batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
-    long double& BatchBytes = Totals.bytes;
-    long double& BatchDoneBytes = Totals.doneBytes;
+
+    // ---- the batch: the jobs in queue order with their states, the run, the
+    // ---- clock and the totals (batch/batch.h); the list shows it through Rows
+    ApplicationHandleWatcher HandleWatch;  // the encoders' waits, in the window's message loop
+    batch::Batch Batch;
+    QueueRows Rows;
 
     // ---- the window's life (app/main_window.cpp) ---------------------------
     void FormCreate();
@@ -184,20 +186,17 @@ public:
     void DropFiles(const std::vector<std::string>& paths);
     int IntakeFlags = 0;  // bits of the probes of the current intake action
 
-    // ---- engine: run control, job start, monitor, progress (engine/) ------------
-    // The batch runs in Pool; this window is its host (the EncoderPoolHost
-    // reports below are where a job's and the batch's end are handled).
-    // Run control (engine/run_control.cpp).
-    // The Encode command; acts only when the Encode button is enabled.
+    // ---- the run (app/window_run.cpp, app/window_batch.cpp) -------------------
+    // The Encode command: starts the batch, or resets the queue after a
+    // finished one. A running batch has the button disabled, so calls from
+    // the intake's autostart then change nothing.
     void EncodeClick();
     // Asks, then TerminateEncoder.
     void StopClick();
     // Suspends or resumes every running encoder; a pause counts in no clock.
     void PauseClick();
-    // A batch has run: Encode becomes "Reset", which puts every job back to
-    // "Queued" (or, false, the reset is done and Encode is "Encode" again).
-    void ShowAwaitingReset(bool awaits);
-    bool AwaitsReset = false;
+    // Encode's caption: "Reset" while the jobs await a reset after a batch, else "Encode".
+    void ShowAwaitingReset();
     // Buttons and run displays back to idle (not the elapsed time, not the statuses).
     void ResetRunDisplays();
     // Ends every running encoder with the exit code -2, which the monitor takes for a stop by the user.
@@ -206,44 +205,18 @@ public:
     // hidden (it blinks while paused).
     void SetElapsedTime(const std::string& text);
     void ShowElapsedTime(bool shown);
-    // The run's settings as the controls stand when Encode is clicked.
-    RunSettings GatherRunSettings();
-    void JobStarted(TNowEncoding& slot) override;
-
-    // Job start (engine/job_start.cpp): the first "Queued" job, checked and prepared.
-    ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override;
-    void LaunchFailed(TNowEncoding& slot, DWORD error) override;
-    // The bytes the running jobs have yet to write on the drive of folder.
-    long double BytesYetToWrite(const std::string& folder);
-    // A running job writes this file.
-    bool IsOutputOfRunningJob(const std::string& path);
-
-    // Monitor and progress (engine/monitor.cpp).
-    // The tick of Timer (1000 ms while a job runs): progress, or the jobs' ends.
+    // The run's settings as the controls stand now (at Encode and at each claim).
+    batch::BatchSettings GatherRunSettings();
+    // The tick of Timer (1000 ms while a job runs): the jobs' ends, the hung-encoder watch, the progress.
     void TimerTimer();
-    void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
-    void BatchEnded(BatchEnd end) override;
-    // Progress figures of the running jobs, from their growing MP3 files.
-    void ProgressTick();
+    // The progress displays from the batch's latest reading.
+    void ShowProgress();
     // The end of a batch with "Shutdown" on (app/shutdown_countdown.cpp): a
     // countdown that a person can cancel, then the request; a refusal is told.
     void ShutDownAfterCountdown();
     void RequestShutdown();
     std::unique_ptr<ShutdownCountdown> Countdown;  // made at the first shutdown
 
-    // The hung-encoder watch (app/window_stalls.cpp), on each progress tick:
-    // true when an encoder was found hung and its job has been ended.
-    bool WatchForStalls();
-    StallWatch Stalls;
-
-    ApplicationHandleWatcher HandleWatch;  // the pool's waits, in the window's message loop
-    EncoderPool Pool;                      // the encoders of the batch
-    TNowEncoding& NowEncoding;             // the pool's first slot: the job of a one-encoder run
-    batch::BatchClock Clock;      // the batch's elapsed time; its arithmetic in one place
-    // The clock's readings by their names: the tick of the batch's latest
-    // progress tick, and the tick at which the running pause began.
-    uint32_t& BatchNowTick = Clock.nowTick;
-    uint32_t& PauseStartTick = Clock.pauseStartTick;
     std::string ElapsedText = "00:00:00";  // the batch's elapsed time, also while blinked away
     bool ElapsedShown = true;
 
@@ -348,16 +321,12 @@ public:
     void PasteGroupClick();
     void RemoveFileClick();
     void RemoveCompletedClick();
-    // Moves BatchStartTick past a completed row's encoding time before the row is removed.
-    void TakeOutOfBatchClock(const ui::ListItem* row);
     void SortClick(ui::MenuItem& entry);
     // Moves the selected rows by offset places, limited to the room left at the list's ends.
     void MoveSelection(int offset);
     // The FilesMenu entries after "Add..." and the SortMenu entries.
     void BuildEditingMenus();
     void AttachEditingHandlers();
-    // Refreshes the information bar and the option buttons after rows were removed.
-    void RefreshSelectionDisplays();
 
     ui::MenuItem* ID3TagItem = nullptr;       // FilesMenu entries
     ui::MenuItem* CutGroup = nullptr;
@@ -369,7 +338,6 @@ public:
     int LastSelected = -1;
     POINT PopupPoint{0, 0};      // where the right button last went down, in the list's client area
     int ScrollDirection = 0;     // ScrollTimer's direction: -1 up, +1 down
-    uint32_t& BatchStartTick = Clock.startTick;  // the clock's virtual start; removals move it later
 
 
     // ---- ID3 tags and the tag editor (id3/) --------------------------------------
@@ -378,8 +346,12 @@ public:
 
 
     // ---- information bars and disk space (options/) -------------------------
-    void QueueChange(ui::ListItem* item, int change);
+    // The information bar and the option buttons, from the selected jobs.
+    void QueueChange();
+    // The queue changed: the totals shown anew, and a recovery snapshot to come.
     void RecountTotals();
+    // The totals' displays: the job count and the space the MP3 files need on the checked drive.
+    void ShowTotals();
     // Fills DrivesMenu from the system's drive list (one text per drive, "c:" first).
     void BuildDrivesMenu(std::vector<std::string>& drives);
     void DriveClick(ui::MenuItem& entry);
@@ -391,6 +363,27 @@ protected:
     LRESULT handleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
 
 private:
+    // batch::BatchObserver: the batch's questions and reports, as the window
+    // asks and shows them, and its change notices (app/window_batch.cpp).
+    bool confirm(batch::ClaimQuestion question, const TFileData& job, const std::string& output) override;
+    void passedOver(const TFileData& job) override;
+    void gaveUp(const TFileData& job, batch::ClaimProblem problem, const std::string& detail) override;
+    void launchFailed(const TFileData& job, unsigned long error) override;
+    void jobEnded(const TFileData& job, EncoderOutcome outcome, int32_t exitCode, uint32_t ms,
+                  const batch::EndEffects& effects) override;
+    void hung(const std::vector<std::string>& sources) override;
+    void refreshSettings(batch::BatchSettings& settings) override;
+    void encoderMissing() override;
+    void jobHalting(const TFileData& job) override;
+    void jobStarted(const TFileData& job) override;
+    void batchEnded(BatchEnd end) override;
+    void rowsInserted(int first, int count) override;
+    void rowsChanged() override;
+    void rowChanged(int row) override;
+    void selectionChanged(int row) override;
+    void selectedJobsChanged() override;
+    void totalsChanged() override;
+
     void BuildComponents();
     void BuildFilesPage();
     void BuildSettingsPage();

@@ -106,7 +106,7 @@ void MainWindow::ShutDownAfterCountdown() {
 
 void MainWindow::RequestShutdown() {
     // A batch started meanwhile (files handed over with Autostart on) ends with a countdown of its own.
-    if (Pool.active()) return;
+    if (Batch.active()) return;
     if (!SystemSeams().requestShutdown())
         ShowMessage("Windows refused to shut down the computer.", "Warning", MB_OK | MB_ICONWARNING);
 }

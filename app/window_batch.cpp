@@ -1,27 +1,20 @@
-// The window as the encoder pool's host: the claim of each next job and the
-// end of each job carried out by the batch rules (batch/job_claim.h), with
-// the window's questions and displays; and on each tick of Timer the
-// progress of every running job and of the batch.
-#include "batch/job_claim.h"
-#include "batch/progress_reading.h"
+// The window as the batch's observer: the questions of a job's claim and the
+// reports of its end, as the window asks and shows them; the batch's change
+// notices, which the list and the bars follow; and on each tick of Timer the
+// batch's tick and the progress displays.
 
-#include <algorithm>
 #include <cstdio>
 
 #include "app/main_window.h"
+#include "engine/encoder_names.h"
+#include "engine/progress.h"
+#include "options/disk_space.h"
+#include "queue/job_status.h"
+#include "utils/paths.h"
 #include "utils/seams.h"
 #include "utils/wide_calls.h"
-#include "engine/encoder_names.h"
-#include "engine/job_paths.h"
-#include "engine/progress.h"
-#include "utils/files.h"
-#include "options/disk_space.h"
-#include "options/target_folder.h"
-#include "queue/job_record.h"
 
 namespace {
-
-uint32_t Now() { return SystemSeams().tickCount(); }
 
 // The system's own words for an exit code that is a crash status (such as
 // 0xC0000005, an access violation), or empty. Small codes are the encoder's
@@ -64,112 +57,21 @@ std::string SystemErrorText(DWORD error) {
 }  // namespace
 
 void MainWindow::TimerTimer() {
-    if (!Pool.active()) return;
-    // A tick that met an ended encoder shows no progress.
-    if (Pool.collectEnded() || !Pool.active()) return;
-    ProgressTick();
-}
-
-void MainWindow::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) {
-    TFileData& job = *slot.FileData;
-    ui::ListItem* row = slot.ListItem;
-    const RunSettings& run = Pool.settings();
-
-    const batch::EndPlan plan = batch::PlanJobEnd(batch::EndFactsOf(outcome, job, run, profile_));
-
-    if (plan.state == JobState::Completed) {
-        slot.NowTick = Now();
-        const batch::EndEffects effects = batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
-        SetJobState(*Queue, row, JobState::Completed, SecondsToText(job.EncodeSeconds));
-        SetProgressStage(*Queue, row, kLastProgressStage);
-        if (!Pool.active()) Timer->setEnabled(false);
-        if (effects.moveFailed)
-            ShowMessage("The MP3 file " + slot.OutName + " could not be moved into " + run.targetFolder + ".\r" +
-                            SystemErrorText(effects.moveError),
-                        "Error!", MB_OK | MB_ICONERROR);
-        if (plan.recordFinished) RecoveryJobFinished(job);
-        return;
-    }
-
-    // The row of a job that did not complete: its state, its first progress
-    // stage, and its time left out of the batch clock where the plan says so.
-    auto endRow = [&](JobState state, const std::string& detail) {
-        SetJobState(*Queue, row, state, detail);
-        SetProgressStage(*Queue, row, kFirstProgressStage);
-        if (plan.takeOutOfBatchClock) Clock.leaveOut(slot.NowTick - slot.StartTick);
-    };
-    if (plan.state == JobState::Failed) {
-        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
-        endRow(JobState::Failed, SourceFailureText(exitCode));
-        QueueChange(Queue->selected(), ui::ChangeState);
-        return;
-    }
-
-    // Every other end puts the job back to "Queued".
-    auto requeue = [&] { endRow(JobState::Queued, {}); };
-    ShowElapsedTime(true);
-    if (plan.report == batch::EndPlan::Report::None) {
-        batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
-        requeue();
-        QueueChange(Queue->selected(), ui::ChangeState);
-        return;
-    }
-
-    // Halted or failed: the partial MP3 stays. The last running job takes the
-    // run displays back to idle before its message.
-    if (!Pool.active()) {
-        ResetRunDisplays();
-        Timer->setEnabled(false);
-        Stop->setCaption("Stop");
-    }
-    job.Started = false;
-    if (plan.report == batch::EndPlan::Report::Halted)
-        ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
-    else
-        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
-                    MB_OK | MB_ICONERROR);
-    batch::CarryOutJobEnd(plan, slot, run, WritesId3v2);
-    requeue();
-    QueueChange(Queue->selected(), ui::ChangeState);
-}
-
-void MainWindow::BatchEnded(BatchEnd end) {
-    Timer->setEnabled(false);
-    Stop->setCaption("Stop");
-    ResetRunDisplays();
-    RecoveryBatchEnded();
-    if (end != BatchEnd::Completed) return;
-    ShowAwaitingReset(true);
-    // Nobody is there to read it when the program closes or shuts down at the end.
-    const int failed = static_cast<int>(std::count_if(Queue->items().begin(), Queue->items().end(), [](const auto& row) {
-        const TFileData* job = Job(row.get());
-        return job && job->State == JobState::Failed;
-    }));
-    if (failed > 0 && !ShutDown->down() && !CloseProg->down())
-        ShowMessage(FailedJobsText(failed), "Warning", MB_OK | MB_ICONEXCLAMATION);
-    if (ShutDown->down()) {
-        StoreSettings(StoreMode::SaveAll);
-        ShutDownAfterCountdown();
-    }
-    if (CloseProg->down()) close();
-}
-
-void MainWindow::ProgressTick() {
-    if (WatchForStalls()) return;
-    if (Pool.paused()) {
+    switch (Batch.tick()) {
+    case batch::Batch::Tick::Paused:
         ShowElapsedTime(!ElapsedShown);
         return;
+    case batch::Batch::Tick::Read:
+        ShowProgress();
+        return;
+    default:
+        return;
     }
+}
+
+void MainWindow::ShowProgress() {
     TotalBar->setText(1, DiskFreeSpace(CheckedDriveRoot(*DrivesMenu)).text);
-
-    const batch::ProgressReading reading = batch::ReadProgress(
-        Pool, Clock, Now(), Totals, EstimateForBatch, [](const TNowEncoding& slot) { return slot.ListItem->Index + 1; });
-    for (const batch::RunningFigures& job : reading.running) {
-        SetJobState(*Queue, job.slot->ListItem, JobState::Running, job.figures.status);
-        SetProgressStage(*Queue, job.slot->ListItem, job.figures.image);
-    }
-
-    const ProgressFigures& lead = reading.lead;
+    const ProgressFigures lead = Batch.snapshot().lead;
     AllBar1->setText(0, lead.position);
     SetElapsedTime(lead.elapsed);
     AllBar2->setText(2, lead.speedText);
@@ -182,128 +84,149 @@ void MainWindow::ProgressTick() {
     }
 }
 
-namespace {
+// ---- the claim's questions and reports -----------------------------------------------
 
-// The claim's questions and displays in the window: the messages are the
-// program's own, asked through the question seam.
-class WindowClaimHost : public batch::ClaimHost {
-public:
-    WindowClaimHost(MainWindow& window, ui::ListItem* row) : window_(window), row_(row) {}
+void MainWindow::refreshSettings(batch::BatchSettings& settings) { settings = GatherRunSettings(); }
 
-    void preparing(TFileData&) override {
-        window_.Queue->setCut(row_, false);
-        SetJobState(*window_.Queue, row_, JobState::Preparing);
+void MainWindow::encoderMissing() {
+    ShowMessage(profile_.encoderName + " not found. Check its path!", "Error", MB_OK | MB_ICONERROR);
+}
+
+bool MainWindow::confirm(batch::ClaimQuestion question, const TFileData& job, const std::string&) {
+    const std::string sourceName = FileNameOf(job.Wave.Path);
+    const UINT flags = MB_YESNO | MB_ICONEXCLAMATION;
+    switch (question) {
+    case batch::ClaimQuestion::Overwrite:
+        return ShowMessage("File " + sourceName + " is already compressed.\rOverwrite?", "Warning!", flags) != IDNO;
+    case batch::ClaimQuestion::SkipForSpace:
+    case batch::ClaimQuestion::SkipForSpaceInTarget: {
+        const std::string where =
+            question == batch::ClaimQuestion::SkipForSpace ? "for encoding " : "in target folder for ";
+        return ShowMessage("Probably there are not enough free space " + where + "file\r" + sourceName +
+                               "\rSkip this file?",
+                           "Warning!", flags) == IDYES;
     }
-
-    bool confirm(batch::ClaimQuestion question, const TFileData& job, const std::string&) override {
-        const std::string sourceName = FileNameOf(job.Wave.Path);
-        const UINT flags = MB_YESNO | MB_ICONEXCLAMATION;
-        switch (question) {
-        case batch::ClaimQuestion::Overwrite:
-            return window_.ShowMessage("File " + sourceName + " is already compressed.\rOverwrite?", "Warning!",
-                                       flags) != IDNO;
-        case batch::ClaimQuestion::SkipForSpace:
-        case batch::ClaimQuestion::SkipForSpaceInTarget: {
-            const std::string where =
-                question == batch::ClaimQuestion::SkipForSpace ? "for encoding " : "in target folder for ";
-            return window_.ShowMessage("Probably there are not enough free space " + where + "file\r" + sourceName +
-                                           "\rSkip this file?",
-                                       "Warning!", flags) == IDYES;
-        }
-        }
-        return false;
     }
+    return false;
+}
 
-    bool isQueuedSource(const std::string& path) const override {
-        const QueuedPathIndex* paths = PathIndexOf(*window_.Queue);
-        return paths && paths->count(path) > 0;
+// A job passed over counts as fully processed.
+void MainWindow::passedOver(const TFileData&) {
+    if (!Batch.active()) {
+        Timer->setEnabled(false);
+        ResetRunDisplays();
     }
+    RecountTotals();
+    // An MP3 kept as it was: the batch ends as one that has run.
+    ShowAwaitingReset();
+}
 
-    // A job passed over counts as fully processed.
-    void passedOver(TFileData& job) override {
-        SetJobState(*window_.Queue, row_, job.State);
-        if (!window_.Pool.active()) {
-            window_.Timer->setEnabled(false);
-            window_.ResetRunDisplays();
-        }
-        window_.RecountTotals();
-        // An MP3 kept as it was: the batch ends as one that has run.
-        if (job.State == JobState::Completed) window_.ShowAwaitingReset(true);
-    }
-
-    void gaveUp(TFileData&, batch::ClaimProblem problem, const std::string& detail) override {
-        const UINT kError = MB_OK | MB_ICONERROR;
-        const ProgramProfile& profile = window_.profile();
-        switch (problem) {
-        case batch::ClaimProblem::SourceNotFound:
-            window_.ShowMessage("Input file not found.\r\rHandle for this situation\ris still not completed.\r"
-                                "Remove this file from queue.",
-                                "Error", kError);
-            break;
-        case batch::ClaimProblem::CannotCreateFolder:
-            window_.ShowMessage("Can't create output folder.", "Error!", kError);
-            break;
-        case batch::ClaimProblem::UnwritableName:
-            window_.ShowMessage(UnwritableNameMessage(profile.encoderName, detail), "Error", kError);
-            break;
-        case batch::ClaimProblem::CommandLineTooLong:
-            window_.ShowMessage("The encoder was not started for " + FileNameOf(Job(row_)->Wave.Path) +
-                                    ": its command line would be longer than " + std::to_string(kMaxCommandLine) +
-                                    " characters.\rShorten the other parameters.",
-                                "Error", kError);
-            break;
-        }
-        SetJobState(*window_.Queue, row_, JobState::Queued);
-    }
-
-private:
-    MainWindow& window_;
-    ui::ListItem* row_;
-};
-
-}  // namespace
-
-long double MainWindow::BytesYetToWrite(const std::string& folder) { return batch::BytesYetToWrite(Pool, folder); }
-
-bool MainWindow::IsOutputOfRunningJob(const std::string& path) { return batch::IsOutputOfRunningJob(Pool, path); }
-
-ClaimResult MainWindow::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
-    // Each launch reads the settings as they are now: a change during the
-    // batch (the console switch, the encoder, its parameters) reaches the next job.
-    Pool.refreshLaunchSettings(GatherRunSettings());
-    const RunSettings& run = Pool.settings();
-    const batch::ClaimContext context{run, profile_, Pool, !OffOverWrite->down(), !OffSpace->down()};
-    for (;;) {
-        if (!FileExists(run.encoderPath)) {
-            ShowMessage(profile_.encoderName + " not found. Check its path!", "Error", MB_OK | MB_ICONERROR);
-            return ClaimResult::Refused;
-        }
-        ui::ListItem* row = nullptr;
-        for (const auto& candidate : Queue->items())
-            if (IsQueued(candidate.get())) {
-                row = candidate.get();
-                break;
-            }
-        if (!row || !Job(row)) return ClaimResult::NoneLeft;
-
-        WindowClaimHost host(*this, row);
-        switch (batch::ClaimJob(*Job(row), slot, context, host, commandLine)) {
-        case batch::ClaimOutcome::Launch:
-            slot.ListItem = row;
-            return ClaimResult::Claimed;
-        case batch::ClaimOutcome::PassedOver:
-            continue;
-        case batch::ClaimOutcome::GaveUp:
-            return ClaimResult::Refused;
-        case batch::ClaimOutcome::Wait:
-            return ClaimResult::NoneLeft;
-        }
+void MainWindow::gaveUp(const TFileData& job, batch::ClaimProblem problem, const std::string& detail) {
+    const UINT kError = MB_OK | MB_ICONERROR;
+    switch (problem) {
+    case batch::ClaimProblem::SourceNotFound:
+        ShowMessage("Input file not found.\r\rHandle for this situation\ris still not completed.\r"
+                    "Remove this file from queue.",
+                    "Error", kError);
+        break;
+    case batch::ClaimProblem::CannotCreateFolder:
+        ShowMessage("Can't create output folder.", "Error!", kError);
+        break;
+    case batch::ClaimProblem::UnwritableName:
+        ShowMessage(UnwritableNameMessage(profile_.encoderName, detail), "Error", kError);
+        break;
+    case batch::ClaimProblem::CommandLineTooLong:
+        ShowMessage("The encoder was not started for " + FileNameOf(job.Wave.Path) +
+                        ": its command line would be longer than " + std::to_string(kMaxCommandLine) +
+                        " characters.\rShorten the other parameters.",
+                    "Error", kError);
+        break;
     }
 }
 
-void MainWindow::LaunchFailed(TNowEncoding& slot, DWORD error) {
+void MainWindow::launchFailed(const TFileData&, unsigned long error) {
     ShowMessage(profile_.launchErrorShowsCode ? "Fatal error!\rCode: " + std::to_string(error)
                                               : std::string("Fatal error!"),
                 "Error", MB_OK | MB_ICONERROR);
-    SetJobState(*Queue, slot.ListItem, JobState::Queued);
 }
+
+void MainWindow::jobStarted(const TFileData&) {
+    Timer->setEnabled(true);
+    Encode->setEnabled(false);
+    Stop->setEnabled(true);
+    Pause->setEnabled(true);
+}
+
+// A halted or failed job: the last running job takes the run displays back
+// to idle before its message.
+void MainWindow::jobHalting(const TFileData&) {
+    ShowElapsedTime(true);
+    if (Batch.active()) return;
+    ResetRunDisplays();
+    Timer->setEnabled(false);
+    Stop->setCaption("Stop");
+}
+
+void MainWindow::jobEnded(const TFileData& job, EncoderOutcome, int32_t exitCode, uint32_t,
+                          const batch::EndEffects& effects) {
+    if (job.State == JobState::Completed) {
+        if (!Batch.active()) Timer->setEnabled(false);
+        if (effects.moveFailed)
+            ShowMessage("The MP3 file " + job.Mp3.Path + " could not be moved into " +
+                            Batch.pool().settings().targetFolder + ".\r" + SystemErrorText(effects.moveError),
+                        "Error!", MB_OK | MB_ICONERROR);
+        if (effects.recordFinished) RecoveryJobFinished(job);
+        return;
+    }
+    if (job.State == JobState::Failed) return;
+    // Every other end puts the job back to "Queued"; a halted or failed one is told.
+    ShowElapsedTime(true);
+    if (effects.report == batch::EndPlan::Report::Halted)
+        ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
+    else if (effects.report == batch::EndPlan::Report::Failed)
+        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
+                    MB_OK | MB_ICONERROR);
+}
+
+void MainWindow::hung(const std::vector<std::string>& sources) {
+    for (const std::string& source : sources)
+        ShowMessage(profile_.encoderName + " stopped working on " + FileNameOf(source) +
+                        ": its output file had not grown for two minutes and it used no processor time.\r"
+                        "It was ended; the file stays queued.",
+                    "Error!", MB_OK | MB_ICONERROR);
+}
+
+void MainWindow::batchEnded(BatchEnd end) {
+    Timer->setEnabled(false);
+    Stop->setCaption("Stop");
+    ResetRunDisplays();
+    RecoveryBatchEnded();
+    if (end != BatchEnd::Completed) return;
+    ShowAwaitingReset();
+    // Nobody is there to read it when the program closes or shuts down at the end.
+    const int failed = Batch.failedCount();
+    if (failed > 0 && !ShutDown->down() && !CloseProg->down())
+        ShowMessage(FailedJobsText(failed), "Warning", MB_OK | MB_ICONEXCLAMATION);
+    if (ShutDown->down()) {
+        StoreSettings(StoreMode::SaveAll);
+        ShutDownAfterCountdown();
+    }
+    if (CloseProg->down()) close();
+}
+
+// ---- the change notices ------------------------------------------------------------------
+
+void MainWindow::rowsInserted(int first, int) { Queue->rowsAppended(first); }
+
+void MainWindow::rowsChanged() { Queue->rowsChanged(); }
+
+void MainWindow::rowChanged(int row) { Queue->rowChanged(row); }
+
+void MainWindow::selectionChanged(int row) {
+    Queue->selectionChanged(row);
+    QueueChange();
+}
+
+void MainWindow::selectedJobsChanged() { QueueChange(); }
+
+void MainWindow::totalsChanged() { ShowTotals(); }

@@ -6,16 +6,9 @@
 #include <cstdlib>
 
 #include "app/main_window.h"
-#include "utils/seams.h"
 #include "options/target_folder.h"
-#include "queue/job_record.h"
 #include "settings/encoder_location.h"
-
-namespace {
-
-uint32_t Now() { return SystemSeams().tickCount(); }
-
-}  // namespace
+#include "utils/paths.h"
 
 void ApplicationHandleWatcher::watch(HANDLE handle, std::function<void()> signalled) {
     ui::Application::instance().watch(handle, std::move(signalled));
@@ -30,11 +23,12 @@ void AttachEngineHandlers(MainWindow& window) {
     window.Timer->OnTimer = [&window] { window.TimerTimer(); };
 }
 
-RunSettings MainWindow::GatherRunSettings() {
+batch::BatchSettings MainWindow::GatherRunSettings() {
     // Read at every claim: the box is written only when the backslash is missing.
     const std::string& folder = OutputFolder->text();
     if (!folder.empty() && folder != WithTrailingBackslash(folder)) OutputFolder->setText(WithTrailingBackslash(folder));
-    RunSettings run;
+    batch::BatchSettings settings;
+    RunSettings& run = settings.run;
     run.encoderPath = encoder_location::LocateEncoder(EncoderPath->text());
     run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();
     run.otherParams = OtherParam ? OtherParam->text() : std::string();
@@ -44,51 +38,36 @@ RunSettings MainWindow::GatherRunSettings() {
     run.encoderConsole = EncoderConsole;
     run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;
     run.slots = SlotsFor(ParallelJobs);
-    return run;
+    settings.asksOverwrite = !OffOverWrite->down();
+    settings.checksSpace = !OffSpace->down();
+    settings.writesId3v2 = WritesId3v2;
+    settings.estimateForBatch = EstimateForBatch;
+    return settings;
 }
 
-// The Encode command: starts the batch, or resets the queue after a finished
-// one. A running batch has the button disabled, so calls from the intake's
-// autostart then change nothing.
 void MainWindow::EncodeClick() {
-    if (!Encode->enabled()) return;
-    if (!AwaitsReset) {
-        // The batch clock goes on from the time it showed last (0 after a reset).
-        const uint32_t batchStart = Clock.startTick;
-        Clock.goOn(Now());
-        const EncoderPool::StartResult result = Pool.begin(GatherRunSettings());
+    if (Batch.running()) return;
+    if (!Batch.awaitsReset()) {
+        const EncoderPool::StartResult result = Batch.start(GatherRunSettings());
         if (result == EncoderPool::StartResult::Started) return;
-        Clock.startTick = batchStart;
         if (result == EncoderPool::StartResult::NothingToDo)
             ShowMessage("Nothing to do!", "Warning", MB_OK | MB_ICONEXCLAMATION);
         Timer->setEnabled(false);
         ResetRunDisplays();
         return;
     }
-    for (const auto& row : Queue->items()) {
-        SetJobState(*Queue, row.get(), JobState::Queued);
-        SetProgressStage(*Queue, row.get(), kFirstProgressStage);
-        if (TFileData* job = Job(row.get())) {
-            job->Wave.DoneBytes = 0;
-            job->Started = false;
-        }
-    }
-    Clock.reset();
+    Batch.reset();
     SetElapsedTime("00:00:00");
     RecountTotals();
-    QueueChange(Queue->selected(), ui::ChangeState);
-    ShowAwaitingReset(false);
+    ShowAwaitingReset();
     ResetRunDisplays();
 }
 
-void MainWindow::ShowAwaitingReset(bool awaits) {
-    AwaitsReset = awaits;
-    Encode->setCaption(awaits ? "Reset" : "Encode");
-}
+void MainWindow::ShowAwaitingReset() { Encode->setCaption(Batch.awaitsReset() ? "Reset" : "Encode"); }
 
 void MainWindow::StopClick() {
     // Ends met while the question is open are handled after the stop.
-    EncoderPool::Hold hold(Pool);
+    EncoderPool::Hold hold(Batch.pool());
     if (ShowMessage("Task is not completed.\rAre you sure to lose changes?", "Warning", MB_YESNO | MB_ICONQUESTION) !=
         IDYES) {
         // The click on Stop has released Encode.
@@ -101,28 +80,17 @@ void MainWindow::StopClick() {
 void MainWindow::TerminateEncoder() {
     // Should an encoder have ended by itself just before, the monitor meets
     // its real exit code; the pool then launches no next job all the same.
-    Pool.stopAll();
+    Batch.stop();
     Stop->setCaption("Stoping...");
 }
 
 void MainWindow::PauseClick() {
     if (Pause->down()) {
-        Pool.pauseAll();
-        Clock.pause(Now());
+        Batch.pause();
         return;
     }
-    // The pause counts in neither the jobs' nor the batch's time.
-    Pool.resumeAll(Clock.endPause(Now()));
+    Batch.resume();
     ShowElapsedTime(true);
-}
-
-void MainWindow::JobStarted(TNowEncoding& slot) {
-    slot.FileData->Started = true;
-    if (Queue->selected() == slot.ListItem) QueueChange(slot.ListItem, ui::ChangeState);
-    Timer->setEnabled(true);
-    Encode->setEnabled(false);
-    Stop->setEnabled(true);
-    Pause->setEnabled(true);
 }
 
 void MainWindow::ResetRunDisplays() {

@@ -63,6 +63,8 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
 struct EndEffects {
     bool moveFailed = false;
     unsigned long moveError = 0;  // the system's error code of the failed move
+    bool recordFinished = false;  // the plan's: the recovery's finished-jobs record gets the job
+    EndPlan::Report report = EndPlan::Report::None;  // the plan's: what the user is told
 };
 
 // Carries out the file work of an ended job's plan: closes its output, writes

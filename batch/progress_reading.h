@@ -3,6 +3,8 @@
 // done bytes read from its growing MP3, and every figure worked out.
 
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "batch/batch_clock.h"
@@ -14,6 +16,10 @@ namespace batch {
 struct BatchTotals {
     long double bytes = 0;      // every job's source bytes
     long double doneBytes = 0;  // of them, encoded (or passed over) so far
+    long double mp3Bytes = 0;   // every job's estimated MP3 bytes
+    // The same by the root of the source's path in upper case ("C:\\"): what
+    // the MP3 files need on each drive when they are written beside their sources.
+    std::map<std::string, long double> mp3BytesBySourceRoot;
 };
 
 struct RunningFigures {

@@ -148,10 +148,11 @@ public:
         }
     }
 
-    void hung(const std::string& source) override {
+    void hung(const std::vector<std::string>& sources) override {
         clearProgress();
-        out_.write(profile_.encoderName + " stopped working on " + source +
-                   ": its output file had not grown for two minutes and it used no processor time. It was ended.\n");
+        for (const std::string& source : sources)
+            out_.write(profile_.encoderName + " stopped working on " + source +
+                       ": its output file had not grown for two minutes and it used no processor time. It was ended.\n");
     }
 
     // The whole batch's progress: in place on a console, every tenth as a plain line otherwise.
@@ -256,7 +257,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     if (args.parallelJobs) values.parallel = *args.parallelJobs;
     if (args.params) values.other = *args.params;
 
-    batch::Batch::Settings run;
+    batch::BatchSettings run;
     run.run.encoderPath = encoder_location::LocateEncoder(values.encoderPath);
     if (profile.showsEncoderVersion)
         run.run.encoderVersion = encoder_location::ReadVersionCaption(run.run.encoderPath).value_or("");
@@ -271,6 +272,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     run.checksSpace = !values.offSpace;
     run.writesId3v2 = values.id3v2;
     run.estimateForBatch = values.estimateForBatch;
+    run.endedJobCountsWhole = true;
 
     if (!FileExists(run.run.encoderPath)) {
         err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
@@ -311,7 +313,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         if (named) take(path);
         else ForEachSoundFile(WithTrailingBackslash(path), take);
     }
-    if (batch.jobs().empty()) {
+    if (batch.count() == 0) {
         err.write(programName + ": nothing to do.\n");
         return kConsoleNothingDone;
     }
@@ -321,9 +323,10 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     // or unstarted job is "Queued" again.
     auto exitCode = [&] {
         observer.clearProgress();
-        const bool allCompleted = std::all_of(batch.jobs().begin(), batch.jobs().end(), [](const auto& job) {
-            return job->State == JobState::Completed || job->State == JobState::Skipped;
-        });
+        bool allCompleted = true;
+        for (int row = 0; row < batch.count(); ++row)
+            allCompleted = allCompleted && (batch.job(row).State == JobState::Completed ||
+                                            batch.job(row).State == JobState::Skipped);
         return allCompleted && !observer.moveFailed() ? kConsoleAllCompleted : kConsoleJobNotCompleted;
     };
     if (batch.start(run) != EncoderPool::StartResult::Started) return exitCode();

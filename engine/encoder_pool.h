@@ -86,7 +86,7 @@ enum class BatchEnd { Completed, Stopped, Halted };
 class EncoderPoolHost {
 public:
     virtual ~EncoderPoolHost() = default;
-    // Fills the slot (FileData, ListItem, OutName, OutHandle) with the next
+    // Fills the slot (FileData, OutName, OutHandle) with the next
     // queued job and gives its encoder's command line. Every question about
     // the job is asked and answered here, before the job is handed over.
     virtual ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) = 0;

@@ -10,7 +10,6 @@
 #include "utils/owned_handle.h"
 
 class TFileData;
-namespace ui { struct ListItem; }
 
 struct TNowEncoding {
     TNowEncoding() = default;
@@ -27,7 +26,6 @@ struct TNowEncoding {
     std::string DecoderCommand;
     std::string DecodedFile;
     std::string EncoderCommand;
-    ui::ListItem* ListItem = nullptr;  // the job's row (the pool never looks at it)
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause
     uint32_t NowTick = 0;            // tick of the latest progress tick, or of the job's end

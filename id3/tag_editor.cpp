@@ -2,7 +2,6 @@
 
 #include "app/main_window.h"
 #include "id3/tag_file.h"
-#include "queue/job_record.h"
 
 namespace {
 
@@ -105,11 +104,14 @@ TIDForm::~TIDForm() {
     if (theIDForm == this) theIDForm = nullptr;
 }
 
-TFileData* TIDForm::selectedJob() const { return Job(window_.Queue->selected()); }
+TFileData* TIDForm::selectedJob() const {
+    const int row = window_.Batch.firstSelected();
+    return row >= 0 ? &window_.Batch.job(row) : nullptr;
+}
 
 void TIDForm::placeUnderSelectedRow() {
-    const ui::ListItem* row = window_.Queue->selected();
-    if (!row) return;
+    const int row = window_.Batch.firstSelected();
+    if (row < 0) return;
     const POINT at = window_.Queue->rowScreenPosition(row);
     setBounds(at.x, at.y + kRowOffset, width(), height());
 }
@@ -148,13 +150,13 @@ void TIDForm::storeBoxes(TFileData& job) {
 }
 
 void TIDForm::IDAssignClick(const ui::Button* sender) {
-    ui::ListItem* row = window_.Queue->selected();
-    TFileData* job = Job(row);
-    if (!job) return;
+    const int row = window_.Batch.firstSelected();
+    if (row < 0) return;
+    TFileData* job = &window_.Batch.job(row);
     if (sender == IDAssign) {
         job->Tag.Present = true;
         storeBoxes(*job);
-        SetTagMarker(*window_.Queue, row, true);
+        window_.Batch.tagChanged(row);
         if (job->Encoded) WriteTag(job, window_.WritesId3v2);
         return;
     }
@@ -167,7 +169,7 @@ void TIDForm::IDAssignClick(const ui::Button* sender) {
     job->Tag.Year = std::string(kYearLength, '\0');
     job->Tag.Genre = -1;
     job->Tag.Details = TagDetails{};  // what the source gave goes with the tag
-    SetTagMarker(*window_.Queue, row, false);
+    window_.Batch.tagChanged(row);
     ShowTagFields();
     if (job->Encoded) RemoveTag(job, window_.WritesId3v2);
 }
@@ -208,19 +210,19 @@ void TIDForm::FormKeyDown(int key, bool& handled) {
 
 void TIDForm::Walk(int step) {
     ui::ListView& queue = *window_.Queue;
-    ui::ListItem* row = queue.selected();
-    if (!row) return;
-    if (TFileData* job = Job(row)) storeBoxes(*job);  // a draft: shown again on return, written only by Assign
-    const int next = row->Index + step;
-    if (next >= 0 && next < queue.count()) {
+    batch::Batch& jobs = window_.Batch;
+    const int row = jobs.firstSelected();
+    if (row < 0) return;
+    storeBoxes(jobs.job(row));  // a draft: shown again on return, written only by Assign
+    const int next = row + step;
+    if (next >= 0 && next < jobs.count()) {
         const int top = queue.topIndex();
         if (step < 0 && next < top) queue.scrollBy(-kScrollStep);
         if (step > 0 && next >= top + queue.visibleRowCount() - 3) queue.scrollBy(kScrollStep);
-        ui::ListItem* target = queue.item(next);
-        for (ui::ListItem* other : queue.selectedItems())
-            if (other != target) queue.setSelected(other, false);
-        queue.setSelected(target, true);
-        queue.setFocused(target);
+        for (int other : jobs.selectedRows())
+            if (other != next) jobs.setSelected(other, false);
+        jobs.setSelected(next, true);
+        jobs.setFocused(next);
     }
     placeUnderSelectedRow();
     ShowTagFields();
@@ -229,6 +231,6 @@ void TIDForm::Walk(int step) {
 // ---- the main window's handler ----------------------------------------------------
 
 void MainWindow::IDButtonClick() {
-    if (Queue->selectedCount() != 1) return;
+    if (Batch.selectedCount() != 1) return;
     if (TIDForm* form = TheIDForm()) form->Open();
 }

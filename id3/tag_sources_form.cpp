@@ -1,7 +1,6 @@
 #include "id3/tag_sources_form.h"
 
 #include "app/main_window.h"
-#include "queue/job_record.h"
 #include "tags/job_tags.h"
 
 namespace {
@@ -50,9 +49,9 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
 }
 
 std::string TTagSourcesForm::examplePath() const {
-    if (const TFileData* job = Job(window_.Queue->selected())) return job->Wave.Path;
-    if (window_.Queue->count() > 0)
-        if (const TFileData* job = Job(window_.Queue->item(0))) return job->Wave.Path;
+    const batch::Batch& jobs = window_.Batch;
+    if (jobs.firstSelected() >= 0) return jobs.job(jobs.firstSelected()).Wave.Path;
+    if (jobs.count() > 0) return jobs.job(0).Wave.Path;
     return ExamplePathFor(NamePattern->text());
 }
 

@@ -7,28 +7,10 @@
 
 #include "app/main_window.h"
 #include "utils/numbers.h"
-#include "queue/job_record.h"
 
 namespace {
 
 const std::string kDriveEntryPrefix = "on disk ";
-
-std::string Upper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool StartsWith(const std::string& text, const std::string& prefix) { return text.compare(0, prefix.size(), prefix) == 0; }
-
-// StartsWith(Upper(text), upperPrefix), without copying the text: the recount
-// asks it for every row.
-bool StartsWithUpper(const std::string& text, const std::string& upperPrefix) {
-    if (text.size() < upperPrefix.size()) return false;
-    for (std::size_t i = 0; i < upperPrefix.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(text[i])) != static_cast<unsigned char>(upperPrefix[i]))
-            return false;
-    return true;
-}
 
 // The checked entry of the drives menu, or null.
 ui::MenuItem* CheckedDrive(const ui::PopupMenu& menu) {
@@ -49,26 +31,14 @@ std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu) {
 }
 
 void MainWindow::RecountTotals() {
-    AllBar1->setText(2, PadThree(Queue->count()));
-
-    const std::string root = Upper(CheckedDriveRoot(*DrivesMenu));
-    const std::string target = Upper(OutputFolder->text());
-
-    BatchBytes = 0;
-    BatchDoneBytes = 0;
-    long double required = 0;
-    const bool targetOnDrive = !target.empty() && StartsWith(target, root);
-    for (const auto& row : Queue->items()) {
-        TFileData* job = Job(row.get());
-        if (!job) continue;
-        BatchBytes += job->Wave.Size;
-        BatchDoneBytes += job->Wave.DoneBytes;
-        const bool onDrive = target.empty() ? StartsWithUpper(job->Wave.Path, root) : targetOnDrive;
-        if (onDrive) required += job->Mp3.Size;
-        job->Order = row->Index;
-    }
-    TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
+    ShowTotals();
     RecoveryQueueChanged();
+}
+
+void MainWindow::ShowTotals() {
+    AllBar1->setText(2, PadThree(Batch.count()));
+    const long double required = Batch.requiredBytesOn(CheckedDriveRoot(*DrivesMenu), OutputFolder->text());
+    TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
 }
 
 void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {

@@ -7,7 +7,6 @@
 
 #include "app/main_window.h"
 #include "utils/numbers.h"
-#include "queue/job_record.h"
 
 std::string MinutesText(int64_t seconds) {
     const int64_t rest = seconds % 60;
@@ -47,12 +46,9 @@ void SetButton(ui::Button* button, bool enabled, const std::string& caption) {
 
 }  // namespace
 
-void MainWindow::QueueChange(ui::ListItem* item, int change) {
-    if (!item || change != ui::ChangeState) return;
-
+void MainWindow::QueueChange() {
     std::vector<const TFileData*> jobs;
-    for (const ui::ListItem* row : Queue->selectedItems())
-        if (const TFileData* job = Job(row)) jobs.push_back(job);
+    for (int row : Batch.selectedRows()) jobs.push_back(&Batch.job(row));
 
     if (jobs.empty()) {
         for (int panel = 0; panel < 6; ++panel) WaveBar->setText(panel, "");

@@ -6,8 +6,7 @@
 
 #include "app/main_window.h"
 #include "app/menu_tags.h"
-#include "queue/job_record.h"
-#include "queue/probe.h"
+#include "queue/probe_bytes.h"
 #include "settings/settings_values.h"
 
 using namespace menu_tags;
@@ -21,10 +20,9 @@ bool FlagInEveryJob(const std::vector<const Mp3Group*>& jobs, bool Mp3Group::*fl
 
 namespace {
 
-std::vector<TFileData*> SelectedJobs(const ui::ListView& queue) {
-    std::vector<TFileData*> jobs;
-    for (const ui::ListItem* row : queue.selectedItems())
-        if (TFileData* job = Job(row)) jobs.push_back(job);
+std::vector<const TFileData*> SelectedJobs(const batch::Batch& batch) {
+    std::vector<const TFileData*> jobs;
+    for (int row : batch.selectedRows()) jobs.push_back(&batch.job(row));
     return jobs;
 }
 
@@ -53,9 +51,9 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
     const int tag = entry.tag();
     const int code = TagValue(tag);
     const bool defaults = isSettingsPageShown();
-    const std::vector<TFileData*> jobs = SelectedJobs(*Queue);
-    // The information bar and the option buttons show the jobs' new values.
-    auto refreshSelection = [this] { QueueChange(Queue->selected(), ui::ChangeState); };
+    // The selected jobs' options, through the batch: the information bar and
+    // the option buttons show their new values.
+    auto editJobs = [this](const std::function<void(TFileData&)>& edit) { Batch.editSelectedJobs(edit); };
 
     switch (menu_tags::TagGroup(tag)) {
     case kBitrate:
@@ -65,13 +63,11 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
             DefaultBitrate = code;
             return;
         }
-        for (TFileData* job : jobs) {
-            job->Mp3.Bitrate =
-                profile_.limitsBitrateBySampleRate ? LimitBitrateBySampleRate(code, job->Wave.Rate) : code;
-            job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
-        }
+        editJobs([&](TFileData& job) {
+            job.Mp3.Bitrate = profile_.limitsBitrateBySampleRate ? LimitBitrateBySampleRate(code, job.Wave.Rate) : code;
+            job.Mp3.Size = EstimatedMp3Size(job.Wave, job.Mp3.Bitrate);
+        });
         RecountTotals();
-        refreshSelection();
         return;
     case kPriority:
         if (profile_.hasPriorityOption) {
@@ -81,16 +77,14 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
                 DefaultPriority = code;
                 return;
             }
-            for (TFileData* job : jobs) job->Mp3.Priority = code;
-            refreshSelection();
+            editJobs([&](TFileData& job) { job.Mp3.Priority = code; });
             return;
         }
         if (code == kInfoTagCode) {
             // The entry's own mark is the default of new jobs.
             entry.setChecked(!entry.checked());
             if (defaults) return;
-            for (TFileData* job : jobs) job->Mp3.InfoTag = entry.checked();
-            refreshSelection();
+            editJobs([&](TFileData& job) { job.Mp3.InfoTag = entry.checked(); });
             return;
         }
         entry.setChecked(true);
@@ -99,8 +93,7 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
             DefaultVBR = code;
             return;
         }
-        for (TFileData* job : jobs) job->Mp3.VBR = code;
-        refreshSelection();
+        editJobs([&](TFileData& job) { job.Mp3.VBR = code; });
         return;
     case kSwitch: {
         entry.setChecked(!entry.checked());
@@ -108,8 +101,7 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
         if (position < 0 || static_cast<size_t>(position) >= BitsMenuFlags.size()) return;
         bool Mp3Group::*flag = BitsMenuFlags[static_cast<size_t>(position)];
         if (!flag) return;
-        for (TFileData* job : jobs) job->Mp3.*flag = entry.checked();
-        refreshSelection();
+        editJobs([&](TFileData& job) { job.Mp3.*flag = entry.checked(); });
         return;
     }
     case kEstimate:
@@ -131,8 +123,7 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
             StereoButton->setCaption(profile_.stereoNames[static_cast<size_t>(code)]);
             return;
         }
-        for (TFileData* job : jobs) job->Mp3.Stereo = code;
-        refreshSelection();
+        editJobs([&](TFileData& job) { job.Mp3.Stereo = code; });
         return;
     case kRecent:
         RecentFolderClick(code);
@@ -169,10 +160,10 @@ void MainWindow::Mp3MenuPopup(ui::PopupMenu& menu) {
         return;
     }
 
-    const int selectedCount = Queue->selectedCount();
+    const int selectedCount = Batch.selectedCount();
     if (&menu == BitsMenu) {
         std::vector<const Mp3Group*> jobs;
-        for (const TFileData* job : SelectedJobs(*Queue)) jobs.push_back(&job->Mp3);
+        for (const TFileData* job : SelectedJobs(Batch)) jobs.push_back(&job->Mp3);
         for (int i = 0; i < BitsMenu->count() && static_cast<size_t>(i) < BitsMenuFlags.size(); ++i)
             if (bool Mp3Group::*flag = BitsMenuFlags[static_cast<size_t>(i)])
                 BitsMenu->item(i)->setChecked(FlagInEveryJob(jobs, flag));

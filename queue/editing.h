@@ -1,8 +1,7 @@
 #pragma once
 // Queue editing: moving the selected rows, pasting cut rows behind another row,
-// sorting and removing. The reordering is index arithmetic on plain vectors
-// (these functions); the handlers of MainWindow (editing.cpp) gather the rows'
-// flags, call them and apply the resulting order to the list.
+// sorting. The reordering is index arithmetic on plain vectors; the batch
+// (batch/batch.h) gathers its rows' marks, calls these and reorders its jobs.
 
 #include <string>
 #include <vector>
@@ -36,7 +35,3 @@ enum SortTag { kSortByName = 1, kSortByPath = 2, kSortBySpace = 3 };
 int CompareForSort(const TFileData& a, const TFileData& b, int tag);
 // The order that sorts the jobs by CompareForSort; rows with equal keys keep their order.
 RowOrder SortedOrder(const std::vector<const TFileData*>& jobs, int tag);
-
-// A row can be removed unless the engine is working on it: its status is
-// "Queued", "Skipped" or begins with "Completed", and its encoder is not running.
-bool IsRemovable(const std::string& status, bool started);

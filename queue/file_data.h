@@ -1,5 +1,5 @@
 #pragma once
-// The job record: one per row of the queue list. The row owns it.
+// The job record: one per queued job. The batch (batch/batch.h) owns it.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,8 +8,6 @@
 #include <string>
 
 #include "utils/utf8.h"
-
-namespace ui { struct ListItem; }
 
 // A UTF-8 text of at most Capacity characters, each one byte of the tag's
 // Latin-1, so a character is never cut in half; NUL characters are allowed
@@ -154,9 +152,14 @@ public:
     TFileData(const TFileData&) = delete;
     TFileData& operator=(const TFileData&) = delete;
 
-    ui::ListItem* Item = nullptr;  // the row that owns this record
-    int32_t Order = 0;             // sort key; equals the row index after every change
     JobState State = JobState::Queued;
+    // What the row shows beside the state, kept by the batch: the running
+    // job's whole percentage (-1 before its first progress tick, shown as
+    // "Preparing..."), its progress stage image 0..4, and a failed job's
+    // decoder exit code.
+    int32_t Percent = -1;
+    int32_t ProgressStage = 0;
+    int32_t FailureCode = 0;
     bool Started = false;          // the encoder was launched for this job
     bool Encoded = false;          // the encoder ended with exit code 0
     int32_t EncodeSeconds = 0;

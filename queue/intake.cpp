@@ -39,8 +39,11 @@ bool IsFolder(const std::string& path) {
 // ---- probing and the folder walk ---------------------------------------------
 
 void MainWindow::IntakeFile(const std::string& path) {
-    TFileData* record = nullptr;
-    IntakeFlags |= ProbeAndEnqueue(*Queue, profile(), DefaultOptions(), path, record, IntakeTags);
+    switch (Batch.add(path, DefaultOptions(), IntakeTags)) {
+    case batch::Batch::Added::Queued: break;
+    case batch::Batch::Added::Duplicate: IntakeFlags |= kProbeDuplicate; break;
+    case batch::Batch::Added::Unsupported: IntakeFlags |= kProbeUnsupported; break;
+    }
 }
 
 void MainWindow::AddFolder(const std::string& folder) {

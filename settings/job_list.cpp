@@ -9,8 +9,6 @@
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "utils/utf8.h"
-#include "queue/job_record.h"
-#include "queue/probe.h"
 #include "settings/running_executable.h"
 
 namespace {
@@ -35,10 +33,10 @@ void MainWindow::SaveJobList() {
     const std::string path = JobListPath();
     std::vector<settings::SavedJob> jobs;
     if (SaveListButton->down()) {
-        for (const auto& row : Queue->items()) {
-            const TFileData* job = Job(row.get());
-            if (!job || IsCompleted(row.get())) continue;
-            jobs.push_back({job->Wave.Path, job->Mp3, job->Tag});
+        for (int row = 0; row < Batch.count(); ++row) {
+            const TFileData& job = Batch.job(row);
+            if (job.State == JobState::Completed) continue;
+            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag});
         }
     }
     // Job save off, or nothing unfinished: no file.
@@ -68,23 +66,20 @@ void MainWindow::RestoreJobList() {
     for (settings::SavedJob& saved : list.jobs) ReadOlderTexts(saved);
     if (recovered) list.jobs = *recovered;
     {
-        // The restored rows reach the list together, sorted once.
-        ui::ListView::Update batch(*Queue);
+        // The restored rows reach the list together.
+        ui::ListView::Update update(*Queue);
+        const Mp3Group defaults = DefaultOptions();
+        auto copyOptions = [program](const Mp3Group& stored, Mp3Group& options) {
+            settings::CopyStoredOptions(stored, program, options);
+        };
         for (const settings::SavedJob& saved : list.jobs) {
             // Timer ticks, DDE macros and input go on being served during a long restore.
             ui::Application::instance().processMessages();
-            TFileData* job = nullptr;
             // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
-            if (ProbeAndEnqueue(*Queue, profile_, DefaultOptions(), saved.path, job) != 0 || !job) continue;
-            settings::CopyStoredOptions(saved.options, program, job->Mp3);
-            if (saved.tag.Present) {
-                job->Tag = saved.tag;
-                SetTagMarker(*Queue, job->Item, true);
-            }
-            job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
+            Batch.addRestored(saved.path, defaults, saved.options, saved.tag, copyOptions);
         }
     }
     DeleteFileW(Widen(path).c_str());
-    if (Autostart->down() && Queue->count() > 0) EncodeClick();
+    if (Autostart->down() && Batch.count() > 0) EncodeClick();
     RecountTotals();
 }

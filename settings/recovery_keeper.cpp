@@ -13,7 +13,6 @@
 #include "app/main_window.h"
 #include "utils/seams.h"
 #include "utils/utf8.h"
-#include "queue/job_record.h"
 #include "settings/recovery.h"
 
 namespace {
@@ -54,9 +53,9 @@ bool MainWindow::KeepsRecovery() const {
 
 std::vector<settings::SavedJob> MainWindow::UnfinishedJobs() const {
     std::vector<settings::SavedJob> jobs;
-    for (const auto& row : Queue->items()) {
-        const TFileData* job = Job(row.get());
-        if (job && !IsCompleted(row.get())) jobs.push_back({job->Wave.Path, job->Mp3, job->Tag});
+    for (int row = 0; row < Batch.count(); ++row) {
+        const TFileData& job = Batch.job(row);
+        if (job.State != JobState::Completed) jobs.push_back({job.Wave.Path, job.Mp3, job.Tag});
     }
     return jobs;
 }

@@ -10,10 +10,7 @@ namespace ui {
 
 ListView::ListView(std::string name) : Control(std::move(name)) {}
 
-ListView::~ListView() {
-    // The owner frees the rows' data through OnDeletion while the handlers still exist.
-    clear();
-}
+ListView::~ListView() = default;
 
 void ListView::addColumn(const std::string& caption, int width) {
     columns_.push_back({caption, width});
@@ -58,259 +55,142 @@ void ListView::afterCreate() {
     installInputHook();
 }
 
-void ListView::renumber(std::size_t from) {
-    for (std::size_t i = from; i < items_.size(); ++i) items_[i]->Index = static_cast<int>(i);
-}
-
-bool ListView::shown(const ListItem* row) const {
-    if (!handle_) return false;
-    return updates_ == 0 || static_cast<std::size_t>(row->Index) < shownCount_;
+std::string ListView::text(int row, int column) const {
+    return model_ && row >= 0 && row < count() ? model_->rowText(row, column) : std::string();
 }
 
 // The control's rows carry nothing of their own: each asks the model through
-// LVN_GETDISPINFO, so the model is the single truth. Only selection and focus
-// are the control's, and these are copied over.
+// LVN_GETDISPINFO. The control keeps selection and focus as well, and these
+// are copied over from the model.
 void ListView::mirrorAll() {
     if (!handle_) return;
     syncing_ = true;
     // With drawing off the control does not repaint row by row.
     SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOSCROLL);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, count(), LVSICF_NOSCROLL);
     LVITEMA none{};
     none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
     SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
     syncing_ = false;
-    shownCount_ = items_.size();
-    mirrorStates(0);
+    shownCount_ = count();
+    mirrorStates(0, count() - 1);
     SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-// Gives the control the model's rows from first on: only their count changes,
-// and the states of the few that are selected or focused.
-void ListView::appendRows(std::size_t first) {
+// Gives the control the model's rows from first on: only their count
+// changes, and the states of the few that are selected or focused.
+void ListView::appendRows(int first) {
     if (!handle_) return;
     syncing_ = true;
-    SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+    SendMessageW(handle_, LVM_SETITEMCOUNT, count(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
     syncing_ = false;
-    shownCount_ = items_.size();
-    mirrorStates(first);
+    shownCount_ = count();
+    mirrorStates(first, count() - 1);
     InvalidateRect(handle_, nullptr, TRUE);
 }
 
-// Copies selection and focus of the rows from first on, where set, onto a
-// control in which those rows have neither.
-void ListView::mirrorStates(std::size_t first) {
+// Copies selection and focus of rows first..last, where set, onto a control
+// in which those rows have neither.
+void ListView::mirrorStates(int first, int last) {
+    if (!model_) return;
     syncing_ = true;
-    for (std::size_t i = first; i < items_.size(); ++i) {
-        const ListItem& row = *items_[i];
-        if (!row.Selected && !row.Focused) continue;
+    for (int i = std::max(first, 0); i <= last && i < count(); ++i) {
+        const bool selected = model_->rowSelected(i);
+        const bool focused = model_->rowFocused(i);
+        if (!selected && !focused) continue;
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        entry.state = (row.Selected ? LVIS_SELECTED : 0) | (row.Focused ? LVIS_FOCUSED : 0);
+        entry.state = (selected ? LVIS_SELECTED : 0) | (focused ? LVIS_FOCUSED : 0);
         SendMessageW(handle_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&entry));
     }
     syncing_ = false;
 }
 
-void ListView::redraw(const ListItem* row) {
+void ListView::beginUpdate() {
+    if (updates_++ > 0) return;
+    shownCount_ = count();
+    changedAll_ = repaint_ = false;
+}
+
+void ListView::endUpdate() {
+    if (updates_ == 0 || --updates_ > 0) return;
+    if (changedAll_)
+        mirrorAll();
+    else if (shownCount_ < count())
+        appendRows(shownCount_);
+    else if (repaint_ && handle_)
+        InvalidateRect(handle_, nullptr, TRUE);
+    changedAll_ = repaint_ = false;
+}
+
+void ListView::rowsAppended(int first) {
+    if (!handle_ || updates_ > 0) return;  // the new rows reach the control together at the end
+    appendRows(first);
+}
+
+void ListView::rowsChanged() {
+    if (updates_ > 0) {
+        changedAll_ = true;
+        return;
+    }
+    mirrorAll();
+}
+
+void ListView::rowChanged(int row) {
     if (!handle_) return;
     if (updates_ > 0) {
         repaint_ = true;  // once, when the update ends
         return;
     }
-    SendMessageW(handle_, LVM_REDRAWITEMS, row->Index, row->Index);
+    if (row >= 0 && row < shownCount_) SendMessageW(handle_, LVM_REDRAWITEMS, row, row);
 }
 
-void ListView::beginUpdate() {
-    if (updates_++ > 0) return;
-    shownCount_ = items_.size();
-    sortPending_ = repaint_ = false;
-}
-
-void ListView::endUpdate() {
-    if (updates_ == 0 || --updates_ > 0) return;
-    // Rows that moved are mirrored afresh; otherwise only the new ones are added.
-    if (sortPending_ && sortModel())
-        mirrorAll();
-    else if (shownCount_ < items_.size())
-        appendRows(shownCount_);
-    else if (repaint_ && handle_)
-        InvalidateRect(handle_, nullptr, TRUE);
-    sortPending_ = repaint_ = false;
-}
-
-ListItem* ListView::add() {
-    items_.push_back(std::make_unique<ListItem>());
-    ListItem* row = items_.back().get();
-    row->Index = count() - 1;
-    // While updating, the new rows reach the control together at the end.
-    if (handle_ && updates_ == 0) {
-        syncing_ = true;
-        SendMessageW(handle_, LVM_SETITEMCOUNT, items_.size(), LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
-        syncing_ = false;
-    }
-    return row;
-}
-
-void ListView::remove(ListItem* row) {
-    // A row's Index is its position; the search is only for a row of another list.
-    auto it = row && row->Index >= 0 && row->Index < count() && items_[static_cast<std::size_t>(row->Index)].get() == row
-                  ? items_.begin() + row->Index
-                  : std::find_if(items_.begin(), items_.end(), [row](const auto& p) { return p.get() == row; });
-    if (it == items_.end()) return;
-    if (OnDeletion) OnDeletion(row);
-    const int index = row->Index;
-    const bool wasShown = shown(row);
-    const auto position = static_cast<std::size_t>(it - items_.begin());
-    items_.erase(it);
-    renumber(position);
-    if (wasShown) {
-        syncing_ = true;
-        SendMessageW(handle_, LVM_DELETEITEM, index, 0);
-        syncing_ = false;
-        if (updates_ > 0) --shownCount_;
-    }
-}
-
-void ListView::clear() {
-    for (const auto& row : items_)
-        if (OnDeletion) OnDeletion(row.get());
-    items_.clear();
-    if (handle_) {
-        syncing_ = true;
-        SendMessageW(handle_, LVM_DELETEALLITEMS, 0, 0);
-        syncing_ = false;
-    }
-    shownCount_ = 0;  // the control is as empty as the model
-}
-
-void ListView::setCaption(ListItem* row, const std::string& caption) {
-    row->Caption = caption;
-    redraw(row);
-}
-
-void ListView::setSubItem(ListItem* row, int subIndex, const std::string& text) {
-    if (subIndex < 0) return;
-    if (row->SubItems.size() <= static_cast<size_t>(subIndex)) row->SubItems.resize(static_cast<size_t>(subIndex) + 1);
-    row->SubItems[static_cast<size_t>(subIndex)] = text;
-    redraw(row);
-}
-
-void ListView::setImageIndex(ListItem* row, int image) {
-    row->ImageIndex = image;
-    redraw(row);
-}
-
-void ListView::setStateIndex(ListItem* row, int state) {
-    row->StateIndex = state;
-    redraw(row);
-}
-
-// Sorts the model; true when some row moved.
-bool ListView::sortModel() {
-    sortPending_ = false;
-    if (!OnCompare) return false;
-    const auto before = [this](const auto& a, const auto& b) { return OnCompare(a.get(), b.get()) < 0; };
-    // Rows usually arrive in order (a new row sorts last): nothing to do then.
-    if (std::is_sorted(items_.begin(), items_.end(), before)) return false;
-    std::stable_sort(items_.begin(), items_.end(), before);
-    bool moved = false;
-    for (size_t i = 0; i < items_.size(); ++i) moved |= items_[i]->Index != static_cast<int>(i);
-    if (moved) renumber();
-    return moved;
-}
-
-void ListView::sort() {
+void ListView::selectionChanged(int row) {
+    if (!handle_ || syncing_ || !model_) return;  // the user's own change, or nothing to show it on
     if (updates_ > 0) {
-        sortPending_ = true;  // once, when the update ends
+        changedAll_ = true;
         return;
     }
-    // Every row shows whatever model row sits at its index; only selection and focus move.
-    if (sortModel()) mirrorAll();
-}
-
-int ListView::selectedCount() const {
-    return static_cast<int>(std::count_if(items_.begin(), items_.end(), [](const auto& r) { return r->Selected; }));
-}
-
-ListItem* ListView::selected() const {
-    for (const auto& row : items_)
-        if (row->Selected) return row.get();
-    return nullptr;
-}
-
-std::vector<ListItem*> ListView::selectedItems() const {
-    std::vector<ListItem*> rows;
-    for (const auto& row : items_)
-        if (row->Selected) rows.push_back(row.get());
-    return rows;
-}
-
-void ListView::setSelected(ListItem* row, bool selected) {
-    if (row->Selected == selected) return;
-    row->Selected = selected;
-    if (shown(row)) {
+    if (row < 0 || row >= shownCount_) {
+        // One message for every row; with drawing off the control does not repaint row by row.
         syncing_ = true;
-        LVITEMA entry{};
-        entry.stateMask = LVIS_SELECTED;
-        entry.state = selected ? LVIS_SELECTED : 0;
-        SendMessageW(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+        SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
+        LVITEMA none{};
+        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
         syncing_ = false;
+        mirrorStates(0, shownCount_ - 1);
+        SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
+        InvalidateRect(handle_, nullptr, TRUE);
+        return;
     }
-    if (OnChange) OnChange(row, ChangeState);
-}
-
-void ListView::setFocused(ListItem* row) {
-    for (const auto& other : items_) other->Focused = other.get() == row;
-    if (!handle_) return;
-    // Focusing one row takes the focus from any other.
     syncing_ = true;
     LVITEMA entry{};
-    entry.stateMask = LVIS_FOCUSED;
-    entry.state = row ? LVIS_FOCUSED : 0;
-    if (!row)
-        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
-    else if (shown(row))
-        SendMessageW(handle_, LVM_SETITEMSTATE, row->Index, reinterpret_cast<LPARAM>(&entry));
+    entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    entry.state = (model_->rowSelected(row) ? LVIS_SELECTED : 0) | (model_->rowFocused(row) ? LVIS_FOCUSED : 0);
+    SendMessageW(handle_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&entry));
     syncing_ = false;
 }
 
-void ListView::selectAll() { setAllSelected(true); }
-
-void ListView::selectNone() { setAllSelected(false); }
-
-void ListView::setAllSelected(bool selected) {
-    ListItem* first = nullptr;
-    for (const auto& row : items_) {
-        if (row->Selected == selected) continue;
-        row->Selected = selected;
-        if (!first) first = row.get();
-    }
-    if (!first) return;
-    if (handle_) {
-        // One message for every row; with drawing off the control does not
-        // repaint row by row.
-        syncing_ = true;
-        SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
-        LVITEMA entry{};
-        entry.stateMask = LVIS_SELECTED;
-        entry.state = selected ? LVIS_SELECTED : 0;
-        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&entry));
-        SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
-        InvalidateRect(handle_, nullptr, TRUE);
-        syncing_ = false;
-    }
-    // Told once, as a change of every row at once from the control is.
-    if (OnChange) OnChange(first, ChangeState);
-}
-
-ListItem* ListView::itemAt(int x, int y) const {
-    if (!handle_) return nullptr;
+int ListView::rowAt(int x, int y) const {
+    if (!handle_) return -1;
     LVHITTESTINFO hit{};
     hit.pt = {x, y};
     const auto index = static_cast<int>(SendMessageW(handle_, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)));
-    return index >= 0 && index < count() ? item(index) : nullptr;
+    return index >= 0 && index < count() ? index : -1;
+}
+
+void ListView::userChanged(int first, int last, UINT changed, UINT newState) {
+    if (!model_ || first > last) return;
+    // The model's notices of this change find the control as it is already.
+    syncing_ = true;
+    if (changed & LVIS_FOCUSED) {
+        if (newState & LVIS_FOCUSED) model_->userFocused(last);
+        else if (model_->rowFocused(first)) model_->userFocused(-1);
+    }
+    if (changed & LVIS_SELECTED) model_->userSelected(first, last, (newState & LVIS_SELECTED) != 0);
+    syncing_ = false;
 }
 
 bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
@@ -319,24 +199,16 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
         // The rows' texts reach the control wide; the item struct is the same apart from the text.
         auto* info = reinterpret_cast<NMLVDISPINFOW*>(header);
         const int index = info->item.iItem;
-        if (index < 0 || index >= count()) return false;
-        const ListItem* row = item(index);
-        if (info->item.mask & LVIF_TEXT) {
-            const std::string* text = nullptr;
-            static const std::string empty;
-            if (info->item.iSubItem == 0)
-                text = &row->Caption;
-            else
-                text = static_cast<size_t>(info->item.iSubItem) <= row->SubItems.size()
-                           ? &row->SubItems[static_cast<size_t>(info->item.iSubItem) - 1]
-                           : &empty;
-            if (info->item.cchTextMax > 0) lstrcpynW(info->item.pszText, Widen(*text).c_str(), info->item.cchTextMax);
-        }
-        if (info->item.mask & LVIF_IMAGE) info->item.iImage = row->ImageIndex;
+        if (!model_ || index < 0 || index >= count()) return false;
+        if ((info->item.mask & LVIF_TEXT) && info->item.cchTextMax > 0)
+            lstrcpynW(info->item.pszText, Widen(model_->rowText(index, info->item.iSubItem)).c_str(),
+                      info->item.cchTextMax);
+        if (info->item.mask & LVIF_IMAGE) info->item.iImage = model_->rowImage(index);
         if ((info->item.mask & LVIF_STATE) && (info->item.stateMask & LVIS_STATEIMAGEMASK))
-            info->item.state = (info->item.state & ~LVIS_STATEIMAGEMASK) | INDEXTOSTATEIMAGEMASK(row->StateIndex + 1);
+            info->item.state = (info->item.state & ~LVIS_STATEIMAGEMASK) |
+                               INDEXTOSTATEIMAGEMASK(model_->rowStateImage(index) + 1);
         if ((info->item.mask & LVIF_STATE) && (info->item.stateMask & LVIS_CUT))
-            info->item.state = (info->item.state & ~LVIS_CUT) | (row->Cut ? LVIS_CUT : 0);
+            info->item.state = (info->item.state & ~LVIS_CUT) | (model_->rowCut(index) ? LVIS_CUT : 0);
         result = 0;
         return true;
     }
@@ -346,27 +218,20 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
         if (syncing_) return false;
         const UINT changed = (change->uNewState ^ change->uOldState) & (LVIS_SELECTED | LVIS_FOCUSED);
         if (!changed) return false;
-        const int first = std::max(change->iFrom, 0);
-        const int last = std::min(change->iTo, count() - 1);
-        for (int i = first; i <= last; ++i) {
-            ListItem* row = item(i);
-            if (changed & LVIS_SELECTED) row->Selected = (change->uNewState & LVIS_SELECTED) != 0;
-            if (changed & LVIS_FOCUSED) row->Focused = (change->uNewState & LVIS_FOCUSED) != 0;
-        }
-        if (OnChange && first <= last) OnChange(item(first), ChangeState);
+        userChanged(std::max(change->iFrom, 0), std::min(change->iTo, count() - 1), changed, change->uNewState);
         return false;
     }
     case LVN_ODFINDITEMW: {
         // Typing the first letters of a row's caption moves to it.
         const auto* find = reinterpret_cast<NMLVFINDITEMW*>(header);
         result = -1;
-        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz || count() == 0) return true;
+        if (!(find->lvfi.flags & (LVFI_STRING | LVFI_PARTIAL)) || !find->lvfi.psz || !model_ || count() == 0) return true;
         const std::string typed = Narrow(find->lvfi.psz);
         const std::size_t length = typed.size();
         const int start = find->iStart >= 0 && find->iStart < count() ? find->iStart : 0;
         for (int n = 0; n < count(); ++n) {
             const int i = (start + n) % count();
-            const std::string& caption = item(i)->Caption;
+            const std::string caption = model_->rowText(i, 0);
             if (caption.size() >= length && _strnicmp(caption.c_str(), typed.c_str(), length) == 0) {
                 result = i;
                 break;
@@ -382,13 +247,7 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
         // iItem -1 stands for every row.
         const int first = change->iItem < 0 ? 0 : change->iItem;
         const int last = change->iItem < 0 ? count() - 1 : change->iItem;
-        for (int i = first; i <= last && i < count(); ++i) {
-            ListItem* row = item(i);
-            if (changed & LVIS_SELECTED) row->Selected = (change->uNewState & LVIS_SELECTED) != 0;
-            if (changed & LVIS_FOCUSED) row->Focused = (change->uNewState & LVIS_FOCUSED) != 0;
-        }
-        // A change of every row at once (select all, select none) is told once.
-        if (OnChange && first < count()) OnChange(item(first), ChangeState);
+        userChanged(first, std::min(last, count() - 1), changed, change->uNewState);
         return false;
     }
     case NM_DBLCLK:
@@ -411,16 +270,6 @@ bool ListView::handleNotify(NMHDR* header, LRESULT& result) {
 
 // ---- mouse, keys, header, cut marks and scrolling ----------------------------
 
-// The control asks for cut marks through its callback mask, like the state images.
-void ListView::setCut(ListItem* row, bool cut) {
-    row->Cut = cut;
-    redraw(row);
-}
-
-void ListView::mirrorCutMarks() {
-    if (handle_) InvalidateRect(handle_, nullptr, TRUE);
-}
-
 int ListView::topIndex() const {
     return handle_ ? static_cast<int>(SendMessageW(handle_, LVM_GETTOPINDEX, 0, 0)) : 0;
 }
@@ -433,12 +282,12 @@ void ListView::scrollBy(int dy) {
     if (handle_) SendMessageW(handle_, LVM_SCROLL, 0, dy);
 }
 
-POINT ListView::rowScreenPosition(const ListItem* row) const {
+POINT ListView::rowScreenPosition(int row) const {
     POINT point{0, 0};
-    if (!handle_ || !row) return point;
+    if (!handle_ || row < 0 || row >= count()) return point;
     RECT bounds{};
     bounds.left = LVIR_BOUNDS;
-    if (SendMessageW(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(row->Index), reinterpret_cast<LPARAM>(&bounds)))
+    if (SendMessageW(handle_, LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&bounds)))
         point = {bounds.left, bounds.top};
     ClientToScreen(handle_, &point);
     return point;

@@ -1,11 +1,12 @@
 #pragma once
-// Report-style list view. The rows live in this object (the model); when the
-// control has a window, it mirrors them onto a virtual SysListView32 whose item
-// texts, images and state images are served from the model, so automation
-// tools read the real texts.
+// Report-style list view that only shows: a virtual SysListView32 whose row
+// count, texts, images, state images, cut marks, selection and focus all come
+// from a ListModel as the control draws them. The list keeps no row of its
+// own; the model tells it what changed (rowsAppended, rowsChanged,
+// rowChanged, selectionChanged), and it tells the model what the user
+// selected. Automation tools read the real texts.
 
 #include <functional>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,25 +16,26 @@ namespace ui {
 
 class ImageList;
 
-struct ListItem {
-    std::string Caption;                // first column
-    std::vector<std::string> SubItems;  // further columns
-    void* Data = nullptr;               // owned by whoever handles OnDeletion
-    int ImageIndex = 0;                 // small image
-    int StateIndex = -1;                // state image; -1 = none
-    bool Selected = false;
-    bool Focused = false;
-    int Index = 0;                      // position in the list, kept current by the list
-    bool Cut = false;                   // cut mark: the row is shown dimmed
+// What a list shows, asked for row by row.
+class ListModel {
+public:
+    virtual ~ListModel() = default;
+    virtual int rowCount() const = 0;
+    virtual std::string rowText(int row, int column) const = 0;
+    virtual int rowImage(int row) const = 0;
+    virtual int rowStateImage(int row) const = 0;  // -1: none
+    virtual bool rowCut(int row) const = 0;        // shown dimmed
+    virtual bool rowSelected(int row) const = 0;
+    virtual bool rowFocused(int row) const = 0;
+    // The user changed the selection of rows first..last, or the focus, in the control.
+    virtual void userSelected(int first, int last, bool selected) = 0;
+    virtual void userFocused(int row) = 0;
 };
 
 struct ListColumn {
     std::string Caption;
     int Width = 50;
 };
-
-// The change kinds of OnChange: text, image, state (selection or focus).
-enum ListChange { ChangeText = 0, ChangeImage = 1, ChangeState = 2 };
 
 class ListView : public Control {
 public:
@@ -43,30 +45,28 @@ public:
     void addColumn(const std::string& caption, int width);
     const std::vector<ListColumn>& columns() const { return columns_; }
     void setImages(ImageList* images) { images_ = images; }
+    void setModel(ListModel* model) { model_ = model; }
 
-    int count() const { return static_cast<int>(items_.size()); }
-    ListItem* item(int index) const { return items_[static_cast<size_t>(index)].get(); }
-    const std::vector<std::unique_ptr<ListItem>>& items() const { return items_; }
+    // What the list shows: the model's rows.
+    int count() const { return model_ ? model_->rowCount() : 0; }
+    std::string text(int row, int column) const;
+    int image(int row) const { return model_ ? model_->rowImage(row) : 0; }
+    int stateImage(int row) const { return model_ ? model_->rowStateImage(row) : -1; }
+    bool cut(int row) const { return model_ && model_->rowCut(row); }
 
-    // Appends a row at the end and returns it.
-    ListItem* add();
-    // Deletes a row; OnDeletion runs first so its data can be freed.
-    void remove(ListItem* row);
-    void clear();
+    // ---- the model's notices ----
+    // Rows were appended from first on.
+    void rowsAppended(int first);
+    // Rows were removed or moved: the count and every row anew.
+    void rowsChanged();
+    // A row's texts, images or cut mark.
+    void rowChanged(int row);
+    // The model changed the selection or focus of a row (-1: of any row).
+    void selectionChanged(int row);
 
-    // Row texts and images: change the model and refresh the control.
-    void setCaption(ListItem* row, const std::string& caption);
-    void setSubItem(ListItem* row, int subIndex, const std::string& text);
-    void setImageIndex(ListItem* row, int image);
-    void setStateIndex(ListItem* row, int state);
-
-    // Reorders the rows by OnCompare (stable), keeping each row's selection.
-    void sort();
-
-    // Batches changes: between beginUpdate and endUpdate (they nest) the
-    // rows change in the model only and sort() just takes note; the last
-    // endUpdate sorts once and brings the control up to date in one go,
-    // appending the new rows when nothing else changed. Events fire as usual.
+    // Batches notices: between beginUpdate and endUpdate (they nest) the
+    // control is left as it is; the last endUpdate brings it up to date in
+    // one go, appending the new rows when nothing else changed.
     void beginUpdate();
     void endUpdate();
 
@@ -82,39 +82,21 @@ public:
         ListView& list_;
     };
 
-    // Selection.
-    int selectedCount() const;
-    ListItem* selected() const;                  // first selected row, or null
-    std::vector<ListItem*> selectedItems() const;
-    void setSelected(ListItem* row, bool selected);
-    void setFocused(ListItem* row);
-    // Select or deselect every row at once; OnChange fires once (for the
-    // first row that changed), not per row.
-    void selectAll();
-    void selectNone();
+    // Row at a point of the client area (needs the window), or -1.
+    int rowAt(int x, int y) const;
 
-    // Row at a point of the client area (needs the window), or null.
-    ListItem* itemAt(int x, int y) const;
-
-    std::function<int(const ListItem*, const ListItem*)> OnCompare;
-    std::function<void(ListItem*)> OnDeletion;
-    std::function<void(ListItem*, int change)> OnChange;
     std::function<void()> OnDblClick;
     std::function<void(int key)> OnKeyDown;
 
-    // ---- mouse, keys, header, cut marks and scrolling (queue editing) ----
+    // ---- mouse, keys, header and scrolling (queue editing) ----
     enum class MouseButton { Left, Right, Middle };
-    // Cut mark of a row: changes the model and the control's cut state.
-    void setCut(ListItem* row, bool cut);
-    // Puts every row's cut mark onto the control again (after a sort moved rows).
-    void mirrorCutMarks();
     // Index of the top visible row, and the number of fully visible rows (need the window).
     int topIndex() const;
     int visibleRowCount() const;
     // Scrolls the rows by dy pixels (negative: up).
     void scrollBy(int dy);
     // The row's upper left corner in screen coordinates; (0, 0) without a window.
-    POINT rowScreenPosition(const ListItem* row) const;
+    POINT rowScreenPosition(int row) const;
 
     // Fired after the control has handled the button (so the selection is current).
     std::function<void(MouseButton, int x, int y)> OnMouseDown;
@@ -134,27 +116,22 @@ protected:
     void afterCreate() override;
 
 private:
-    void renumber(std::size_t from = 0);
-    bool sortModel();
     void mirrorAll();
-    void appendRows(std::size_t first);
-    void mirrorStates(std::size_t first);
-    void setAllSelected(bool selected);
-    void redraw(const ListItem* row);
+    void appendRows(int first);
+    void mirrorStates(int first, int last);
     void installInputHook();
     static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
-    // True when the control holds this row at the row's index.
-    bool shown(const ListItem* row) const;
+    // The user's change of rows first..last in the control, for the model.
+    void userChanged(int first, int last, UINT changed, UINT newState);
 
     std::vector<ListColumn> columns_;
-    std::vector<std::unique_ptr<ListItem>> items_;
+    ListModel* model_ = nullptr;
     ImageList* images_ = nullptr;
-    bool syncing_ = false;  // true while the model pushes its state to the control
-    // While updating, the control holds the first shownCount_ rows of the
-    // model (rows move only when the update ends).
+    bool syncing_ = false;  // true while the model's state is pushed to the control
+    // While updating, the control holds the first shownCount_ rows.
     int updates_ = 0;
-    std::size_t shownCount_ = 0;
-    bool sortPending_ = false;
+    int shownCount_ = 0;
+    bool changedAll_ = false;
     bool repaint_ = false;
 };
 
