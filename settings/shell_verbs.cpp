@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include "app/main_window.h"
 #include "utils/wide_calls.h"
 #include "settings/registry.h"
 #include "settings/running_executable.h"
@@ -58,18 +57,3 @@ void RemoveShellVerb(const Root& root, const std::string& verbName) {
 }
 
 }  // namespace shell_verbs
-
-void MainWindow::RegistryButtonClick() {
-    const shell_verbs::Verb verb{profile_.shellVerb, shell_verbs::CommandValue(settings::RunningExecutablePath()), profile_.ddeService,
-                                 profile_.ddeTopic};
-    try {
-        for (const shell_verbs::Root& root : shell_verbs::Roots()) {
-            if (RegistryButton->down())
-                shell_verbs::AddShellVerb(root, verb);
-            else
-                shell_verbs::RemoveShellVerb(root, verb.name);
-        }
-    } catch (const registry::Error& error) {
-        ShowMessage(std::string(error.what()) + ".", "Error", MB_OK | MB_ICONERROR);
-    }
-}

@@ -64,11 +64,19 @@ bool RealShutdown() {
     return ExitWindowsEx(EWX_SHUTDOWN, 0) != 0;
 }
 
+std::function<bool(const FolderPickRequest&, std::string&)>& RealFolderPicker() {
+    static std::function<bool(const FolderPickRequest&, std::string&)> picker =
+        [](const FolderPickRequest&, std::string&) { return false; };
+    return picker;
+}
+
 Seams MakeRealSeams() {
     Seams seams;
     seams.messageBox = RealMessageBox;
     seams.openDialog = RealOpenDialog;
-    seams.pickFolder = PickFolderWithDialog;
+    seams.pickFolder = [](const FolderPickRequest& request, std::string& folder) {
+        return RealFolderPicker()(request, folder);
+    };
     seams.tickCount = RealTickCount;
     seams.requestShutdown = RealShutdown;
     return seams;
@@ -82,3 +90,7 @@ Seams& SystemSeams() {
 }
 
 void ResetSystemSeams() { SystemSeams() = MakeRealSeams(); }
+
+void SetRealFolderPicker(std::function<bool(const FolderPickRequest&, std::string&)> picker) {
+    RealFolderPicker() = std::move(picker);
+}

@@ -46,6 +46,6 @@ Seams& SystemSeams();
 // Puts the real system calls back.
 void ResetSystemSeams();
 
-// The real folder picker: the window's own dialog, linked in by the window's
-// library (the console programs never pick a folder).
-bool PickFolderWithDialog(const FolderPickRequest& request, std::string& folder);
+// The real folder picker is the window's own dialog, which the window's
+// library puts in place; without it (the console programs) none is picked.
+void SetRealFolderPicker(std::function<bool(const FolderPickRequest&, std::string&)> picker);

@@ -1,7 +1,7 @@
 #include "programs/fendrel/fendrel_controls.h"
 
-#include "app/menu_tags.h"
-#include "app/program_controls.h"
+#include "window/menu_tags.h"
+#include "window/program_controls.h"
 
 using namespace program_controls;
 using namespace menu_tags;

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/application_start.h"
+#include "window/application_start.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "settings/migration.h"
 

@@ -10,12 +10,12 @@
 #include <mutex>
 #include <thread>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"
-#include "queue/single_instance.h"
+#include "window/single_instance.h"
 #include "tests/gui/intake_fixtures.h"
 
 using namespace intake_test;

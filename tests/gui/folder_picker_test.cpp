@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
-#include "options/folder_picker.h"
+#include "window/folder_picker.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"
 #include "tests/support/temp_folder.h"

@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"

@@ -6,7 +6,7 @@
 #include <windows.h>
 #include <shlobj.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"

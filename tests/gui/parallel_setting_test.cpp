@@ -3,7 +3,7 @@
 // anything unknown as "1", and reset by "Restore defaults".
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "engine/run_control.h"
 #include "programs/fendrel/fendrel_profile.h"

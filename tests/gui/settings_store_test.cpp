@@ -7,7 +7,7 @@
 
 #include <map>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "engine/run_control.h"
 #include "programs/fendrel/fendrel_profile.h"

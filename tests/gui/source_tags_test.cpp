@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "id3/tag_file.h"
-#include "id3/tag_sources_form.h"
+#include "window/tag_sources_form.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/job_record.h"
 #include "settings/registry.h"

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "id3/tag_editor.h"
+#include "window/main_window.h"
+#include "window/tag_editor.h"
 #include "id3/tag_file.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "tests/support/jobs.h"

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "app/startup.h"
 #include "utils/utf8.h"

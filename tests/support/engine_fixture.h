@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "queue/job_record.h"
 #include "tests/support/audio_files.h"

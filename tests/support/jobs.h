@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "queue/job_record.h"
 
 inline TFileData* AddJob(MainWindow& window, const std::string& name, const std::string& status = "Queued") {

@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "options/disk_space.h"
+#include "window/main_window.h"
+#include "window/disk_space.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/job_record.h"

@@ -6,7 +6,7 @@
 #include "engine/job_paths.h"
 #include "engine/monitor.h"
 #include "engine/progress.h"
-#include "options/target_folder.h"
+#include "window/target_folder.h"
 
 namespace {
 

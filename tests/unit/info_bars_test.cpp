@@ -6,8 +6,8 @@
 
 #include <cctype>
 
-#include "app/main_window.h"
-#include "options/info_bars.h"
+#include "window/main_window.h"
+#include "window/info_bars.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/job_record.h"

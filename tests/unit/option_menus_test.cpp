@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "app/menu_tags.h"
-#include "options/option_menus.h"
+#include "window/main_window.h"
+#include "window/menu_tags.h"
+#include "window/option_menus.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"

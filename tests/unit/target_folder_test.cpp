@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "options/target_folder.h"
+#include "window/target_folder.h"
 
 using Folders = std::vector<std::string>;
 

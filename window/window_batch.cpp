@@ -5,10 +5,10 @@
 
 #include <cstdio>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "engine/encoder_names.h"
 #include "engine/progress.h"
-#include "options/disk_space.h"
+#include "window/disk_space.h"
 #include "queue/job_status.h"
 #include "utils/paths.h"
 #include "utils/seams.h"

@@ -56,5 +56,6 @@ private:
 
 // The one picker of the program, or null before it exists.
 TFolderForm* TheFolderForm();
+bool PickFolderWithDialog(const FolderPickRequest& request, std::string& folder);
 
-// The real dialog behind the folder-picker seam: PickFolderWithDialog (utils/seams.h).
+// The real dialog behind the folder-picker seam (put in place when this library is linked).

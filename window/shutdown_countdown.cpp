@@ -1,6 +1,6 @@
-#include "app/shutdown_countdown.h"
+#include "window/shutdown_countdown.h"
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 
 namespace {

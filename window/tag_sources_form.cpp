@@ -1,6 +1,6 @@
-#include "id3/tag_sources_form.h"
+#include "window/tag_sources_form.h"
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "tags/job_tags.h"
 
 namespace {

@@ -1,13 +1,13 @@
 // The target folder box of the Settings page, the "Target folder" button that
 // opens the folder picker, "Clear", and the menu of recent folders.
 
-#include "options/target_folder.h"
+#include "window/target_folder.h"
 
 #include "utils/files.h"
 
 #include <windows.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 
 std::vector<std::string> RecentAfterChoice(std::vector<std::string> recent, const std::string& folder) {

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "app/program_profile.h"
-#include "app/queue_rows.h"
-#include "app/shutdown_countdown.h"
+#include "window/queue_rows.h"
+#include "window/shutdown_countdown.h"
 #include "batch/batch.h"
 #include "engine/encoder_pool.h"
 #include "engine/run_control.h"

@@ -1,11 +1,11 @@
 // QueueChange: fills WaveBar and the per-file option buttons from the
 // selection of the queue, and decides which of those buttons can be used.
 
-#include "options/info_bars.h"
+#include "window/info_bars.h"
 
 #include <vector>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/numbers.h"
 
 std::string MinutesText(int64_t seconds) {

@@ -1,6 +1,6 @@
-#include "app/program_controls.h"
+#include "window/program_controls.h"
 
-#include "app/menu_tags.h"
+#include "window/menu_tags.h"
 
 namespace program_controls {
 

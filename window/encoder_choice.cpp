@@ -3,7 +3,7 @@
 #include <windows.h>
 
 #include "utils/files.h"
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/paths.h"
 #include "utils/seams.h"
 #include "settings/encoder_location.h"

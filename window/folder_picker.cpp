@@ -1,10 +1,10 @@
-#include "options/folder_picker.h"
+#include "window/folder_picker.h"
 
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/wide_calls.h"
-#include "options/target_folder.h"
+#include "window/target_folder.h"
 
 namespace {
 
@@ -188,3 +188,10 @@ bool PickFolderWithDialog(const FolderPickRequest& request, std::string& folder)
     folder = picker->currentFolder();
     return true;
 }
+
+namespace {
+
+// The window programs pick folders with the dialog above.
+const bool kPickerInPlace = (SetRealFolderPicker(PickFolderWithDialog), true);
+
+}  // namespace

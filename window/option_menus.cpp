@@ -2,10 +2,10 @@
 // for every menu. The page shown decides what they edit: the defaults on the
 // Settings page, the selected jobs on the Files page.
 
-#include "options/option_menus.h"
+#include "window/option_menus.h"
 
-#include "app/main_window.h"
-#include "app/menu_tags.h"
+#include "window/main_window.h"
+#include "window/menu_tags.h"
 #include "queue/probe_bytes.h"
 #include "settings/settings_values.h"
 

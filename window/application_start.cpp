@@ -1,18 +1,18 @@
-#include "app/application_start.h"
+#include "window/application_start.h"
 
 #include <windows.h>
 #include <commctrl.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/paths.h"
 #include "app/startup.h"
 #include "utils/wide_calls.h"
-#include "id3/tag_editor.h"
+#include "window/tag_editor.h"
 #include "id3/tag_file.h"
-#include "options/folder_picker.h"
-#include "options/disk_space.h"
+#include "window/folder_picker.h"
+#include "window/disk_space.h"
 #include "queue/dde.h"
-#include "queue/single_instance.h"
+#include "window/single_instance.h"
 #include "settings/recovery.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "utils/files.h"
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/seams.h"
 #include "utils/utf8.h"
 #include "settings/recovery.h"

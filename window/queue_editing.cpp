@@ -3,7 +3,7 @@
 // pop-up menus. The batch does the editing; these handlers turn the mouse,
 // the keys and the menus into its operations.
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "queue/editing.h"
 
 namespace {

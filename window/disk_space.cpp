@@ -1,11 +1,11 @@
 // The drives menu under the queue, and the recount of the queue's totals
 // with the space the MP3 files need on the checked drive.
 
-#include "options/disk_space.h"
+#include "window/disk_space.h"
 
 #include <cctype>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/numbers.h"
 
 namespace {

@@ -1,6 +1,6 @@
-#include "id3/tag_editor.h"
+#include "window/tag_editor.h"
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "id3/tag_file.h"
 
 namespace {

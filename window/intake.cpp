@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "utils/files.h"
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "utils/paths.h"
 #include "utils/seams.h"
 #include "app/startup.h"

@@ -6,7 +6,7 @@
 #include <windows.h>
 
 #include "utils/files.h"
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "app/startup.h"
 #include "utils/utf8.h"
 #include "settings/running_executable.h"

@@ -1,6 +1,6 @@
-#include "queue/single_instance.h"
+#include "window/single_instance.h"
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "app/startup.h"
 #include "utils/utf8.h"
 #include "queue/dde.h"

@@ -1,4 +1,4 @@
-#include "app/queue_rows.h"
+#include "window/queue_rows.h"
 
 #include "queue/job_status.h"
 

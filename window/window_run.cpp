@@ -5,8 +5,8 @@
 
 #include <cstdlib>
 
-#include "app/main_window.h"
-#include "options/target_folder.h"
+#include "window/main_window.h"
+#include "window/target_folder.h"
 #include "settings/encoder_location.h"
 #include "utils/paths.h"
 

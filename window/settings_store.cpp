@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
 #include "settings/stored_values.h"

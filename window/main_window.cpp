@@ -1,11 +1,11 @@
-#include "app/main_window.h"
+#include "window/main_window.h"
 
 #include <shellapi.h>
 
-#include "app/menu_tags.h"
+#include "window/menu_tags.h"
 #include "utils/seams.h"
 #include "engine/run_control.h"
-#include "id3/tag_sources_form.h"
+#include "window/tag_sources_form.h"
 #include "queue/dde.h"
 #include "settings/settings_values.h"
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 
 namespace program_controls {
 
