@@ -44,7 +44,7 @@ TEST_F(EngineTest, QuilletHandsTheEncoderEveryNameAsItIsAndTheMp3KeepsIt) {
     for (int row = 0; row < w.Queue->count(); ++row) {
         const auto& name = unicode_names::Names()[static_cast<std::size_t>(row)];
         SCOPED_TRACE(name.what);
-        EXPECT_EQ(w.Queue->item(row)->Caption, name.stem);
+        EXPECT_EQ(w.Queue->text(row, 0), name.stem);
         EXPECT_EQ(StatusOf(row), "Completed in 00:00:00");
         EXPECT_NE(runs.find("\"" + JobOf(row).Wave.Path + "\""), std::string::npos) << runs;
         const std::string mp3 = temp.path("\xD0\x9F\xD0\xB0\xD0\xBF\xD0\xBA\xD0\xB0\\" + name.stem + ".mp3");

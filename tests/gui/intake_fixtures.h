@@ -14,7 +14,6 @@
 
 #include "window/main_window.h"
 #include "utils/seams.h"
-#include "queue/job_record.h"
 #include "tests/support/temp_folder.h"
 
 namespace intake_test {
@@ -115,8 +114,7 @@ inline void WriteText(const std::string& path) {
 // The paths of the queued jobs in row order.
 inline std::vector<std::string> QueuedPaths(const MainWindow& window) {
     std::vector<std::string> paths;
-    for (const auto& row : window.Queue->items())
-        if (const TFileData* job = Job(row.get())) paths.push_back(job->Wave.Path);
+    for (int row = 0; row < window.Batch.count(); ++row) paths.push_back(window.Batch.job(row).Wave.Path);
     return paths;
 }
 

@@ -15,7 +15,6 @@
 
 #include "window/main_window.h"
 #include "utils/seams.h"
-#include "queue/job_record.h"
 #include "tests/support/audio_files.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/temp_folder.h"
@@ -61,10 +60,12 @@ protected:
 
     void TearDown() override {
         // A job still running is ended, so no encoder outlives its test.
-        if (window && window->NowEncoding.Process.started()) {
-            window->NowEncoding.Process.terminate(0xFFFFFFFE);
-            WaitForSingleObject(window->NowEncoding.Process.process(), 5000);
-            ui::Application::instance().unwatch(window->NowEncoding.Process.process());
+        for (int index = 0; window && index < EncoderPool::kMaxSlots; ++index) {
+            EncoderProcess& process = window->Batch.pool().slot(index).Process;
+            if (!process.started()) continue;
+            process.terminate(0xFFFFFFFE);
+            WaitForSingleObject(process.process(), 5000);
+            ui::Application::instance().unwatch(process.process());
         }
         window.reset();
         for (const char* name : kEncoderVariables) SetEnvironmentVariableA(name, nullptr);
@@ -101,11 +102,11 @@ protected:
     }
 
     bool RunToIdle() {
-        return RunUntil([this] { return !window->Timer->enabled(); });
+        return RunUntil([this] { return !window->Batch.running(); });
     }
 
-    std::string StatusOf(int row) const { return Status(window->Queue->item(row)); }
-    TFileData& JobOf(int row) const { return *Job(window->Queue->item(row)); }
+    std::string StatusOf(int row) const { return batch::Batch::StatusOf(window->Batch.job(row)); }
+    TFileData& JobOf(int row) const { return window->Batch.job(row); }
 
     // Messages shown whose text is the given one.
     int CountShown(const std::string& text) const {

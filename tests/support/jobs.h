@@ -1,19 +1,16 @@
 #pragma once
-// Queue rows with their records, as the probe leaves them, for tests that
-// build a main window: 64 seconds of 44100 Hz 16-bit stereo, 128 kbps.
+// Jobs queued straight into a main window's batch, as the probe leaves them,
+// for tests that build a main window: 64 seconds of 44100 Hz 16-bit stereo,
+// 128 kbps.
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "window/main_window.h"
-#include "queue/job_record.h"
 
-inline TFileData* AddJob(MainWindow& window, const std::string& name, const std::string& status = "Queued") {
-    ui::ListItem* row = window.Queue->add();
-    auto* job = new TFileData;
-    job->Item = row;
-    row->Data = job;
-    job->Order = row->Index;
+inline TFileData* AddJob(MainWindow& window, const std::string& name, JobState state = JobState::Queued) {
+    auto job = std::make_unique<TFileData>();
     job->Wave.Name = name;
     job->Wave.Path = "C:\\music\\" + name + ".wav";
     job->Wave.Channels = 2;
@@ -23,26 +20,30 @@ inline TFileData* AddJob(MainWindow& window, const std::string& name, const std:
     job->Wave.Size = 11289600;
     job->Mp3.Size = 1024000;
     job->Mp3.Bitrate = 128;
-    window.Queue->setCaption(row, name);
-    SetStatus(*window.Queue, row, status);
-    return job;
+    job->State = state;
+    return &window.Batch.append(std::move(job));
 }
 
-// The rows' captions in list order.
+// The jobs' names in queue order.
 inline std::string RowNames(const MainWindow& window) {
     std::string names;
-    for (const auto& row : window.Queue->items()) names += (names.empty() ? "" : " ") + row->Caption;
+    for (int row = 0; row < window.Batch.count(); ++row)
+        names += (names.empty() ? "" : " ") + window.Batch.job(row).Wave.Name;
     return names;
 }
 
-// True when every record's Order equals its row's index.
-inline bool OrdersMatchIndexes(const MainWindow& window) {
-    for (const auto& row : window.Queue->items())
-        if (Job(row.get())->Order != row->Index) return false;
+// True when the list shows every job at its place in the batch.
+inline bool ListShowsBatchOrder(const MainWindow& window) {
+    if (window.Queue->count() != window.Batch.count()) return false;
+    for (int row = 0; row < window.Batch.count(); ++row)
+        if (window.Queue->text(row, 0) != window.Batch.job(row).Wave.Name) return false;
     return true;
 }
 
 inline void SelectOnly(MainWindow& window, const std::vector<int>& indexes) {
-    window.Queue->selectNone();
-    for (int index : indexes) window.Queue->setSelected(window.Queue->item(index), true);
+    window.Batch.selectNone();
+    for (int index : indexes) window.Batch.setSelected(index, true);
 }
+
+// The rows selected, in queue order.
+inline std::vector<int> SelectedRows(const MainWindow& window) { return window.Batch.selectedRows(); }

@@ -179,7 +179,9 @@ public:
         const char* names[] = {"completed ", "stopped ", "halted ", "failed "};
         events.push_back(names[static_cast<int>(outcome)] + job.Wave.Name);
     }
-    void hung(const std::string& source) override { events.push_back("hung " + source); }
+    void hung(const std::vector<std::string>& sources) override {
+        for (const std::string& source : sources) events.push_back("hung " + source);
+    }
 
     std::map<ClaimQuestion, bool> answers;
     std::vector<ClaimQuestion> asked;
@@ -205,8 +207,8 @@ protected:
         EXPECT_TRUE(audio_files::WriteWav(path, seconds)) << path;
         return path;
     }
-    batch::Batch::Settings Settings(int slots = 1) {
-        batch::Batch::Settings settings;
+    batch::BatchSettings Settings(int slots = 1) {
+        batch::BatchSettings settings;
         settings.run.encoderPath = kTestEncoder;
         settings.run.exitCodeOneIsHalt = true;
         settings.run.slots = slots;
@@ -219,7 +221,7 @@ protected:
             if (watcher.wait(30000) != WaitingWatcher::Woken::Watched) return false;
         return true;
     }
-    JobState StateOf(batch::Batch& model, int index) { return model.jobs()[static_cast<size_t>(index)]->State; }
+    JobState StateOf(batch::Batch& model, int index) { return model.job(index).State; }
 
     TempFolder temp{"model"};
     WaitingWatcher watcher;
@@ -235,9 +237,9 @@ TEST_F(BatchModel, QueuesInOrderRefusesDuplicatesAndWhatIsNoSound) {
     EXPECT_EQ(model.add(Wav("b.wav"), {}), batch::Batch::Added::Queued);
     EXPECT_EQ(model.add(temp.path("a.wav"), {}), batch::Batch::Added::Duplicate);
     EXPECT_EQ(model.add(temp.touch("empty.wav"), {}), batch::Batch::Added::Unsupported);
-    ASSERT_EQ(model.jobs().size(), 2u);
-    EXPECT_EQ(model.jobs()[1]->Wave.Name, "b");
-    EXPECT_EQ(model.jobs()[1]->Order, 1);
+    ASSERT_EQ(model.count(), 2);
+    EXPECT_EQ(model.job(1).Wave.Name, "b");
+    EXPECT_EQ(model.rowOf(model.job(1)), 1);
     EXPECT_EQ(model.snapshot().phase, batch::RunPhase::Idle);
 }
 
@@ -253,7 +255,7 @@ TEST_F(BatchModel, OverwriteRefusedKeepsTheMp3AndPassesTheJobOver) {
     ASSERT_TRUE(RunToEnd(model));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"passed over kept", "completed new"}));
     EXPECT_EQ(StateOf(model, 0), JobState::Completed);
-    EXPECT_EQ(model.jobs()[0]->Wave.DoneBytes, model.jobs()[0]->Wave.Size) << "counts as processed";
+    EXPECT_EQ(model.job(0).Wave.DoneBytes, model.job(0).Wave.Size) << "counts as processed";
     WIN32_FILE_ATTRIBUTE_DATA info;
     ASSERT_TRUE(GetFileAttributesExW(Widen(temp.path("kept.mp3")).c_str(), GetFileExInfoStandard, &info));
     EXPECT_EQ(info.nFileSizeLow, 3u) << "the old MP3 is untouched";
@@ -264,14 +266,14 @@ TEST_F(BatchModel, OverwriteRefusedKeepsTheMp3AndPassesTheJobOver) {
 TEST_F(BatchModel, OutputGoesIntoTheTargetTree) {
     temp.folder("music\\album");
     model.add(Wav("music\\album\\song.wav"), {});
-    batch::Batch::Settings settings = Settings();
+    batch::BatchSettings settings = Settings();
     settings.run.targetFolder = temp.path("out") + "\\";
     settings.run.treeDepth = 1;
     ASSERT_EQ(model.start(settings), EncoderPool::StartResult::Started);
     ASSERT_TRUE(RunToEnd(model));
     EXPECT_TRUE(Exists(temp.path("out\\album\\song.mp3")));
     EXPECT_FALSE(Exists(temp.path("music\\album\\song.mp3")));
-    EXPECT_EQ(model.jobs()[0]->Mp3.Path, temp.path("out\\album\\song.mp3"));
+    EXPECT_EQ(model.job(0).Mp3.Path, temp.path("out\\album\\song.mp3"));
 }
 
 TEST_F(BatchModel, AHaltKeepsThePartialMp3AndTheJobQueuedAndStartsNoFurtherJob) {
@@ -283,7 +285,7 @@ TEST_F(BatchModel, AHaltKeepsThePartialMp3AndTheJobQueuedAndStartsNoFurtherJob) 
     ASSERT_TRUE(RunToEnd(model));
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"halted halts"}));
     EXPECT_EQ(StateOf(model, 0), JobState::Queued);
-    EXPECT_FALSE(model.jobs()[0]->Started);
+    EXPECT_FALSE(model.job(0).Started);
     EXPECT_EQ(StateOf(model, 1), JobState::Queued);
     EXPECT_TRUE(Exists(temp.path("halts.mp3"))) << "the partial MP3 stays";
     EXPECT_EQ(model.end(), BatchEnd::Halted);
@@ -298,14 +300,14 @@ TEST_F(BatchModel, AStopRequeuesTheJobAndDeletesItsPartialMp3WithFileDelete) {
         ASSERT_TRUE(audio_files::WriteWav(wav, 0.5));
         stopped.add(wav, {});
         SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
-        batch::Batch::Settings settings = Settings();
+        batch::BatchSettings settings = Settings();
         settings.run.deleteStopped = deletes;
         ASSERT_EQ(stopped.start(settings), EncoderPool::StartResult::Started);
         stopped.stop();
         EXPECT_EQ(stopped.phase(), batch::RunPhase::Stopping);
         ASSERT_TRUE(RunToEnd(stopped));
         EXPECT_EQ(told.events, (std::vector<std::string>{"stopped long"}));
-        EXPECT_EQ(stopped.jobs()[0]->State, JobState::Queued);
+        EXPECT_EQ(stopped.job(0).State, JobState::Queued);
         EXPECT_EQ(Exists(folder.path("long.mp3")), !deletes) << "File delete " << deletes;
         EXPECT_EQ(stopped.end(), BatchEnd::Stopped);
     }
@@ -313,7 +315,7 @@ TEST_F(BatchModel, AStopRequeuesTheJobAndDeletesItsPartialMp3WithFileDelete) {
 
 TEST_F(BatchModel, AFailedLaunchGivesTheJobBack) {
     model.add(Wav("one.wav"), {});
-    batch::Batch::Settings settings = Settings();
+    batch::BatchSettings settings = Settings();
     settings.run.encoderPath = temp.touch("not-a-program.exe");
     EXPECT_EQ(model.start(settings), EncoderPool::StartResult::Refused);
     EXPECT_EQ(recorder.events, (std::vector<std::string>{"not started one"}));
