@@ -11,13 +11,17 @@
 #      was carried out; the list must then hold every file; the program's
 #      resident memory before and after gives the memory per queued job;
 #   3. the main window, built inside intake_bench.exe, queues the folder and
-#      times the queue operations on the full list (sort, select all, recount),
-#      and the last 1000 files once more with one macro per file, as a second
-#      start with many file arguments sends them; then, with "Job save" on,
-#      what keeping the recovery file costs: one snapshot of the full list and
-#      the record appended at a job's end.
+#      times the queue operations on the full list through the window's
+#      handlers (the six sorts, select all, one drag step with every row
+#      selected, select all + Cut + Paste, recount, Reset after a batch,
+#      remove completed with half of the jobs completed, remove all), and the
+#      last 1000 files once more with one macro per file, as a second start
+#      with many file arguments sends them, against one folder macro for as
+#      many files; then, with "Job save" on, what keeping the recovery file
+#      costs: one snapshot of the full list and the record appended at a
+#      job's end.
 # Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
-# operation at most 0.5 s.
+# operation at most 0.2 s, the one-file macros at most 2 x the folder macro.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
@@ -63,6 +67,17 @@ for count in "${counts[@]}"; do
   awk -v b="$baseline_ms" -v p="$program_ms" -v m="$(field bytes_per_job "$program")" -v n="$count" 'BEGIN {
     printf "intake %.2f s, baseline %.2f s, ratio %.2f (target <= 2); %.0f bytes per job (target <= 1024); %.3f ms per file\n",
            p / 1000, b / 1000, (b > 0 ? p / b : 0), m, p / n }'
+  awk -v q="$queue" 'BEGIN {
+    n = split("sort_name_up sort_name_down sort_path_up sort_path_down sort_space_up sort_space_down drag_all drag_all_but_last cut_paste reset remove_completed remove_all", names, " ")
+    worst = 0; which = ""
+    for (i = 1; i <= n; ++i) {
+      if (match(q, names[i] "_ms=[0-9.]+")) { v = substr(q, RSTART + length(names[i]) + 4, RLENGTH - length(names[i]) - 4) + 0
+        if (v > worst) { worst = v; which = names[i] } }
+    }
+    printf "queue operations: slowest %s %.0f ms (target <= 200)\n", which, worst }'
+  awk -v o="$(field one_file_macros_ms "$queue")" -v f="$(field folder_macro_ms "$queue")" 'BEGIN {
+    printf "1000 one-file macros %.0f ms, one folder macro of as many files %.0f ms, ratio %.2f (target <= 2)\n",
+           o, f, (f > 0 ? o / f : 0) }'
   # "Job save": a snapshot is written at most once per gap (200 times its own
   # cost, at least 2 s), and a job's end appends one line to the record.
   awk -v s="$(field recovery_save_ms "$queue")" -v g="$(field recovery_gap_ms "$queue")" \

@@ -8,8 +8,11 @@
 //       the time and the program's resident memory per queued job
 //   intake_bench.exe queue FOLDER COUNT
 //       builds the main window in this process, queues the folder and times
-//       the queue operations on the full list: sorting, select all, recount;
-//       then the last 1000 files once more, one macro per file; then, with
+//       the queue operations on the full list through the window's handlers:
+//       the six sorts, select all, one drag step, select all + Cut + Paste,
+//       recount, Reset after a batch, remove completed (half of the jobs),
+//       remove all; then the last 1000 files once more, one macro per file,
+//       against one folder macro for the same number of files; then, with
 //       "Job save" on, one recovery snapshot of the full list and the
 //       finished-job record appended for 1000 job ends
 
@@ -28,7 +31,6 @@
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"
-#include "queue/job_record.h"
 
 namespace {
 
@@ -170,48 +172,99 @@ double Timed(Step step) {
     return watch.ms();
 }
 
+// The list's client point over a row, where a right click would open the
+// menu whose Paste puts the cut rows behind it.
+POINT PointOverRow(MainWindow& window, int row) {
+    POINT point = window.Queue->rowScreenPosition(row);
+    ScreenToClient(window.Queue->handle(), &point);
+    return {point.x + 4, point.y + 4};
+}
+
+// Every other job completed, as a batch would have left it.
+void CompleteEveryOther(batch::Batch& jobs) {
+    for (int row = 0; row < jobs.count(); row += 2) {
+        TFileData& job = jobs.job(row);
+        job.State = JobState::Completed;
+        job.Encoded = true;
+        job.EncodeSeconds = 1;
+    }
+}
+
 int Queue(const std::string& folder, int count) {
     SystemSeams().messageBox = [](HWND, const std::string&, const std::string&, UINT) { return IDOK; };
     MainWindow window(QuilletProfile());
     window.FormCreate();
     window.show();
     ui::Application::instance().processMessages();
-    ui::ListView& queue = *window.Queue;
+    batch::Batch& jobs = window.Batch;
 
     const double intake = Timed([&] { window.ExecuteMacro({ExecuteMacroFor(folder)}); });
-    if (queue.count() != count) {
-        std::fprintf(stderr, "queued %d of %d files\n", queue.count(), count);
+    if (jobs.count() != count || window.Queue->count() != count) {
+        std::fprintf(stderr, "queued %d of %d files\n", jobs.count(), count);
         return 1;
     }
-    // The list's own sort, from the reversed order back to the order of the keys.
-    const double sortReversed = Timed([&] {
-        for (const auto& row : queue.items()) Job(row.get())->Order = count - 1 - row->Index;
-        queue.sort();
-    });
-    const double sortSorted = Timed([&] { queue.sort(); });
-    // By name, backwards: the keys set from the names' ranks, then the list sorted.
-    const double sortByName = Timed([&] {
-        std::vector<std::pair<std::string, TFileData*>> names;
-        for (const auto& row : queue.items()) names.emplace_back(Job(row.get())->Wave.Name, Job(row.get()));
-        std::sort(names.begin(), names.end());
-        for (std::size_t i = 0; i < names.size(); ++i) names[i].second->Order = static_cast<int>(names.size() - 1 - i);
-        queue.sort();
-    });
+    // Each of the six sorts through its menu entry, from the order the last one left.
+    double sorts[6] = {};
+    int sort = 0;
+    for (const auto& entry : window.SortMenu->items())
+        if (!entry->isSeparator() && sort < 6) sorts[sort++] = Timed([&] { window.SortClick(*entry); });
     window.RecountTotals();
-    const double selectAll = Timed([&] { queue.selectAll(); });
-    const int selected = queue.selectedCount();
-    const double selectNone = Timed([&] { queue.selectNone(); });
+    const double selectAll = Timed([&] { jobs.selectAll(); });
+    const int selected = jobs.selectedCount();
+    // One drag step: every row selected (no room to move), then all but the last (all move down by one).
+    window.FirstSelected = 0;
+    window.LastSelected = count - 1;
+    const double dragAll = Timed([&] { window.MoveSelection(1); });
+    jobs.setSelected(count - 1, false);
+    window.LastSelected = count - 2;
+    const double dragAllButLast = Timed([&] { window.MoveSelection(1); });
+    jobs.selectAll();
+    // Select all, Cut, Paste behind the first row.
+    const double cutPaste = Timed([&] {
+        jobs.selectAll();
+        window.CutGroupClick();
+        window.PopupPoint = PointOverRow(window, 0);
+        window.PasteGroupClick();
+    });
+    const double selectNone = Timed([&] { jobs.selectNone(); });
     const double recount = Timed([&] { window.RecountTotals(); });
+    // Reset after a batch whose jobs all completed.
+    CompleteEveryOther(jobs);
+    for (int row = 1; row < count; row += 2) jobs.job(row).State = JobState::Completed;
+    jobs.setAwaitsReset(true);
+    const double reset = Timed([&] { window.EncodeClick(); });
+    // Remove completed, half of the jobs completed.
+    CompleteEveryOther(jobs);
+    const double removeCompleted = Timed([&] { window.RemoveCompletedClick(); });
+    const int leftAfterRemoveCompleted = jobs.count();
+    // Remove all: select all, Remove.
+    const double removeAll = Timed([&] {
+        jobs.selectAll();
+        window.RemoveFileClick();
+    });
+    const int leftAfterRemoveAll = jobs.count();
+    window.ExecuteMacro({ExecuteMacroFor(folder)});
     // The last 1000 files again, one macro each (as a second start with many
-    // file arguments sends them), onto the nearly full list.
+    // file arguments sends them), onto the nearly full list; then the same
+    // files by one folder macro.
     const int tail = std::min(1000, count);
     std::vector<std::string> tailPaths;
-    for (int i = count - tail; i < count; ++i) tailPaths.push_back(Job(queue.item(i))->Wave.Path);
-    for (int i = count - 1; i >= count - tail; --i) queue.remove(queue.item(i));
-    window.RecountTotals();
+    for (int i = count - tail; i < count; ++i) tailPaths.push_back(jobs.job(i).Wave.Path);
+    auto removeTail = [&] {
+        jobs.selectNone();
+        jobs.setSelected(count - tail, count - 1, true);
+        window.RemoveFileClick();
+    };
+    removeTail();
     const double oneFileMacros = Timed([&] {
         for (const std::string& path : tailPaths) window.ExecuteMacro({ExecuteMacroFor(path)});
     });
+    removeTail();
+    const std::string tailFolder = folder + "_tail";
+    Generate(tailFolder, tail);
+    const double tailFolderMacro = Timed([&] { window.ExecuteMacro({ExecuteMacroFor(tailFolder)}); });
+    removeTail();
+    for (const std::string& path : tailPaths) window.ExecuteMacro({ExecuteMacroFor(path)});
     const double paint = Timed([&] {
         InvalidateRect(window.handle(), nullptr, TRUE);
         UpdateWindow(window.handle());
@@ -226,15 +279,22 @@ int Queue(const std::string& folder, int count) {
     const double recoverySave = Timed([&] { window.SaveRecovery(); });
     const int appends = std::min(1000, count);
     const double finishedAppends = Timed([&] {
-        for (int i = 0; i < appends; ++i) window.RecoveryJobFinished(*Job(queue.item(i)));
+        for (int i = 0; i < appends; ++i) window.RecoveryJobFinished(jobs.job(i));
     });
     window.DiscardRecovery();
-    std::printf("rows=%d intake_ms=%.0f sort_reversed_ms=%.0f sort_in_order_ms=%.0f sort_by_name_ms=%.0f "
-                "select_all_ms=%.0f (selected=%d) select_none_ms=%.0f recount_ms=%.0f one_file_macro_ms=%.2f "
-                "repaint_ms=%.0f recovery_save_ms=%.0f recovery_gap_ms=%u finished_append_ms=%.3f\n",
-                queue.count(), intake, sortReversed, sortSorted, sortByName, selectAll, selected, selectNone, recount,
-                oneFileMacros / tail, paint, recoverySave, window.RecoverySchedule.gap(), finishedAppends / appends);
-    return selected == count && queue.count() == count ? 0 : 1;
+    std::printf("rows=%d intake_ms=%.0f sort_name_up_ms=%.0f sort_name_down_ms=%.0f sort_path_up_ms=%.0f "
+                "sort_path_down_ms=%.0f sort_space_up_ms=%.0f sort_space_down_ms=%.0f select_all_ms=%.0f "
+                "(selected=%d) drag_all_ms=%.1f drag_all_but_last_ms=%.1f cut_paste_ms=%.0f select_none_ms=%.0f "
+                "recount_ms=%.2f reset_ms=%.0f remove_completed_ms=%.0f remove_all_ms=%.0f one_file_macro_ms=%.2f "
+                "one_file_macros_ms=%.0f folder_macro_ms=%.0f repaint_ms=%.0f recovery_save_ms=%.0f "
+                "recovery_gap_ms=%u finished_append_ms=%.3f\n",
+                jobs.count(), intake, sorts[0], sorts[1], sorts[2], sorts[3], sorts[4], sorts[5], selectAll, selected,
+                dragAll, dragAllButLast, cutPaste, selectNone, recount, reset, removeCompleted, removeAll,
+                oneFileMacros / tail, oneFileMacros, tailFolderMacro, paint, recoverySave,
+                window.RecoverySchedule.gap(), finishedAppends / appends);
+    const bool whole = selected == count && jobs.count() == count && leftAfterRemoveCompleted == count / 2 &&
+                       leftAfterRemoveAll == 0;
+    return whole ? 0 : 1;
 }
 
 }  // namespace

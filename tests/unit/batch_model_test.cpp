@@ -344,3 +344,237 @@ TEST_F(BatchModel, EndsOutOfOrderWithTwoSlotsAreEachTheirOwnJobs) {
 }
 
 }  // namespace
+
+// ---- the queue operations ----------------------------------------------------------------
+
+// Five jobs "A".."E" with sizes that set the sorts apart: the names sort one
+// way, the paths (on two drives) another, the MP3 sizes a third.
+void QueueFive(batch::Batch& queue) {
+    const struct {
+        const char* name;
+        const char* path;
+        int64_t mp3;
+    } jobs[] = {{"A", "D:\\x\\A.wav", 300}, {"B", "C:\\y\\B.wav", 100}, {"C", "C:\\b\\C.wav", 500},
+                {"D", "D:\\a\\D.wav", 200}, {"E", "C:\\a\\E.wav", 400}};
+    for (const auto& made : jobs) {
+        auto job = std::make_unique<TFileData>();
+        job->Wave.Name = made.name;
+        job->Wave.Path = made.path;
+        job->Wave.Size = 1000 * made.mp3;
+        job->Mp3.Size = made.mp3;
+        queue.append(std::move(job));
+    }
+}
+
+std::string Order(const batch::Batch& queue) {
+    std::string names;
+    for (int row = 0; row < queue.count(); ++row) names += queue.job(row).Wave.Name;
+    return names;
+}
+
+std::string Marked(const batch::Batch& queue, bool batch::QueueEntry::*mark) {
+    std::string names;
+    for (int row = 0; row < queue.count(); ++row)
+        if (queue.entry(row).*mark) names += queue.job(row).Wave.Name;
+    return names;
+}
+
+void Mark(batch::Batch& queue, const std::string& selected, const std::string& cut) {
+    for (int row = 0; row < queue.count(); ++row) {
+        const std::string& name = queue.job(row).Wave.Name;
+        queue.setSelected(row, selected.find(name) != std::string::npos);
+        queue.setCut(row, cut.find(name) != std::string::npos);
+    }
+}
+
+TEST_F(BatchModel, QueueOperationsReorderTheJobsWithTheirMarks) {
+    enum class Op { Move, Paste, Sort, ToggleCut, ClearCut, RemoveSelected, RemoveCompleted };
+    struct Case {
+        const char* what;
+        const char* selected;
+        const char* cut;
+        const char* completed;
+        Op op;
+        int argument;
+        const char* order;          // the jobs after the operation
+        const char* selectedAfter;  // the selection moves with its jobs
+        const char* cutAfter;
+        int result = 0;             // moveSelection's offset applied; removeSelected's 1 (done) or 0
+    };
+    const Case cases[] = {
+        {"one row down by one", "C", "", "", Op::Move, 1, "ABDCE", "C", "", 1},
+        {"a block up by one passes its neighbour", "BC", "", "", Op::Move, -1, "BCADE", "BC", "", -1},
+        {"a block up by three at once", "DE", "", "", Op::Move, -3, "DECAB", "DE", "", -3},
+        {"first row up: nothing", "AC", "", "", Op::Move, -1, "ABCDE", "AC", "", 0},
+        {"last row down: nothing", "CE", "", "", Op::Move, 1, "ABCDE", "CE", "", 0},
+        {"past the top: limited to the room left", "DE", "", "", Op::Move, -7, "DECAB", "DE", "", -3},
+        {"past the bottom: limited to the room left", "C", "", "", Op::Move, 5, "ABEDC", "C", "", 2},
+        {"scattered rows down by one", "AC", "", "", Op::Move, 1, "BADCE", "AC", "", 1},
+        {"cut marks move with their jobs too", "C", "CE", "", Op::Move, -2, "CBADE", "C", "CE", -2},
+        {"paste behind a later row", "", "AB", "", Op::Paste, 3, "CDABE", "", ""},
+        {"paste behind the last row", "", "BD", "", Op::Paste, 4, "ACEBD", "", ""},
+        {"paste keeps the selection where it goes", "B", "B", "", Op::Paste, 0, "ABCDE", "B", ""},
+        {"cut rows behind an earlier row", "", "DE", "", Op::Paste, 0, "ADEBC", "", ""},
+        {"ascending by name", "B", "", "", Op::Sort, 1, "ABCDE", "B", ""},
+        {"descending by name", "B", "", "", Op::Sort, -1, "EDCBA", "B", ""},
+        {"ascending by full path", "", "", "", Op::Sort, 2, "ECBDA", "", ""},
+        {"descending by full path", "", "", "", Op::Sort, -2, "ADBCE", "", ""},
+        {"ascending by required space", "", "A", "", Op::Sort, 3, "BDAEC", "", "A"},
+        {"descending by required space", "", "", "", Op::Sort, -3, "CEADB", "", ""},
+        {"cut toggles on the selection", "BD", "D", "", Op::ToggleCut, 0, "ABCDE", "BD", "B"},
+        {"escape clears every cut mark", "", "ACE", "", Op::ClearCut, 0, "ABCDE", "", ""},
+        {"remove the selected jobs", "BD", "D", "", Op::RemoveSelected, 0, "ACE", "", "", 1},
+        {"remove takes completed jobs too", "AB", "", "A", Op::RemoveSelected, 0, "CDE", "", "", 1},
+        {"remove nothing without a selection", "", "", "", Op::RemoveSelected, 0, "ABCDE", "", "", 0},
+        {"remove completed keeps the others in order", "C", "", "BD", Op::RemoveCompleted, 0, "ACE", "C", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        batch::Batch queue{QuilletEncoderProfile(), watcher, [this] { return tick; }, recorder};
+        QueueFive(queue);
+        for (int row = 0; row < queue.count(); ++row)
+            if (std::string(c.completed).find(queue.job(row).Wave.Name) != std::string::npos)
+                queue.job(row).State = JobState::Completed;
+        Mark(queue, c.selected, c.cut);
+        int result = 0;
+        switch (c.op) {
+        case Op::Move: result = queue.moveSelection(c.argument); break;
+        case Op::Paste: queue.pasteCut(c.argument); break;
+        case Op::Sort: queue.sort(c.argument); break;
+        case Op::ToggleCut: queue.toggleCutOnSelection(); break;
+        case Op::ClearCut: queue.clearCutMarks(); break;
+        case Op::RemoveSelected: result = queue.removeSelected() ? 1 : 0; break;
+        case Op::RemoveCompleted: queue.removeCompleted(); break;
+        }
+        EXPECT_EQ(Order(queue), c.order);
+        EXPECT_EQ(Marked(queue, &batch::QueueEntry::selected), c.selectedAfter);
+        EXPECT_EQ(Marked(queue, &batch::QueueEntry::cut), c.cutAfter);
+        EXPECT_EQ(result, c.result);
+        EXPECT_EQ(queue.selectedCount(), static_cast<int>(std::string(c.selectedAfter).size()));
+        // The totals follow the jobs that are left.
+        long double bytes = 0;
+        for (int row = 0; row < queue.count(); ++row) bytes += queue.job(row).Wave.Size;
+        EXPECT_EQ(queue.totals().bytes, bytes);
+        const std::map<char, std::string> paths = {{'A', "D:\\x\\A.wav"}, {'B', "C:\\y\\B.wav"}, {'C', "C:\\b\\C.wav"},
+                                                   {'D', "D:\\a\\D.wav"}, {'E', "C:\\a\\E.wav"}};
+        for (const auto& [name, path] : paths) {
+            const bool left = std::string(c.order).find(name) != std::string::npos;
+            EXPECT_EQ(queue.isQueuedPath(path), left) << name;
+        }
+    }
+}
+
+TEST_F(BatchModel, ARunningJobIsNeverRemoved) {
+    QueueFive(model);
+    model.job(1).Started = true;
+    model.job(1).State = JobState::Running;
+    Mark(model, "AB", "");
+    EXPECT_FALSE(model.isRemovable(1));
+    EXPECT_FALSE(model.removeSelected()) << "one of the selected jobs runs";
+    EXPECT_EQ(Order(model), "ABCDE");
+    const JobState removable[] = {JobState::Queued, JobState::Skipped, JobState::Completed, JobState::Failed};
+    const JobState kept[] = {JobState::Preparing, JobState::Running};
+    for (JobState state : removable) {
+        model.job(0).State = state;
+        EXPECT_TRUE(model.isRemovable(0)) << static_cast<int>(state);
+    }
+    for (JobState state : kept) {
+        model.job(0).State = state;
+        EXPECT_FALSE(model.isRemovable(0)) << static_cast<int>(state);
+    }
+}
+
+TEST_F(BatchModel, TheRequiredSpaceIsCountedByDriveAndTarget) {
+    QueueFive(model);
+    EXPECT_EQ(model.requiredBytesOn("c:\\", ""), 100 + 500 + 400) << "B, C and E lie on C:";
+    EXPECT_EQ(model.requiredBytesOn("D:\\", ""), 300 + 200);
+    EXPECT_EQ(model.requiredBytesOn("E:\\", ""), 0);
+    EXPECT_EQ(model.requiredBytesOn("E:\\", "e:\\mp3\\"), 1500) << "every job writes into the target";
+    EXPECT_EQ(model.requiredBytesOn("C:\\", "E:\\mp3\\"), 0);
+    Mark(model, "BC", "");
+    model.editSelectedJobs([](TFileData& job) { job.Mp3.Size *= 2; });
+    EXPECT_EQ(model.requiredBytesOn("C:\\", ""), 200 + 1000 + 400);
+    EXPECT_EQ(model.totals().mp3Bytes, 300 + 200 + 1000 + 200 + 400);
+    model.removeSelected();
+    EXPECT_EQ(model.requiredBytesOn("C:\\", ""), 400);
+    EXPECT_EQ(model.totals().mp3Bytes, 300 + 200 + 400);
+}
+
+TEST_F(BatchModel, RemovedCompletedJobsTakeTheirTimeOutOfTheBatchClock) {
+    model.add(Wav("first.wav"), {});
+    model.add(Wav("second.wav"), {});
+    model.add(Wav("third.wav"), {});
+    // The encoders end while the clock reads 90 s later: the first job took
+    // those 90 s, the others none.
+    ASSERT_EQ(model.start(Settings()), EncoderPool::StartResult::Started);
+    tick += 90000;
+    ASSERT_TRUE(RunToEnd(model));
+    EXPECT_EQ(model.elapsedMs(), 90000u);
+    EXPECT_EQ(model.job(0).EncodeSeconds, 90);
+    EXPECT_TRUE(model.awaitsReset());
+    // The second and third stay; the first's 90 s leave the clock.
+    model.job(1).State = JobState::Queued;
+    model.job(2).State = JobState::Skipped;
+    model.removeCompleted();
+    EXPECT_EQ(Order(model), "secondthird");
+    EXPECT_EQ(model.elapsedMs(), 0u);
+    EXPECT_EQ(model.totals().bytes, model.job(0).Wave.Size + model.job(1).Wave.Size);
+}
+
+TEST_F(BatchModel, ResetPutsEveryJobBackToQueuedAndTheClockToZero) {
+    model.add(Wav("first.wav"), {});
+    model.add(Wav("second.wav"), {});
+    ASSERT_EQ(model.start(Settings()), EncoderPool::StartResult::Started);
+    tick += 4000;
+    ASSERT_TRUE(RunToEnd(model));
+    ASSERT_EQ(model.job(0).State, JobState::Completed);
+    EXPECT_EQ(batch::Batch::StatusOf(model.job(0)), "Completed in 00:00:04");
+    EXPECT_EQ(model.job(0).ProgressStage, 4);
+    model.reset();
+    for (int row = 0; row < model.count(); ++row) {
+        const TFileData& job = model.job(row);
+        EXPECT_EQ(job.State, JobState::Queued) << row;
+        EXPECT_EQ(batch::Batch::StatusOf(job), "Queued");
+        EXPECT_EQ(job.ProgressStage, 0);
+        EXPECT_EQ(job.Wave.DoneBytes, 0);
+        EXPECT_FALSE(job.Started);
+        EXPECT_TRUE(job.Encoded) << "the record keeps what it was";
+    }
+    EXPECT_EQ(model.elapsedMs(), 0u);
+    EXPECT_EQ(model.totals().doneBytes, 0);
+    EXPECT_FALSE(model.awaitsReset());
+    EXPECT_EQ(model.phase(), batch::RunPhase::Idle);
+    // And the next batch runs them again.
+    ASSERT_EQ(model.start(Settings()), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(RunToEnd(model));
+    EXPECT_EQ(model.job(1).State, JobState::Completed);
+}
+
+TEST_F(BatchModel, StatusTextsComeFromTheStateAlone) {
+    TFileData job;
+    const struct {
+        JobState state;
+        int percent;
+        bool encoded;
+        int seconds;
+        int failure;
+        const char* text;
+    } cases[] = {
+        {JobState::Queued, -1, false, 0, 0, "Queued"},
+        {JobState::Preparing, -1, false, 0, 0, "Preparing..."},
+        {JobState::Running, -1, false, 0, 0, "Preparing..."},
+        {JobState::Running, 37, false, 0, 0, "37% completed"},
+        {JobState::Completed, -1, false, 0, 0, "Completed"},
+        {JobState::Completed, -1, true, 61, 0, "Completed in 00:01:01"},
+        {JobState::Skipped, -1, false, 0, 0, "Skipped"},
+        {JobState::Failed, -1, false, 0, 3, "Failed: source damaged"},
+    };
+    for (const auto& c : cases) {
+        job.State = c.state;
+        job.Percent = c.percent;
+        job.Encoded = c.encoded;
+        job.EncodeSeconds = c.seconds;
+        job.FailureCode = c.failure;
+        EXPECT_EQ(batch::Batch::StatusOf(job), c.text);
+    }
+}
