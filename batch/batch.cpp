@@ -145,13 +145,16 @@ int Batch::moveSelection(int offset) {
 }
 
 void Batch::toggleCutOnSelection() {
-    for (int row = 0; row < count(); ++row)
-        if (entries_[static_cast<size_t>(row)].selected) setCut(row, !entries_[static_cast<size_t>(row)].cut);
+    if (selectedCount_ == 0) return;
+    for (QueueEntry& e : entries_)
+        if (e.selected) e.cut = !e.cut;
+    observer_.rowChanged(-1);
 }
 
 void Batch::clearCutMarks() {
-    for (int row = 0; row < count(); ++row)
-        if (entries_[static_cast<size_t>(row)].cut) setCut(row, false);
+    if (!anyCut()) return;
+    for (QueueEntry& e : entries_) e.cut = false;
+    observer_.rowChanged(-1);
 }
 
 bool Batch::anyCut() const {

@@ -74,7 +74,7 @@ public:
     virtual void rowsInserted(int first, int count) { (void)first, (void)count; }
     // Rows were removed or moved: the count and every row anew.
     virtual void rowsChanged() {}
-    // One row's texts or images.
+    // One row's texts, images or cut mark (-1: of any row).
     virtual void rowChanged(int row) { (void)row; }
     // The selection or focus of a row changed (-1: of any row).
     virtual void selectionChanged(int row) { (void)row; }

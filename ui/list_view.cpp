@@ -68,14 +68,37 @@ void ListView::mirrorAll() {
     // With drawing off the control does not repaint row by row.
     SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(handle_, LVM_SETITEMCOUNT, count(), LVSICF_NOSCROLL);
-    LVITEMA none{};
-    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
     syncing_ = false;
     shownCount_ = count();
-    mirrorStates(0, count() - 1);
+    mirrorAllStates();
     SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
     InvalidateRect(handle_, nullptr, TRUE);
+}
+
+// One message sets every row as most of them are; then only the others, and the focus.
+void ListView::mirrorAllStates() {
+    if (!model_ || !handle_) return;
+    const bool most = model_->selectedRowCount() * 2 > shownCount_;
+    syncing_ = true;
+    LVITEMA all{};
+    all.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    all.state = most ? LVIS_SELECTED : 0;
+    SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&all));
+    for (int i = 0; i < shownCount_; ++i) {
+        if (model_->rowSelected(i) == most) continue;
+        LVITEMA entry{};
+        entry.stateMask = LVIS_SELECTED;
+        entry.state = most ? 0 : LVIS_SELECTED;
+        SendMessageW(handle_, LVM_SETITEMSTATE, i, reinterpret_cast<LPARAM>(&entry));
+    }
+    const int focused = model_->focusedRow();
+    if (focused >= 0 && focused < shownCount_) {
+        LVITEMA entry{};
+        entry.stateMask = LVIS_FOCUSED;
+        entry.state = LVIS_FOCUSED;
+        SendMessageW(handle_, LVM_SETITEMSTATE, focused, reinterpret_cast<LPARAM>(&entry));
+    }
+    syncing_ = false;
 }
 
 // Gives the control the model's rows from first on: only their count
@@ -95,9 +118,10 @@ void ListView::appendRows(int first) {
 void ListView::mirrorStates(int first, int last) {
     if (!model_) return;
     syncing_ = true;
+    const int focusedRow = model_->focusedRow();
     for (int i = std::max(first, 0); i <= last && i < count(); ++i) {
         const bool selected = model_->rowSelected(i);
-        const bool focused = model_->rowFocused(i);
+        const bool focused = i == focusedRow;
         if (!selected && !focused) continue;
         LVITEMA entry{};
         entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
@@ -143,7 +167,10 @@ void ListView::rowChanged(int row) {
         repaint_ = true;  // once, when the update ends
         return;
     }
-    if (row >= 0 && row < shownCount_) SendMessageW(handle_, LVM_REDRAWITEMS, row, row);
+    if (row < 0)
+        InvalidateRect(handle_, nullptr, TRUE);
+    else if (row < shownCount_)
+        SendMessageW(handle_, LVM_REDRAWITEMS, row, row);
 }
 
 void ListView::selectionChanged(int row) {
@@ -153,14 +180,9 @@ void ListView::selectionChanged(int row) {
         return;
     }
     if (row < 0 || row >= shownCount_) {
-        // One message for every row; with drawing off the control does not repaint row by row.
-        syncing_ = true;
+        // With drawing off the control does not repaint row by row.
         SendMessageW(handle_, WM_SETREDRAW, FALSE, 0);
-        LVITEMA none{};
-        none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-        SendMessageW(handle_, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
-        syncing_ = false;
-        mirrorStates(0, shownCount_ - 1);
+        mirrorAllStates();
         SendMessageW(handle_, WM_SETREDRAW, TRUE, 0);
         InvalidateRect(handle_, nullptr, TRUE);
         return;
@@ -168,7 +190,7 @@ void ListView::selectionChanged(int row) {
     syncing_ = true;
     LVITEMA entry{};
     entry.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
-    entry.state = (model_->rowSelected(row) ? LVIS_SELECTED : 0) | (model_->rowFocused(row) ? LVIS_FOCUSED : 0);
+    entry.state = (model_->rowSelected(row) ? LVIS_SELECTED : 0) | (model_->focusedRow() == row ? LVIS_FOCUSED : 0);
     SendMessageW(handle_, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&entry));
     syncing_ = false;
 }
@@ -187,7 +209,7 @@ void ListView::userChanged(int first, int last, UINT changed, UINT newState) {
     syncing_ = true;
     if (changed & LVIS_FOCUSED) {
         if (newState & LVIS_FOCUSED) model_->userFocused(last);
-        else if (model_->rowFocused(first)) model_->userFocused(-1);
+        else if (model_->focusedRow() >= first && model_->focusedRow() <= last) model_->userFocused(-1);
     }
     if (changed & LVIS_SELECTED) model_->userSelected(first, last, (newState & LVIS_SELECTED) != 0);
     syncing_ = false;

@@ -26,7 +26,8 @@ public:
     virtual int rowStateImage(int row) const = 0;  // -1: none
     virtual bool rowCut(int row) const = 0;        // shown dimmed
     virtual bool rowSelected(int row) const = 0;
-    virtual bool rowFocused(int row) const = 0;
+    virtual int selectedRowCount() const = 0;
+    virtual int focusedRow() const = 0;  // -1: none
     // The user changed the selection of rows first..last, or the focus, in the control.
     virtual void userSelected(int first, int last, bool selected) = 0;
     virtual void userFocused(int row) = 0;
@@ -59,7 +60,7 @@ public:
     void rowsAppended(int first);
     // Rows were removed or moved: the count and every row anew.
     void rowsChanged();
-    // A row's texts, images or cut mark.
+    // A row's texts, images or cut mark (-1: of any row).
     void rowChanged(int row);
     // The model changed the selection or focus of a row (-1: of any row).
     void selectionChanged(int row);
@@ -119,6 +120,8 @@ private:
     void mirrorAll();
     void appendRows(int first);
     void mirrorStates(int first, int last);
+    // Every row's selection and focus onto the control, in as few messages as the selection allows.
+    void mirrorAllStates();
     void installInputHook();
     static LRESULT CALLBACK InputProc(HWND, UINT, WPARAM, LPARAM, UINT_PTR, DWORD_PTR);
     // The user's change of rows first..last in the control, for the model.

@@ -120,15 +120,39 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
         const ui::ListView::Update batch(*Queue);
         AddFolder(path);
     } else {
+        HoldListForMacros();
         IntakeFile(path);
     }
 
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
     if (Autostart->down()) EncodeClick();
-    RecountTotals();
+    // Held rows show their totals with them.
+    if (MacroTimer->enabled())
+        RecoveryQueueChanged();
+    else
+        RecountTotals();
 }
 
-void MainWindow::DdeConversationClosed() { RecountTotals(); }
+// The list's window takes each new row count at a cost that grows with the
+// list, so a burst of one-file macros shows its rows at most every tick of
+// MacroTimer instead of one by one.
+void MainWindow::HoldListForMacros() {
+    if (MacroTimer->enabled()) return;
+    Queue->beginUpdate();
+    MacroTimer->setEnabled(true);
+}
+
+void MainWindow::ShowHeldMacroRows() {
+    if (!MacroTimer->enabled()) return;
+    MacroTimer->setEnabled(false);
+    Queue->endUpdate();
+    ShowTotals();
+}
+
+void MainWindow::DdeConversationClosed() {
+    ShowHeldMacroRows();
+    RecountTotals();
+}
 
 // ---- the message hook ------------------------------------------------------------
 

@@ -80,6 +80,8 @@ void MainWindow::BuildComponents() {
     Timer = own<ui::Timer>("Timer", 1000, false);
     SettingsTimer = own<ui::Timer>("SettingsTimer", 100, false);
     ScrollTimer = own<ui::Timer>("ScrollTimer", 500, false);
+    MacroTimer = own<ui::Timer>("MacroTimer", 50, false);
+    MacroTimer->OnTimer = [this] { ShowHeldMacroRows(); };
     AttachEngineHandlers(*this);
     AttachOptionMenus();
     AttachTargetFolder();

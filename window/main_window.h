@@ -114,6 +114,7 @@ public:
     ui::Timer* Timer = nullptr;
     ui::Timer* SettingsTimer = nullptr;
     ui::Timer* ScrollTimer = nullptr;
+    ui::Timer* MacroTimer = nullptr;
     ui::ImageList* Wav2mp3 = nullptr;
     ui::PopupMenu* FilesMenu = nullptr;
     ui::PopupMenu* SortMenu = nullptr;
@@ -178,6 +179,11 @@ public:
     // A DDE client executed a macro on the program's topic (its lines as received).
     void ExecuteMacro(const std::vector<std::string>& lines);
     void DdeConversationClosed();
+    // A burst of one-file macros (a second start hands its files over one
+    // macro each) reaches the list's window together: the list is held from
+    // the first until MacroTimer's tick or the conversation's end.
+    void HoldListForMacros();
+    void ShowHeldMacroRows();
     // Probes one path; adds the result bits to the intake flags.
     void IntakeFile(const std::string& path);
     void AddFolder(const std::string& folder);

@@ -19,7 +19,8 @@ public:
     int rowStateImage(int row) const override;
     bool rowCut(int row) const override { return batch_.entry(row).cut; }
     bool rowSelected(int row) const override { return batch_.entry(row).selected; }
-    bool rowFocused(int row) const override { return batch_.entry(row).focused; }
+    int selectedRowCount() const override { return batch_.selectedCount(); }
+    int focusedRow() const override { return batch_.focusedRow(); }
     void userSelected(int first, int last, bool selected) override { batch_.setSelected(first, last, selected); }
     void userFocused(int row) override { batch_.setFocused(row); }
 

@@ -256,8 +256,10 @@ int Queue(const std::string& folder, int count) {
         window.RemoveFileClick();
     };
     removeTail();
+    // The conversation's end shows the last of them, as a second start's does.
     const double oneFileMacros = Timed([&] {
         for (const std::string& path : tailPaths) window.ExecuteMacro({ExecuteMacroFor(path)});
+        window.DdeConversationClosed();
     });
     removeTail();
     const std::string tailFolder = folder + "_tail";
@@ -265,6 +267,7 @@ int Queue(const std::string& folder, int count) {
     const double tailFolderMacro = Timed([&] { window.ExecuteMacro({ExecuteMacroFor(tailFolder)}); });
     removeTail();
     for (const std::string& path : tailPaths) window.ExecuteMacro({ExecuteMacroFor(path)});
+    window.DdeConversationClosed();
     const double paint = Timed([&] {
         InvalidateRect(window.handle(), nullptr, TRUE);
         UpdateWindow(window.handle());
