@@ -147,6 +147,10 @@ public:
     TagRules IntakeTags;       // where a queued job's tag comes from ("Source tags", "Tags from file names")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
+
+    // Values that captions and menu marks show. Each is kept here and drawn
+    // into its display; no caption is ever read back as a value.
+    std::string EncoderVersion;               // fendrel: the encoder's version as BEVersion shows it ("v 0.80")
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
     long double& BatchBytes = Totals.bytes;
     long double& BatchDoneBytes = Totals.doneBytes;

@@ -36,10 +36,10 @@ RunSettings MainWindow::GatherRunSettings() {
     if (!folder.empty() && folder != WithTrailingBackslash(folder)) OutputFolder->setText(WithTrailingBackslash(folder));
     RunSettings run;
     run.encoderPath = encoder_location::LocateEncoder(EncoderPath->text());
-    run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();
+    run.encoderVersion = EncoderVersion;
     run.otherParams = OtherParam ? OtherParam->text() : std::string();
     run.targetFolder = OutputFolder->text();
-    run.treeDepth = run.targetFolder.empty() ? 0 : std::atoi(TreeButton->caption().c_str());
+    run.treeDepth = run.targetFolder.empty() ? 0 : DefaultTreeDepth;
     run.deleteStopped = DeleteFileButton->down();
     run.encoderConsole = EncoderConsole;
     run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;
