@@ -150,6 +150,7 @@ public:
 
     // Values that captions and menu marks show. Each is kept here and drawn
     // into its display; no caption is ever read back as a value.
+    bool DefaultInfoTag = true;               // quillet: "Info Tag" of new jobs, the mark in VBRMenu
     std::string EncoderVersion;               // fendrel: the encoder's version as BEVersion shows it ("v 0.80")
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
     long double& BatchBytes = Totals.bytes;
@@ -319,6 +320,9 @@ public:
     // folders) and one pop-up handler that sets their marks before they open.
     void Mp3MenuClick(ui::MenuItem& entry);
     void Mp3MenuPopup(ui::PopupMenu& menu);
+    // The Settings page's option buttons (bitrate, priority or VBR, stereo,
+    // tree depth, parallel jobs) drawn from the default fields.
+    void ShowDefaultOptions();
     // Installs both handlers on the option menus; called once the program's controls exist.
     void AttachOptionMenus();
     // The flag that each position of BitsMenu stands for; null at separators.

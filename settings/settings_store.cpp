@@ -56,7 +56,7 @@ SettingsValues Gather(MainWindow& w) {
     v.output = w.OutputFolder->text();
     for (std::size_t i = 0; i < v.recent.size(); ++i)
         if (const ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) v.recent[i] = entry->caption();
-    v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
+    v.infoTag = w.InfoTagItem && w.DefaultInfoTag;
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
     v.parallel = w.ParallelJobs;
@@ -76,7 +76,6 @@ std::optional<int32_t> CheckedDrive(const ui::PopupMenu& drives) {
 
 // Loading sets the states and captions only; no click handler runs.
 void Apply(MainWindow& w, const SettingsValues& v) {
-    const ProgramProfile& profile = w.profile();
     w.DriveIndex = v.drive;
     SetDown(w.CRCBit, v.crc);
     SetDown(w.DeleteBit, v.deleteSource);
@@ -96,24 +95,13 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     SetDown(w.Autostart, v.autostart);
     w.OutputFolder->setText(v.output);
     w.DefaultBitrate = v.bitrate;
-    w.Bitrate->setCaption(settings::BitrateCaption(v.bitrate));
-    if (w.Priority) {
-        w.DefaultPriority = v.priority;
-        const auto index = settings::IndexWithin(v.priority, profile.priorityNames.size(), settings::kDefaultPriority);
-        w.Priority->setCaption(profile.priorityNames[static_cast<std::size_t>(index)]);
-    }
-    if (w.VBR) {
-        w.DefaultVBR = v.vbr;
-        w.VBR->setCaption(settings::VbrCaption(v.vbr));
-    }
+    if (w.Priority) w.DefaultPriority = v.priority;
+    if (w.VBR) w.DefaultVBR = v.vbr;
     w.DefaultStereo = v.stereo;
-    const auto stereo = settings::IndexWithin(v.stereo, profile.stereoNames.size(), settings::kDefaultStereo);
-    w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
     w.DefaultTreeDepth = v.tree;
-    w.TreeButton->setCaption(std::to_string(v.tree));
     w.ParallelJobs = v.parallel;
+    w.ShowDefaultOptions();
     w.IntakeTags = settings::TagRulesOf(v);
-    w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
@@ -125,7 +113,10 @@ void Apply(MainWindow& w, const SettingsValues& v) {
             entry->setCaption(v.recent[i]);
             entry->setVisible(!v.recent[i].empty());
         }
-    if (w.InfoTagItem) w.InfoTagItem->setChecked(v.infoTag);
+    if (w.InfoTagItem) {
+        w.DefaultInfoTag = v.infoTag;
+        w.InfoTagItem->setChecked(w.DefaultInfoTag);
+    }
     if (w.OtherParam) w.OtherParam->setText(v.other);
 }
 

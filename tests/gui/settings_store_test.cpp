@@ -109,7 +109,7 @@ TEST_F(SettingsStoreTest, ASaveWritesEveryValueAsText) {
     window.EstimateForBatch = false;
     window.OutputFolder->setText("D:\\mp3");
     window.RecentMenu->find("Recent2")->setCaption("E:\\old");
-    window.InfoTagItem->setChecked(false);
+    window.DefaultInfoTag = false;
     window.OtherParam->setText("--nores");
     window.setBounds(40, 30, window.width(), window.height());
     window.FormClose();
