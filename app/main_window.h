@@ -152,6 +152,7 @@ public:
     // into its display; no caption is ever read back as a value.
     bool DefaultInfoTag = true;               // quillet: "Info Tag" of new jobs, the mark in VBRMenu
     std::string EncoderVersion;               // fendrel: the encoder's version as BEVersion shows it ("v 0.80")
+    std::vector<std::string> RecentFolders;   // RecentMenu's folders, most recent first; "" for an empty place
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
     long double& BatchBytes = Totals.bytes;
     long double& BatchDoneBytes = Totals.doneBytes;
@@ -335,9 +336,10 @@ public:
     // A recent folder chosen from RecentMenu (position 0..4).
     void RecentFolderClick(int position);
     void AttachTargetFolder();
-    // The captions of RecentMenu, most recent first.
-    std::vector<std::string> RecentFolders() const;
+    // Keeps the recent folders (most recent first) and shows them in RecentMenu.
     void SetRecentFolders(const std::vector<std::string>& folders);
+    // RecentMenu's entries drawn from RecentFolders.
+    void ShowRecentFolders();
 
 
     // ---- queue editing (queue/editing.cpp) --------------------------------------

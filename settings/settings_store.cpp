@@ -20,11 +20,6 @@ void SetDown(ui::Toggle* toggle, bool down) {
     if (toggle) toggle->setDown(down);
 }
 
-// The menu's recent-folder entries "Recent0" to "Recent4".
-ui::MenuItem* RecentEntry(const ui::PopupMenu& menu, std::size_t index) {
-    return menu.find("Recent" + std::to_string(index));
-}
-
 SettingsValues Gather(MainWindow& w) {
     SettingsValues v;
     v.drive = w.DriveIndex;
@@ -54,8 +49,7 @@ SettingsValues Gather(MainWindow& w) {
     v.offOverwrite = Down(w.OffOverWrite);
     v.deleteBad = Down(w.DeleteFileButton);
     v.output = w.OutputFolder->text();
-    for (std::size_t i = 0; i < v.recent.size(); ++i)
-        if (const ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) v.recent[i] = entry->caption();
+    for (std::size_t i = 0; i < v.recent.size() && i < w.RecentFolders.size(); ++i) v.recent[i] = w.RecentFolders[i];
     v.infoTag = w.InfoTagItem && w.DefaultInfoTag;
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
@@ -108,11 +102,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     SetDown(w.RegistryButton, v.shell);
     SetDown(w.OffSpace, v.offSpace);
     SetDown(w.OffOverWrite, v.offOverwrite);
-    for (std::size_t i = 0; i < v.recent.size(); ++i)
-        if (ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) {
-            entry->setCaption(v.recent[i]);
-            entry->setVisible(!v.recent[i].empty());
-        }
+    w.SetRecentFolders({v.recent.begin(), v.recent.end()});
     if (w.InfoTagItem) {
         w.DefaultInfoTag = v.infoTag;
         w.InfoTagItem->setChecked(w.DefaultInfoTag);

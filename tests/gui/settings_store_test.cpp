@@ -108,7 +108,7 @@ TEST_F(SettingsStoreTest, ASaveWritesEveryValueAsText) {
     window.DefaultTreeDepth = 3;
     window.EstimateForBatch = false;
     window.OutputFolder->setText("D:\\mp3");
-    window.RecentMenu->find("Recent2")->setCaption("E:\\old");
+    window.SetRecentFolders({"", "", "E:\\old", "", ""});
     window.DefaultInfoTag = false;
     window.OtherParam->setText("--nores");
     window.setBounds(40, 30, window.width(), window.height());
