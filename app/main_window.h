@@ -153,6 +153,8 @@ public:
     bool DefaultInfoTag = true;               // quillet: "Info Tag" of new jobs, the mark in VBRMenu
     std::string EncoderVersion;               // fendrel: the encoder's version as BEVersion shows it ("v 0.80")
     std::vector<std::string> RecentFolders;   // RecentMenu's folders, most recent first; "" for an empty place
+    std::vector<std::string> Drives;          // DrivesMenu's drives, letter and colon ("c:"), in menu order
+    int ChosenDrive = -1;                     // the index in Drives of the drive checked in DrivesMenu; -1: none
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
     long double& BatchBytes = Totals.bytes;
     long double& BatchDoneBytes = Totals.doneBytes;
@@ -393,6 +395,10 @@ public:
     // Fills DrivesMenu from the system's drive list (one text per drive, "c:" first).
     void BuildDrivesMenu(std::vector<std::string>& drives);
     void DriveClick(ui::MenuItem& entry);
+    // DrivesMenu's mark and DriveButton's caption drawn from ChosenDrive.
+    void ShowChosenDrive();
+    // The chosen drive's root as the drive list has it ("c:\"), or "C:\" with no drive chosen.
+    std::string DriveRoot() const;
 
     // Window message number of a second start's restore request.
     static constexpr UINT kRestoreRequest = WM_USER + 2;

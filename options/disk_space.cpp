@@ -12,6 +12,7 @@
 namespace {
 
 const std::string kDriveEntryPrefix = "on disk ";
+const std::string kDriveButtonCaption = "Req. and free";
 
 std::string Upper(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -48,10 +49,15 @@ std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu) {
     return EntryDrive(*checked) + "\\";
 }
 
+std::string MainWindow::DriveRoot() const {
+    if (ChosenDrive < 0 || static_cast<size_t>(ChosenDrive) >= Drives.size()) return "C:\\";
+    return Drives[static_cast<size_t>(ChosenDrive)] + "\\";
+}
+
 void MainWindow::RecountTotals() {
     AllBar1->setText(2, PadThree(Queue->count()));
 
-    const std::string root = Upper(CheckedDriveRoot(*DrivesMenu));
+    const std::string root = Upper(DriveRoot());
     const std::string target = Upper(OutputFolder->text());
 
     BatchBytes = 0;
@@ -76,28 +82,33 @@ void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {
         const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
         return letter == 'A' || letter == 'B';
     });
+    if (drives.empty()) return;
 
-    bool anyChecked = false;
-    for (size_t i = 1; i <= drives.size(); ++i) {
-        const std::string drive = drives[i - 1].substr(0, 2);
+    for (const std::string& listed : drives) {
+        const std::string drive = listed.substr(0, 2);
+        Drives.push_back(drive);
         ui::MenuItem* entry = DrivesMenu->add("", kDriveEntryPrefix + drive);
         entry->setRadioItem(true);
         entry->OnClick = [this](ui::MenuItem& clicked) { DriveClick(clicked); };
-        const bool check = static_cast<long long>(i) == static_cast<long long>(DriveIndex) + 1 ||
-                           (!anyChecked && i == drives.size());
-        if (!check) continue;
-        entry->setChecked(true);
-        anyChecked = true;
-        TotalBar->setText(1, DiskFreeSpace(drive + "\\").text);
-        DriveButton->setCaption(DriveButton->caption() + " on " + drive);
     }
+    // The saved index, or the last drive when it lies outside the list.
+    const int count = static_cast<int>(drives.size());
+    const int chosen = DriveIndex >= 0 && DriveIndex < count ? DriveIndex : count - 1;
+    ChosenDrive = static_cast<int>(Drives.size()) - count + chosen;
+    ShowChosenDrive();
+    TotalBar->setText(1, DiskFreeSpace(DriveRoot()).text);
 }
 
 void MainWindow::DriveClick(ui::MenuItem& entry) {
-    entry.setChecked(true);
-    const std::string root = EntryDrive(entry) + "\\";
-    const std::string& caption = DriveButton->caption();
-    DriveButton->setCaption(caption.substr(0, caption.find(" on")) + " on " + root.substr(0, 2));
-    TotalBar->setText(1, DiskFreeSpace(root).text);
+    for (int i = 0; i < DrivesMenu->count(); ++i)
+        if (DrivesMenu->item(i) == &entry) ChosenDrive = i;
+    ShowChosenDrive();
+    TotalBar->setText(1, DiskFreeSpace(DriveRoot()).text);
     RecountTotals();
+}
+
+void MainWindow::ShowChosenDrive() {
+    for (int i = 0; i < DrivesMenu->count(); ++i) DrivesMenu->item(i)->setChecked(i == ChosenDrive);
+    const bool chosen = ChosenDrive >= 0 && static_cast<size_t>(ChosenDrive) < Drives.size();
+    DriveButton->setCaption(kDriveButtonCaption + (chosen ? " on " + Drives[static_cast<size_t>(ChosenDrive)] : ""));
 }

@@ -9,5 +9,6 @@
 namespace ui { class PopupMenu; }
 
 // The root of the drive checked in the drives menu ("c:\" as its entry
-// reads), or "C:\" when the menu has no checked entry.
+// reads), or "C:\" when the menu has no checked entry. The marks are drawn
+// from MainWindow::ChosenDrive, whose root MainWindow::DriveRoot() gives.
 std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu);

@@ -60,12 +60,10 @@ SettingsValues Gather(MainWindow& w) {
     return v;
 }
 
-// The index of the checked drive entry (the last when several are); nothing without one.
-std::optional<int32_t> CheckedDrive(const ui::PopupMenu& drives) {
-    std::optional<int32_t> index;
-    for (int i = 0; i < drives.count(); ++i)
-        if (drives.item(i)->checked()) index = i;
-    return index;
+// The index of the chosen drive in the drives menu; nothing before the menu is built.
+std::optional<int32_t> SavedDrive(const MainWindow& w) {
+    if (w.ChosenDrive < 0) return std::nullopt;
+    return w.ChosenDrive;
 }
 
 // Loading sets the states and captions only; no click handler runs.
@@ -123,7 +121,7 @@ void MainWindow::StoreSettings(StoreMode mode) {
     case StoreMode::SaveAll: {
         try {
             const SettingsValues values = Gather(*this);
-            const auto saved = settings::SavedValues(values, program, CheckedDrive(*DrivesMenu));
+            const auto saved = settings::SavedValues(values, program, SavedDrive(*this));
             for (const auto& [name, text] : saved) section.write(name, text);
             for (const std::string& name : settings::RemovedValues(values, program)) section.remove(name);
             // A value at its default that is saved only away from it goes, so that it reads as the default.

@@ -97,7 +97,7 @@ TEST_F(SettingsStoreTest, ASaveWritesEveryValueAsText) {
     window.FormCreate();
     std::vector<std::string> drives = {"c:\\", "d:\\", "e:\\"};
     window.BuildDrivesMenu(drives);
-    window.DrivesMenu->item(1)->setChecked(true);
+    window.ChosenDrive = 1;
     window.CRCBit->setDown(true);
     window.BlockBit->setDown(true);
     window.CloseProg->setDown(true);
