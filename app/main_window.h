@@ -155,6 +155,7 @@ public:
     std::vector<std::string> RecentFolders;   // RecentMenu's folders, most recent first; "" for an empty place
     std::vector<std::string> Drives;          // DrivesMenu's drives, letter and colon ("c:"), in menu order
     int ChosenDrive = -1;                     // the index in Drives of the drive checked in DrivesMenu; -1: none
+
     batch::BatchTotals Totals;  // the queue's source bytes, and of them those done
     long double& BatchBytes = Totals.bytes;
     long double& BatchDoneBytes = Totals.doneBytes;
