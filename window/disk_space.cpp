@@ -11,23 +11,13 @@
 namespace {
 
 const std::string kDriveEntryPrefix = "on disk ";
-
-// The checked entry of the drives menu, or null.
-ui::MenuItem* CheckedDrive(const ui::PopupMenu& menu) {
-    for (const auto& entry : menu.items())
-        if (entry->checked()) return entry.get();
-    return nullptr;
-}
-
-// Letter and colon of a drives-menu entry ("c:").
-std::string EntryDrive(const ui::MenuItem& entry) { return entry.caption().substr(kDriveEntryPrefix.size(), 2); }
+const std::string kDriveButtonCaption = "Req. and free";
 
 }  // namespace
 
-std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu) {
-    const ui::MenuItem* checked = CheckedDrive(drivesMenu);
-    if (!checked || checked->caption().size() < kDriveEntryPrefix.size() + 2) return "C:\\";
-    return EntryDrive(*checked) + "\\";
+std::string MainWindow::DriveRoot() const {
+    if (ChosenDrive < 0 || static_cast<size_t>(ChosenDrive) >= Drives.size()) return "C:\\";
+    return Drives[static_cast<size_t>(ChosenDrive)] + "\\";
 }
 
 void MainWindow::RecountTotals() {
@@ -37,7 +27,7 @@ void MainWindow::RecountTotals() {
 
 void MainWindow::ShowTotals() {
     AllBar1->setText(2, PadThree(Batch.count()));
-    const long double required = Batch.requiredBytesOn(CheckedDriveRoot(*DrivesMenu), OutputFolder->text());
+    const long double required = Batch.requiredBytesOn(DriveRoot(), OutputFolder->text());
     TotalBar->setText(0, std::to_string(RoundEven(required / kMegabyte)) + "mb");
 }
 
@@ -46,28 +36,33 @@ void MainWindow::BuildDrivesMenu(std::vector<std::string>& drives) {
         const char letter = drive.empty() ? '\0' : static_cast<char>(std::toupper(static_cast<unsigned char>(drive[0])));
         return letter == 'A' || letter == 'B';
     });
+    if (drives.empty()) return;
 
-    bool anyChecked = false;
-    for (size_t i = 1; i <= drives.size(); ++i) {
-        const std::string drive = drives[i - 1].substr(0, 2);
+    for (const std::string& listed : drives) {
+        const std::string drive = listed.substr(0, 2);
+        Drives.push_back(drive);
         ui::MenuItem* entry = DrivesMenu->add("", kDriveEntryPrefix + drive);
         entry->setRadioItem(true);
         entry->OnClick = [this](ui::MenuItem& clicked) { DriveClick(clicked); };
-        const bool check = static_cast<long long>(i) == static_cast<long long>(DriveIndex) + 1 ||
-                           (!anyChecked && i == drives.size());
-        if (!check) continue;
-        entry->setChecked(true);
-        anyChecked = true;
-        TotalBar->setText(1, DiskFreeSpace(drive + "\\").text);
-        DriveButton->setCaption(DriveButton->caption() + " on " + drive);
     }
+    // The saved index, or the last drive when it lies outside the list.
+    const int count = static_cast<int>(drives.size());
+    const int chosen = DriveIndex >= 0 && DriveIndex < count ? DriveIndex : count - 1;
+    ChosenDrive = static_cast<int>(Drives.size()) - count + chosen;
+    ShowChosenDrive();
+    TotalBar->setText(1, DiskFreeSpace(DriveRoot()).text);
 }
 
 void MainWindow::DriveClick(ui::MenuItem& entry) {
-    entry.setChecked(true);
-    const std::string root = EntryDrive(entry) + "\\";
-    const std::string& caption = DriveButton->caption();
-    DriveButton->setCaption(caption.substr(0, caption.find(" on")) + " on " + root.substr(0, 2));
-    TotalBar->setText(1, DiskFreeSpace(root).text);
+    for (int i = 0; i < DrivesMenu->count(); ++i)
+        if (DrivesMenu->item(i) == &entry) ChosenDrive = i;
+    ShowChosenDrive();
+    TotalBar->setText(1, DiskFreeSpace(DriveRoot()).text);
     RecountTotals();
+}
+
+void MainWindow::ShowChosenDrive() {
+    for (int i = 0; i < DrivesMenu->count(); ++i) DrivesMenu->item(i)->setChecked(i == ChosenDrive);
+    const bool chosen = ChosenDrive >= 0 && static_cast<size_t>(ChosenDrive) < Drives.size();
+    DriveButton->setCaption(kDriveButtonCaption + (chosen ? " on " + Drives[static_cast<size_t>(ChosenDrive)] : ""));
 }

@@ -6,8 +6,3 @@
 
 #include "utils/free_space.h"
 
-namespace ui { class PopupMenu; }
-
-// The root of the drive checked in the drives menu ("c:\" as its entry
-// reads), or "C:\" when the menu has no checked entry.
-std::string CheckedDriveRoot(const ui::PopupMenu& drivesMenu);

@@ -35,6 +35,8 @@ void MainWindow::PathButtonClick() {
 
 void MainWindow::ReadEncoderVersion() {
     if (!BEVersion) return;
-    if (const std::optional<std::string> caption = encoder_location::ReadVersionCaption(encoder_location::LocateEncoder(EncoderPath->text())))
-        BEVersion->setCaption(*caption);
+    // An encoder whose version cannot be read leaves the version shown before.
+    if (const std::optional<std::string> version = encoder_location::ReadVersionCaption(encoder_location::LocateEncoder(EncoderPath->text())))
+        EncoderVersion = *version;
+    BEVersion->setCaption(EncoderVersion);
 }

@@ -422,7 +422,7 @@ Mp3Group MainWindow::DefaultOptions() const {
     options.Stereo = DefaultStereo;
     options.Priority = profile_.hasPriorityOption ? DefaultPriority : 0;
     options.VBR = profile_.hasVbrOption ? DefaultVBR : 0;
-    options.InfoTag = InfoTagItem && InfoTagItem->checked();
+    options.InfoTag = InfoTagItem && DefaultInfoTag;
     options.Private = down(PrivateBit);
     options.Psycho = down(PsychoBit);
     options.Quality = down(QualityBit);

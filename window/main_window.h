@@ -148,13 +148,21 @@ public:
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
 
+    // Values that captions and menu marks show. Each is kept here and drawn
+    // into its display; no caption is ever read back as a value.
+    bool DefaultInfoTag = true;               // quillet: "Info Tag" of new jobs, the mark in VBRMenu
+    std::string EncoderVersion;               // fendrel: the encoder's version as BEVersion shows it ("v 0.80")
+    std::vector<std::string> RecentFolders;   // RecentMenu's folders, most recent first; "" for an empty place
+    std::vector<std::string> Drives;          // DrivesMenu's drives, letter and colon ("c:"), in menu order
+    int ChosenDrive = -1;                     // the index in Drives of the drive checked in DrivesMenu; -1: none
+
     // ---- the batch: the jobs in queue order with their states, the run, the
     // ---- clock and the totals (batch/batch.h); the list shows it through Rows
     ApplicationHandleWatcher HandleWatch;  // the encoders' waits, in the window's message loop
     batch::Batch Batch;
     QueueRows Rows;
 
-    // ---- the window's life (app/main_window.cpp) ---------------------------
+    // ---- the window's life (window/main_window.cpp) ---------------------------
     void FormCreate();
     void FormCloseQuery(bool& canClose);
     void FormClose();
@@ -294,6 +302,9 @@ public:
     // folders) and one pop-up handler that sets their marks before they open.
     void Mp3MenuClick(ui::MenuItem& entry);
     void Mp3MenuPopup(ui::PopupMenu& menu);
+    // The Settings page's option buttons (bitrate, priority or VBR, stereo,
+    // tree depth, parallel jobs) drawn from the default fields.
+    void ShowDefaultOptions();
     // Installs both handlers on the option menus; called once the program's controls exist.
     void AttachOptionMenus();
     // The flag that each position of BitsMenu stands for; null at separators.
@@ -306,9 +317,10 @@ public:
     // A recent folder chosen from RecentMenu (position 0..4).
     void RecentFolderClick(int position);
     void AttachTargetFolder();
-    // The captions of RecentMenu, most recent first.
-    std::vector<std::string> RecentFolders() const;
+    // Keeps the recent folders (most recent first) and shows them in RecentMenu.
     void SetRecentFolders(const std::vector<std::string>& folders);
+    // RecentMenu's entries drawn from RecentFolders.
+    void ShowRecentFolders();
 
 
     // ---- queue editing (queue/editing.cpp) --------------------------------------
@@ -361,6 +373,10 @@ public:
     // Fills DrivesMenu from the system's drive list (one text per drive, "c:" first).
     void BuildDrivesMenu(std::vector<std::string>& drives);
     void DriveClick(ui::MenuItem& entry);
+    // DrivesMenu's mark and DriveButton's caption drawn from ChosenDrive.
+    void ShowChosenDrive();
+    // The chosen drive's root as the drive list has it ("c:\"), or "C:\" with no drive chosen.
+    std::string DriveRoot() const;
 
     // Window message number of a second start's restore request.
     static constexpr UINT kRestoreRequest = WM_USER + 2;

@@ -26,24 +26,35 @@ std::vector<const TFileData*> SelectedJobs(const batch::Batch& batch) {
     return jobs;
 }
 
+std::vector<const Mp3Group*> OptionsOf(const std::vector<const TFileData*>& jobs) {
+    std::vector<const Mp3Group*> options;
+    for (const TFileData* job : jobs) options.push_back(&job->Mp3);
+    return options;
+}
+
 int PositionIn(const ui::PopupMenu& menu, const ui::MenuItem& entry) {
     for (int i = 0; i < menu.count(); ++i)
         if (menu.item(i) == &entry) return i;
     return -1;
 }
 
-// Checks the radio entry whose caption equals the text (the others lose their marks).
-void CheckByCaption(ui::PopupMenu* menu, const std::string& caption) {
-    if (!menu) return;
-    for (const auto& entry : menu->items())
-        if (entry->radioItem() && entry->caption() == caption) entry->setChecked(true);
-}
-
+// Checks the radio entry with the tag (the others lose their marks); no entry: the marks stay.
 void CheckByTag(ui::PopupMenu* menu, int tag) {
     if (!menu) return;
     for (const auto& entry : menu->items())
         if (entry->radioItem() && entry->tag() == tag) entry->setChecked(true);
 }
+
+// The entries that the Settings page's buttons show for the default values:
+// a stored value outside the names shows the fallback, as the settings load
+// leaves it; a VBR below 1 shows "Off".
+int ShownPriority(const ProgramProfile& profile, int priority) {
+    return settings::IndexWithin(priority, profile.priorityNames.size(), settings::kDefaultPriority);
+}
+int ShownStereo(const ProgramProfile& profile, int stereo) {
+    return settings::IndexWithin(stereo, profile.stereoNames.size(), settings::kDefaultStereo);
+}
+int ShownVbr(int vbr) { return vbr < 1 ? 0 : vbr; }
 
 }  // namespace
 
@@ -59,8 +70,8 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
     case kBitrate:
         entry.setChecked(true);
         if (defaults) {
-            Bitrate->setCaption(entry.caption());
             DefaultBitrate = code;
+            ShowDefaultOptions();
             return;
         }
         editJobs([&](TFileData& job) {
@@ -73,35 +84,38 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
         if (profile_.hasPriorityOption) {
             entry.setChecked(true);
             if (defaults) {
-                Priority->setCaption(entry.caption());
                 DefaultPriority = code;
+                ShowDefaultOptions();
                 return;
             }
             editJobs([&](TFileData& job) { job.Mp3.Priority = code; });
             return;
         }
         if (code == kInfoTagCode) {
-            // The entry's own mark is the default of new jobs.
-            entry.setChecked(!entry.checked());
+            // On either page it switches the default of new jobs; on the Files page the selected jobs follow.
+            DefaultInfoTag = !DefaultInfoTag;
+            entry.setChecked(DefaultInfoTag);
             if (defaults) return;
-            editJobs([&](TFileData& job) { job.Mp3.InfoTag = entry.checked(); });
+            editJobs([&](TFileData& job) { job.Mp3.InfoTag = DefaultInfoTag; });
             return;
         }
         entry.setChecked(true);
         if (defaults) {
-            VBR->setCaption(entry.caption());
             DefaultVBR = code;
+            ShowDefaultOptions();
             return;
         }
         editJobs([&](TFileData& job) { job.Mp3.VBR = code; });
         return;
     case kSwitch: {
-        entry.setChecked(!entry.checked());
         const int position = PositionIn(*BitsMenu, entry);
         if (position < 0 || static_cast<size_t>(position) >= BitsMenuFlags.size()) return;
         bool Mp3Group::*flag = BitsMenuFlags[static_cast<size_t>(position)];
         if (!flag) return;
-        editJobs([&](TFileData& job) { job.Mp3.*flag = entry.checked(); });
+        // The mark drawn at the menu's opening, inverted: on unless every selected job has the flag.
+        const bool on = !FlagInEveryJob(OptionsOf(SelectedJobs(Batch)), flag);
+        entry.setChecked(on);
+        editJobs([&](TFileData& job) { job.Mp3.*flag = on; });
         return;
     }
     case kEstimate:
@@ -113,14 +127,14 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
     case kTree:
         entry.setChecked(!entry.checked());
         DefaultTreeDepth = code;
-        TreeButton->setCaption(std::to_string(code));
+        ShowDefaultOptions();
         return;
     case kStereo:
         if (code < 0 || static_cast<size_t>(code) >= profile_.stereoNames.size()) return;
         entry.setChecked(true);
         if (defaults) {
             DefaultStereo = code;
-            StereoButton->setCaption(profile_.stereoNames[static_cast<size_t>(code)]);
+            ShowDefaultOptions();
             return;
         }
         editJobs([&](TFileData& job) { job.Mp3.Stereo = code; });
@@ -132,11 +146,20 @@ void MainWindow::Mp3MenuClick(ui::MenuItem& entry) {
         if (code < kAutoParallelJobs || code > kMaxParallelJobs) return;
         entry.setChecked(true);
         ParallelJobs = code;
-        ParallelButton->setCaption(settings::ParallelJobsCaption(code));
+        ShowDefaultOptions();
         return;
     default:
         return;
     }
+}
+
+void MainWindow::ShowDefaultOptions() {
+    Bitrate->setCaption(settings::BitrateCaption(DefaultBitrate));
+    if (Priority) Priority->setCaption(profile_.priorityNames[static_cast<size_t>(ShownPriority(profile_, DefaultPriority))]);
+    if (VBR) VBR->setCaption(settings::VbrCaption(DefaultVBR));
+    StereoButton->setCaption(profile_.stereoNames[static_cast<size_t>(ShownStereo(profile_, DefaultStereo))]);
+    TreeButton->setCaption(std::to_string(DefaultTreeDepth));
+    ParallelButton->setCaption(settings::ParallelJobsCaption(ParallelJobs));
 }
 
 void MainWindow::Mp3MenuPopup(ui::PopupMenu& menu) {
@@ -147,47 +170,36 @@ void MainWindow::Mp3MenuPopup(ui::PopupMenu& menu) {
     }
     if (&menu == RecentMenu) return;
     if (&menu == ParallelMenu) {
-        CheckByCaption(ParallelMenu, ParallelButton->caption());
+        CheckByTag(ParallelMenu, MenuTag(kParallel, ParallelJobs));
         return;
     }
+    if (&menu == VBRMenu && InfoTagItem) InfoTagItem->setChecked(DefaultInfoTag);
 
     if (isSettingsPageShown()) {
-        if (&menu == TreeMenu) CheckByCaption(TreeMenu, TreeButton->caption());
-        if (&menu == BitrateMenu) CheckByCaption(BitrateMenu, Bitrate->caption());
-        if (&menu == PrioMenu) CheckByCaption(PrioMenu, Priority->caption());
-        if (&menu == VBRMenu) CheckByCaption(VBRMenu, VBR->caption());
-        if (&menu == StereoMenu) CheckByCaption(StereoMenu, StereoButton->caption());
+        // The entries that the option buttons show.
+        if (&menu == TreeMenu) CheckByTag(TreeMenu, MenuTag(kTree, DefaultTreeDepth));
+        if (&menu == BitrateMenu) CheckByTag(BitrateMenu, MenuTag(kBitrate, DefaultBitrate));
+        if (&menu == PrioMenu) CheckByTag(PrioMenu, MenuTag(kPriority, ShownPriority(profile_, DefaultPriority)));
+        if (&menu == VBRMenu) CheckByTag(VBRMenu, MenuTag(kPriority, ShownVbr(DefaultVBR)));
+        if (&menu == StereoMenu) CheckByTag(StereoMenu, MenuTag(kStereo, ShownStereo(profile_, DefaultStereo)));
         return;
     }
 
-    const int selectedCount = Batch.selectedCount();
+    const std::vector<const TFileData*> selected = SelectedJobs(Batch);
     if (&menu == BitsMenu) {
-        std::vector<const Mp3Group*> jobs;
-        for (const TFileData* job : SelectedJobs(Batch)) jobs.push_back(&job->Mp3);
+        const std::vector<const Mp3Group*> jobs = OptionsOf(selected);
         for (int i = 0; i < BitsMenu->count() && static_cast<size_t>(i) < BitsMenuFlags.size(); ++i)
             if (bool Mp3Group::*flag = BitsMenuFlags[static_cast<size_t>(i)])
                 BitsMenu->item(i)->setChecked(FlagInEveryJob(jobs, flag));
         return;
     }
-    struct Choice {
-        ui::PopupMenu* menu;
-        ui::DropDownButton* button;
-        int defaultTag;
-    };
-    const Choice choices[] = {
-        {BitrateMenu, Mp3BitrateButton, MenuTag(kBitrate, DefaultBitrate)},
-        {PrioMenu, Mp3PrioButton, MenuTag(kPriority, DefaultPriority)},
-        {VBRMenu, Mp3VBRButton, MenuTag(kPriority, DefaultVBR)},
-        {StereoMenu, Mp3StereoButton, MenuTag(kStereo, DefaultStereo)},
-    };
-    for (const Choice& choice : choices) {
-        if (&menu != choice.menu || !choice.button) continue;
-        // One job: its value, as its button shows it. Several: the default.
-        if (selectedCount < 2)
-            CheckByCaption(choice.menu, choice.button->caption());
-        else
-            CheckByTag(choice.menu, choice.defaultTag);
-    }
+    // One job: its own value. Several: the default. None: the marks stay.
+    if (selected.empty()) return;
+    const Mp3Group* one = selected.size() == 1 ? &selected.front()->Mp3 : nullptr;
+    if (&menu == BitrateMenu) CheckByTag(BitrateMenu, MenuTag(kBitrate, one ? one->Bitrate : DefaultBitrate));
+    if (&menu == PrioMenu) CheckByTag(PrioMenu, MenuTag(kPriority, one ? one->Priority : DefaultPriority));
+    if (&menu == VBRMenu) CheckByTag(VBRMenu, MenuTag(kPriority, one ? ShownVbr(one->VBR) : DefaultVBR));
+    if (&menu == StereoMenu) CheckByTag(StereoMenu, MenuTag(kStereo, one ? one->Stereo : DefaultStereo));
 }
 
 void MainWindow::AttachOptionMenus() {

@@ -20,11 +20,6 @@ void SetDown(ui::Toggle* toggle, bool down) {
     if (toggle) toggle->setDown(down);
 }
 
-// The menu's recent-folder entries "Recent0" to "Recent4".
-ui::MenuItem* RecentEntry(const ui::PopupMenu& menu, std::size_t index) {
-    return menu.find("Recent" + std::to_string(index));
-}
-
 SettingsValues Gather(MainWindow& w) {
     SettingsValues v;
     v.drive = w.DriveIndex;
@@ -54,9 +49,8 @@ SettingsValues Gather(MainWindow& w) {
     v.offOverwrite = Down(w.OffOverWrite);
     v.deleteBad = Down(w.DeleteFileButton);
     v.output = w.OutputFolder->text();
-    for (std::size_t i = 0; i < v.recent.size(); ++i)
-        if (const ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) v.recent[i] = entry->caption();
-    v.infoTag = w.InfoTagItem && w.InfoTagItem->checked();
+    for (std::size_t i = 0; i < v.recent.size() && i < w.RecentFolders.size(); ++i) v.recent[i] = w.RecentFolders[i];
+    v.infoTag = w.InfoTagItem && w.DefaultInfoTag;
     if (w.OtherParam) v.other = w.OtherParam->text();
     v.encoderPath = w.EncoderPath->text();
     v.parallel = w.ParallelJobs;
@@ -66,17 +60,14 @@ SettingsValues Gather(MainWindow& w) {
     return v;
 }
 
-// The index of the checked drive entry (the last when several are); nothing without one.
-std::optional<int32_t> CheckedDrive(const ui::PopupMenu& drives) {
-    std::optional<int32_t> index;
-    for (int i = 0; i < drives.count(); ++i)
-        if (drives.item(i)->checked()) index = i;
-    return index;
+// The index of the chosen drive in the drives menu; nothing before the menu is built.
+std::optional<int32_t> SavedDrive(const MainWindow& w) {
+    if (w.ChosenDrive < 0) return std::nullopt;
+    return w.ChosenDrive;
 }
 
 // Loading sets the states and captions only; no click handler runs.
 void Apply(MainWindow& w, const SettingsValues& v) {
-    const ProgramProfile& profile = w.profile();
     w.DriveIndex = v.drive;
     SetDown(w.CRCBit, v.crc);
     SetDown(w.DeleteBit, v.deleteSource);
@@ -96,36 +87,24 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     SetDown(w.Autostart, v.autostart);
     w.OutputFolder->setText(v.output);
     w.DefaultBitrate = v.bitrate;
-    w.Bitrate->setCaption(settings::BitrateCaption(v.bitrate));
-    if (w.Priority) {
-        w.DefaultPriority = v.priority;
-        const auto index = settings::IndexWithin(v.priority, profile.priorityNames.size(), settings::kDefaultPriority);
-        w.Priority->setCaption(profile.priorityNames[static_cast<std::size_t>(index)]);
-    }
-    if (w.VBR) {
-        w.DefaultVBR = v.vbr;
-        w.VBR->setCaption(settings::VbrCaption(v.vbr));
-    }
+    if (w.Priority) w.DefaultPriority = v.priority;
+    if (w.VBR) w.DefaultVBR = v.vbr;
     w.DefaultStereo = v.stereo;
-    const auto stereo = settings::IndexWithin(v.stereo, profile.stereoNames.size(), settings::kDefaultStereo);
-    w.StereoButton->setCaption(profile.stereoNames[static_cast<std::size_t>(stereo)]);
     w.DefaultTreeDepth = v.tree;
-    w.TreeButton->setCaption(std::to_string(v.tree));
     w.ParallelJobs = v.parallel;
+    w.ShowDefaultOptions();
     w.IntakeTags = settings::TagRulesOf(v);
-    w.ParallelButton->setCaption(settings::ParallelJobsCaption(v.parallel));
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
     SetDown(w.RegistryButton, v.shell);
     SetDown(w.OffSpace, v.offSpace);
     SetDown(w.OffOverWrite, v.offOverwrite);
-    for (std::size_t i = 0; i < v.recent.size(); ++i)
-        if (ui::MenuItem* entry = RecentEntry(*w.RecentMenu, i)) {
-            entry->setCaption(v.recent[i]);
-            entry->setVisible(!v.recent[i].empty());
-        }
-    if (w.InfoTagItem) w.InfoTagItem->setChecked(v.infoTag);
+    w.SetRecentFolders({v.recent.begin(), v.recent.end()});
+    if (w.InfoTagItem) {
+        w.DefaultInfoTag = v.infoTag;
+        w.InfoTagItem->setChecked(w.DefaultInfoTag);
+    }
     if (w.OtherParam) w.OtherParam->setText(v.other);
 }
 
@@ -142,7 +121,7 @@ void MainWindow::StoreSettings(StoreMode mode) {
     case StoreMode::SaveAll: {
         try {
             const SettingsValues values = Gather(*this);
-            const auto saved = settings::SavedValues(values, program, CheckedDrive(*DrivesMenu));
+            const auto saved = settings::SavedValues(values, program, SavedDrive(*this));
             for (const auto& [name, text] : saved) section.write(name, text);
             for (const std::string& name : settings::RemovedValues(values, program)) section.remove(name);
             // A value at its default that is saved only away from it goes, so that it reads as the default.

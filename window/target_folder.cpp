@@ -45,19 +45,19 @@ void MainWindow::AttachTargetFolder() {
     ClearFolder->OnClick = [this] { ClearFolderClick(); };
 }
 
-std::vector<std::string> MainWindow::RecentFolders() const {
-    std::vector<std::string> folders;
-    for (int i = 0; i < kRecentFolderCount && i < RecentMenu->count(); ++i)
-        folders.push_back(RecentMenu->item(i)->caption());
-    folders.resize(kRecentFolderCount);
-    return folders;
+void MainWindow::SetRecentFolders(const std::vector<std::string>& folders) {
+    RecentFolders = folders;
+    RecentFolders.resize(kRecentFolderCount);
+    ShowRecentFolders();
 }
 
-void MainWindow::SetRecentFolders(const std::vector<std::string>& folders) {
-    for (int i = 0; i < kRecentFolderCount && i < RecentMenu->count(); ++i) {
+void MainWindow::ShowRecentFolders() {
+    for (int i = 0; i < RecentMenu->count(); ++i) {
         ui::MenuItem* entry = RecentMenu->item(i);
-        entry->setCaption(static_cast<size_t>(i) < folders.size() ? folders[static_cast<size_t>(i)] : std::string());
-        entry->setVisible(!entry->caption().empty());
+        const size_t place = static_cast<size_t>(i);
+        const std::string folder = place < RecentFolders.size() ? RecentFolders[place] : std::string();
+        entry->setCaption(folder);
+        entry->setVisible(!folder.empty());
     }
 }
 
@@ -82,7 +82,7 @@ void MainWindow::OutFolderButtonClick() {
     if (chosenOk) {
         const std::string path = WithTrailingBackslash(chosen);
         OutputFolder->setText(path);
-        SetRecentFolders(RecentAfterChoice(RecentFolders(), path));
+        SetRecentFolders(RecentAfterChoice(RecentFolders, path));
     }
     RecountTotals();
 }
@@ -93,11 +93,11 @@ void MainWindow::ClearFolderClick() {
 }
 
 void MainWindow::RecentFolderClick(int position) {
-    if (position < 0 || position >= kRecentFolderCount || position >= RecentMenu->count()) return;
-    const std::string folder = RecentMenu->item(position)->caption();
+    if (position < 0 || static_cast<size_t>(position) >= RecentFolders.size()) return;
+    const std::string folder = RecentFolders[static_cast<size_t>(position)];
     if (folder.empty()) return;
     OutputFolder->setText(folder);
-    SetRecentFolders(RecentAfterReuse(RecentFolders(), position));
+    SetRecentFolders(RecentAfterReuse(RecentFolders, position));
     // The required space follows the new target at once, as after the picker and "Clear".
     RecountTotals();
 }

@@ -70,7 +70,7 @@ void MainWindow::TimerTimer() {
 }
 
 void MainWindow::ShowProgress() {
-    TotalBar->setText(1, DiskFreeSpace(CheckedDriveRoot(*DrivesMenu)).text);
+    TotalBar->setText(1, DiskFreeSpace(DriveRoot()).text);
     const ProgressFigures lead = Batch.snapshot().lead;
     AllBar1->setText(0, lead.position);
     SetElapsedTime(lead.elapsed);

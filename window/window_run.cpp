@@ -30,10 +30,10 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     batch::BatchSettings settings;
     RunSettings& run = settings.run;
     run.encoderPath = encoder_location::LocateEncoder(EncoderPath->text());
-    run.encoderVersion = BEVersion ? BEVersion->caption() : std::string();
+    run.encoderVersion = EncoderVersion;
     run.otherParams = OtherParam ? OtherParam->text() : std::string();
     run.targetFolder = OutputFolder->text();
-    run.treeDepth = run.targetFolder.empty() ? 0 : std::atoi(TreeButton->caption().c_str());
+    run.treeDepth = run.targetFolder.empty() ? 0 : DefaultTreeDepth;
     run.deleteStopped = DeleteFileButton->down();
     run.encoderConsole = EncoderConsole;
     run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;

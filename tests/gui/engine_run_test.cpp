@@ -283,7 +283,7 @@ TEST_F(EngineTest, ATargetFolderWithDepthTwoGetsTheCopiedLevelsOneInsideTheOther
     Queue("music\\album\\song.wav");
     const std::string target = temp.path("out");
     w.OutputFolder->setText(target);
-    w.TreeButton->setCaption("2");
+    w.DefaultTreeDepth = 2;
     w.Encode->click();
     EXPECT_EQ(w.OutputFolder->text(), target + "\\");
     ASSERT_TRUE(RunToIdle());
@@ -301,7 +301,7 @@ TEST_F(EngineTest, FendrelBelowV076MovesTheFinishedFileIntoTheTargetReplacingAnO
     for (const Case& c : {Case{"v 0.75", true}, Case{"v 0.80", false}}) {
         SCOPED_TRACE(c.version);
         MainWindow& w = Open(FendrelProfile());
-        w.BEVersion->setCaption(c.version);
+        w.EncoderVersion = c.version;
         temp.folder(std::string("src") + (c.moved ? "75" : "80"));
         const std::string source = Queue(std::string("src") + (c.moved ? "75" : "80") + "\\tune.wav");
         const std::string target = temp.folder(std::string("out") + (c.moved ? "75" : "80"));

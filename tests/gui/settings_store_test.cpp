@@ -97,7 +97,7 @@ TEST_F(SettingsStoreTest, ASaveWritesEveryValueAsText) {
     window.FormCreate();
     std::vector<std::string> drives = {"c:\\", "d:\\", "e:\\"};
     window.BuildDrivesMenu(drives);
-    window.DrivesMenu->item(1)->setChecked(true);
+    window.ChosenDrive = 1;
     window.CRCBit->setDown(true);
     window.BlockBit->setDown(true);
     window.CloseProg->setDown(true);
@@ -108,8 +108,8 @@ TEST_F(SettingsStoreTest, ASaveWritesEveryValueAsText) {
     window.DefaultTreeDepth = 3;
     window.EstimateForBatch = false;
     window.OutputFolder->setText("D:\\mp3");
-    window.RecentMenu->find("Recent2")->setCaption("E:\\old");
-    window.InfoTagItem->setChecked(false);
+    window.SetRecentFolders({"", "", "E:\\old", "", ""});
+    window.DefaultInfoTag = false;
     window.OtherParam->setText("--nores");
     window.setBounds(40, 30, window.width(), window.height());
     window.FormClose();
@@ -150,6 +150,74 @@ TEST_F(SettingsStoreTest, ASaveWithoutACheckedDriveKeepsTheStoredOne) {
     window.FormCreate();
     window.FormClose();
     EXPECT_EQ(Stored("Fendrel", "Drive"), "4");
+}
+
+TEST_F(SettingsStoreTest, TheRecentFoldersComeBackInTheirPlacesAtTheNextStart) {
+    using Strings = std::vector<std::string>;
+    struct Case {
+        const char* what;
+        Strings folders;
+        int chosen;           // the entry chosen after the next start
+        Strings afterChoice;  // and the folders then
+    };
+    const Case cases[] = {
+        {"five folders", {"C:\\a\\", "D:\\b\\", "E:\\c\\", "F:\\d\\", "G:\\e\\"}, 4,
+         {"G:\\e\\", "C:\\a\\", "D:\\b\\", "E:\\c\\", "F:\\d\\"}},
+        {"empty places stay where they were", {"", "D:\\b\\", "", "F:\\d\\", ""}, 3,
+         {"F:\\d\\", "", "D:\\b\\", "", ""}},
+        {"no folder", {"", "", "", "", ""}, 0, {"", "", "", "", ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        {
+            MainWindow window(QuilletProfile());
+            window.FormCreate();
+            window.SetRecentFolders(c.folders);
+            window.FormClose();
+        }
+        for (size_t i = 0; i < c.folders.size(); ++i)
+            EXPECT_EQ(Stored("Quillet", "Recent" + std::to_string(i)), c.folders[i]) << i;
+
+        MainWindow next(QuilletProfile());
+        next.FormCreate();
+        EXPECT_EQ(next.RecentFolders, c.folders);
+        for (int i = 0; i < next.RecentMenu->count(); ++i) {
+            EXPECT_EQ(next.RecentMenu->item(i)->caption(), c.folders[static_cast<size_t>(i)]) << i;
+            EXPECT_EQ(next.RecentMenu->item(i)->visible(), !c.folders[static_cast<size_t>(i)].empty()) << i;
+        }
+        next.RecentMenu->item(c.chosen)->click();
+        EXPECT_EQ(next.OutputFolder->text(), c.folders[static_cast<size_t>(c.chosen)]);
+        EXPECT_EQ(next.RecentFolders, c.afterChoice);
+    }
+}
+
+TEST_F(SettingsStoreTest, TheDriveChosenInTheMenuIsSavedAndCheckedAtTheNextStart) {
+    struct Case {
+        int chosen;
+        const char* saved;
+        const char* caption;
+    };
+    for (const Case& c : {Case{2, "2", "Req. and free on e:"}, Case{1, "1", "Req. and free on d:"},
+                          Case{0, "0", "Req. and free on c:"}}) {
+        SCOPED_TRACE(c.caption);
+        {
+            MainWindow window(FendrelProfile());
+            window.FormCreate();
+            std::vector<std::string> drives = {"c:\\", "d:\\", "e:\\"};
+            window.BuildDrivesMenu(drives);
+            window.DrivesMenu->item(c.chosen)->click();
+            window.FormClose();
+        }
+        EXPECT_EQ(Stored("Fendrel", "Drive"), c.saved);
+
+        MainWindow next(FendrelProfile());
+        next.FormCreate();
+        std::vector<std::string> drives = {"c:\\", "d:\\", "e:\\"};
+        next.BuildDrivesMenu(drives);
+        EXPECT_EQ(next.ChosenDrive, c.chosen);
+        for (int i = 0; i < next.DrivesMenu->count(); ++i) EXPECT_EQ(next.DrivesMenu->item(i)->checked(), i == c.chosen) << i;
+        EXPECT_EQ(next.DriveButton->caption(), c.caption);
+    }
 }
 
 TEST_F(SettingsStoreTest, TheLoadCorrectsOddValuesAndFindsNamesInAnyCase) {

@@ -287,13 +287,13 @@ TEST(OptionMenus, OtherTagsAreIgnored) {
 
 // ---- marks before opening ----------------------------------------------------------------
 
-TEST(OptionMenus, SettingsPagePopupMarksTheButtonsCaptions) {
+TEST(OptionMenus, SettingsPagePopupMarksTheDefaults) {
     MainWindow w(QuilletProfile());
     ShowSettingsPage(w);
-    w.Bitrate->setCaption("192kbps");
-    w.VBR->setCaption("3");
-    w.StereoButton->setCaption("Mono");
-    w.TreeButton->setCaption("1");
+    w.DefaultBitrate = 192;
+    w.DefaultVBR = 4;  // quality 3
+    w.DefaultStereo = 3;
+    w.DefaultTreeDepth = 1;
     for (ui::PopupMenu* menu : {w.BitrateMenu, w.VBRMenu, w.StereoMenu, w.TreeMenu}) w.Mp3MenuPopup(*menu);
     EXPECT_EQ(CheckedCaptions(w.BitrateMenu), Strings{"192kbps"});
     EXPECT_EQ(CheckedCaptions(w.VBRMenu), (Strings{"3", "Info Tag"}));
