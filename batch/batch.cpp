@@ -46,7 +46,7 @@ TFileData& Batch::append(std::unique_ptr<TFileData> job) {
 Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const TagRules& tags, TFileData** record) {
     ProbedFile probed = ProbeFile(profile_, defaults, path, tags);
     if (probed.unopenable) return Added::Unsupported;
-    if (paths_.contains(path)) return Added::Duplicate;
+    if (paths_.contains(path)) return probed.job ? Added::Duplicate : Added::UnsupportedDuplicate;
     if (!probed.job) return Added::Unsupported;
     TFileData& job = append(std::move(probed.job));
     if (record) *record = &job;

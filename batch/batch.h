@@ -123,7 +123,9 @@ public:
     int rowOf(const TFileData& job) const;
     bool isQueuedPath(const std::string& path) const { return paths_.contains(path); }
 
-    enum class Added { Queued, Duplicate, Unsupported };
+    // UnsupportedDuplicate: its path is queued, and the file is no longer one
+    // the encoder takes (the window tells of both; the console of the duplicate).
+    enum class Added { Queued, Duplicate, Unsupported, UnsupportedDuplicate };
     // Probes the file and queues it (options from defaults, its tag by the
     // rules) unless it is queued already. record: the new job, when queued.
     Added add(const std::string& path, const Mp3Group& defaults, const TagRules& tags = {},

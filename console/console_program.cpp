@@ -292,6 +292,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         switch (batch.add(path, defaults, tagRules)) {
         case batch::Batch::Added::Queued: break;
         case batch::Batch::Added::Duplicate:
+        case batch::Batch::Added::UnsupportedDuplicate:
             if (named) err.write("Already queued: " + path + "\n");
             break;
         case batch::Batch::Added::Unsupported:

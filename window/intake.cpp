@@ -43,6 +43,7 @@ void MainWindow::IntakeFile(const std::string& path) {
     case batch::Batch::Added::Queued: break;
     case batch::Batch::Added::Duplicate: IntakeFlags |= kProbeDuplicate; break;
     case batch::Batch::Added::Unsupported: IntakeFlags |= kProbeUnsupported; break;
+    case batch::Batch::Added::UnsupportedDuplicate: IntakeFlags |= kProbeUnsupported | kProbeDuplicate; break;
     }
 }
 

@@ -140,7 +140,9 @@ public:
                                                                  : "ended " + std::to_string(code)) +
                         " " + job.Wave.Name);
     }
-    void hung(const std::string& source) override { ended.push_back("hung " + source); }
+    void hung(const std::vector<std::string>& sources) override {
+        for (const std::string& source : sources) ended.push_back("hung " + source);
+    }
     std::vector<std::string> ended;
 };
 
@@ -157,8 +159,8 @@ protected:
         options.Bitrate = 128;
         return options;
     }
-    batch::Batch::Settings Settings(const std::string& encoder, int slots) {
-        batch::Batch::Settings settings;
+    batch::BatchSettings Settings(const std::string& encoder, int slots) {
+        batch::BatchSettings settings;
         settings.run.encoderPath = encoder;
         settings.run.exitCodeOneIsHalt = true;
         settings.run.slots = slots;
@@ -198,16 +200,16 @@ TEST_F(DecodedBatch, Mp3SourcesGoThroughThePipeAndABrokenSourceFailsAlone) {
     options.Bitrate = 64;
     for (const char* name : {"one.mp3", "two.flac", "three.mp3"})
         ASSERT_EQ(model.add(temp.path(name), options), batch::Batch::Added::Queued) << name;
-    EXPECT_TRUE(model.jobs()[0]->Wave.Decoded);
-    EXPECT_EQ(model.jobs()[0]->Wave.Rate, 44100);
-    EXPECT_EQ(model.jobs()[0]->Wave.Bits, 16);
+    EXPECT_TRUE(model.job(0).Wave.Decoded);
+    EXPECT_EQ(model.job(0).Wave.Rate, 44100);
+    EXPECT_EQ(model.job(0).Wave.Bits, 16);
     ASSERT_EQ(model.start(Settings(kLame, 2)), EncoderPool::StartResult::Started);
     ASSERT_TRUE(RunToEnd(model));
 
     EXPECT_EQ(model.end(), BatchEnd::Completed) << "the batch went on";
-    EXPECT_EQ(model.jobs()[0]->State, JobState::Completed);
-    EXPECT_EQ(model.jobs()[1]->State, JobState::Failed);
-    EXPECT_EQ(model.jobs()[2]->State, JobState::Completed);
+    EXPECT_EQ(model.job(0).State, JobState::Completed);
+    EXPECT_EQ(model.job(1).State, JobState::Failed);
+    EXPECT_EQ(model.job(2).State, JobState::Completed);
     EXPECT_EQ(std::count(events.ended.begin(), events.ended.end(), "completed one"), 1);
     EXPECT_EQ(std::count(events.ended.begin(), events.ended.end(), "completed three"), 1);
     EXPECT_EQ(std::count_if(events.ended.begin(), events.ended.end(),
@@ -238,13 +240,13 @@ TEST_F(DecodedBatch, NoJobsMp3OverwritesAnMp3SourceOfTheQueue) {
     batch::Batch model(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
     ASSERT_EQ(model.add(temp.path("song.mp3"), At128()), batch::Batch::Added::Queued);
     ASSERT_EQ(model.add(temp.path("song.wav"), At128()), batch::Batch::Added::Queued);
-    batch::Batch::Settings settings = Settings(kLame, 1);
+    batch::BatchSettings settings = Settings(kLame, 1);
     settings.asksOverwrite = false;  // an MP3 that is there is overwritten without a question
     ASSERT_EQ(model.start(settings), EncoderPool::StartResult::Started);
     ASSERT_TRUE(RunToEnd(model));
-    EXPECT_EQ(model.jobs()[0]->State, JobState::Completed);
-    EXPECT_EQ(model.jobs()[1]->State, JobState::Completed);
-    EXPECT_EQ(model.jobs()[1]->Mp3.Path, temp.path("song (2).mp3"));
+    EXPECT_EQ(model.job(0).State, JobState::Completed);
+    EXPECT_EQ(model.job(1).State, JobState::Completed);
+    EXPECT_EQ(model.job(1).Mp3.Path, temp.path("song (2).mp3"));
     EXPECT_TRUE(sources::ReadAll(temp.path("song.mp3")) == source) << "the MP3 source is untouched";
 }
 
@@ -273,8 +275,8 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
     ASSERT_TRUE(RunToEnd(model));
     SetEnvironmentVariableA("TEST_ENCODER_LOG", nullptr);
 
-    EXPECT_EQ(model.jobs()[0]->State, JobState::Failed);
-    EXPECT_EQ(model.jobs()[1]->State, JobState::Completed);
+    EXPECT_EQ(model.job(0).State, JobState::Failed);
+    EXPECT_EQ(model.job(1).State, JobState::Completed);
     EXPECT_EQ(model.end(), BatchEnd::Completed);
     for (const char* name : {"broken.decoding.wav", "source (2).decoding.wav", "broken.mp3"})
         EXPECT_EQ(SizeOf(temp.path(name)), -1) << name << " is gone";

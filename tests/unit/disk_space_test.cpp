@@ -3,11 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "window/main_window.h"
 #include "window/disk_space.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
-#include "queue/job_record.h"
 
 namespace {
 
@@ -61,18 +62,22 @@ std::string AbsentDrive() {
 
 // ---- queue rows ------------------------------------------------------------------------
 
+// A job appended to the window's batch with its sizes (the batch counts them
+// as it takes the job).
 TFileData* AddJob(MainWindow& window, const std::string& path, int32_t mp3Size, int32_t waveSize = 1000,
                   int32_t doneBytes = 0) {
-    ui::ListItem* row = window.Queue->add();
-    auto* job = new TFileData;
-    job->Item = row;
-    row->Data = job;
-    job->Order = row->Index;
+    auto job = std::make_unique<TFileData>();
     job->Wave.Path = path;
     job->Wave.Size = waveSize;
     job->Wave.DoneBytes = doneBytes;
     job->Mp3.Size = mp3Size;
-    return job;
+    return &window.Batch.append(std::move(job));
+}
+
+// The path with a number before its extension: jobs on one drive, each with
+// a path of its own (the batch queues a path once).
+std::string Numbered(const std::string& path, int number) {
+    return path.substr(0, path.size() - 4) + std::to_string(number) + ".wav";
 }
 
 std::vector<std::string> EntryCaptions(const MainWindow& window) {
@@ -324,13 +329,16 @@ TEST(RecountTotalsTest, EveryRowCountsWhateverItsStatus) {
     BuildMenu(window, {"c:\\"});
     TFileData* done = AddJob(window, "C:\\a.wav", kMegabyte, 4000, 4000);
     TFileData* running = AddJob(window, "C:\\b.wav", kMegabyte, 6000, 1500);
-    SetStatus(*window.Queue, done->Item, CompletedInText("00:01:00"));
-    SetStatus(*window.Queue, running->Item, PercentCompletedText(25));
+    done->State = JobState::Completed;  // "Completed in 00:01:00"
+    done->Encoded = true;
+    done->EncodeSeconds = 60;
+    running->State = JobState::Running;  // "25% completed"
+    running->Percent = 25;
     AddJob(window, "C:\\c.wav", kMegabyte, 10000, 0);
     window.RecountTotals();
     EXPECT_EQ(window.TotalBar->text(0), "3mb");
-    EXPECT_EQ(window.BatchBytes, 20000.0L);
-    EXPECT_EQ(window.BatchDoneBytes, 5500.0L);
+    EXPECT_EQ(window.Batch.totals().bytes, 20000.0L);
+    EXPECT_EQ(window.Batch.totals().doneBytes, 5500.0L);
     EXPECT_EQ(window.AllBar1->text(2), "003");
 }
 
@@ -346,7 +354,8 @@ class RecountRequiredTest : public testing::TestWithParam<RequiredCase> {};
 TEST_P(RecountRequiredTest, RequiredSpaceRoundsHalvesToEven) {
     MainWindow window(QuilletProfile());
     BuildMenu(window, {"c:\\"});
-    for (int32_t size : GetParam().sizes) AddJob(window, "C:\\music\\x.wav", size);
+    int number = 0;
+    for (int32_t size : GetParam().sizes) AddJob(window, Numbered("C:\\music\\x.wav", number++), size);
     window.RecountTotals();
     EXPECT_EQ(window.TotalBar->text(0), GetParam().text);
 }
@@ -361,29 +370,32 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RecountRequiredTest,
 TEST(RecountTotalsTest, RemovingAllRowsShowsNoJobsAndNoSpace) {
     MainWindow window(QuilletProfile());
     BuildMenu(window, {"c:\\"});
-    for (int i = 0; i < 12; ++i) AddJob(window, "C:\\music\\x.wav", kMegabyte, 2000, 100);
+    for (int i = 0; i < 12; ++i) AddJob(window, Numbered("C:\\music\\x.wav", i), kMegabyte, 2000, 100);
     window.RecountTotals();
     ASSERT_EQ(window.AllBar1->text(2), "012");
     ASSERT_EQ(window.TotalBar->text(0), "12mb");
 
-    while (window.Queue->count() > 0) window.Queue->remove(window.Queue->item(0));
+    while (window.Batch.count() > 0) {
+        window.Batch.setSelected(0, true);
+        ASSERT_TRUE(window.Batch.removeSelected());
+    }
     window.RecountTotals();
     EXPECT_EQ(window.AllBar1->text(2), "000");
     EXPECT_EQ(window.TotalBar->text(0), "0mb");
-    EXPECT_EQ(window.BatchBytes, 0.0L);
-    EXPECT_EQ(window.BatchDoneBytes, 0.0L);
+    EXPECT_EQ(window.Batch.totals().bytes, 0.0L);
+    EXPECT_EQ(window.Batch.totals().doneBytes, 0.0L);
 }
 
-TEST(RecountTotalsTest, RenumbersOrderFromZeroInRowOrder) {
+TEST(RecountTotalsTest, RemovedRowsLeaveTheOthersInOrderFromZero) {
     MainWindow window(FendrelProfile());
     std::vector<TFileData*> jobs;
-    for (int i = 0; i < 5; ++i) jobs.push_back(AddJob(window, "C:\\x.wav", 0));
-    window.Queue->remove(jobs[1]->Item);
-    window.Queue->remove(jobs[3]->Item);
-    jobs[4]->Order = 17;
+    for (int i = 0; i < 5; ++i) jobs.push_back(AddJob(window, Numbered("C:\\x.wav", i), 0));
+    window.Batch.setSelected(1, true);
+    window.Batch.setSelected(3, true);
+    ASSERT_TRUE(window.Batch.removeSelected());
     window.RecountTotals();
-    EXPECT_EQ(jobs[0]->Order, 0);
-    EXPECT_EQ(jobs[2]->Order, 1);
-    EXPECT_EQ(jobs[4]->Order, 2);
+    EXPECT_EQ(window.Batch.rowOf(*jobs[0]), 0);
+    EXPECT_EQ(window.Batch.rowOf(*jobs[2]), 1);
+    EXPECT_EQ(window.Batch.rowOf(*jobs[4]), 2);
     EXPECT_EQ(window.AllBar1->text(2), "003");
 }

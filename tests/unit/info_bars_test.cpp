@@ -5,23 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <memory>
 
 #include "window/main_window.h"
 #include "window/info_bars.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
-#include "queue/job_record.h"
 
 namespace {
 
-// A row with its record, as the probe would leave it, not selected.
+// A job appended to the window's batch, as the probe would leave it, not selected.
 TFileData* AddJob(MainWindow& window) {
-    ui::ListItem* row = window.Queue->add();
-    auto* job = new TFileData;
-    job->Item = row;
-    row->Data = job;
-    job->Order = row->Index;
-    job->Wave.Name = "song" + std::to_string(row->Index);
+    auto job = std::make_unique<TFileData>();
+    job->Wave.Name = "song" + std::to_string(window.Batch.count());
     job->Wave.Path = "C:\\music\\" + job->Wave.Name + ".wav";
     job->Wave.Channels = 2;
     job->Wave.Bits = 16;
@@ -30,10 +26,12 @@ TFileData* AddJob(MainWindow& window) {
     job->Wave.Size = 11289644;
     job->Mp3.Size = 1024000;
     job->Mp3.Bitrate = 128;
-    return job;
+    return &window.Batch.append(std::move(job));
 }
 
-void Select(MainWindow& window, TFileData* job) { window.Queue->setSelected(job->Item, true); }
+void Select(MainWindow& window, TFileData* job, bool selected = true) {
+    window.Batch.setSelected(window.Batch.rowOf(*job), selected);
+}
 
 std::vector<std::string> Panels(const MainWindow& window) {
     std::vector<std::string> texts;
@@ -207,8 +205,8 @@ TEST(InfoBarsNoJob, DeselectingAllEmptiesPanelsAndDisablesButtonsKeepingBevels) 
         TFileData* second = AddJob(window);
         Select(window, first);
         Select(window, second);  // several: panels 0 and 1 lose their bevel
-        window.Queue->setSelected(second->Item, false);  // one: bevel back
-        window.Queue->setSelected(first->Item, false);
+        Select(window, second, false);  // one: bevel back
+        Select(window, first, false);
 
         EXPECT_EQ(Panels(window), std::vector<std::string>(6)) << profile->appTitle;
         EXPECT_TRUE(window.WaveBar->panel(0).Bevel) << profile->appTitle;
@@ -228,9 +226,7 @@ TEST(InfoBarsNoJob, DeselectingAfterSeveralKeepsTheMissingBevels) {
     Select(window, first);
     Select(window, second);
     // Both rows lose their selection before the one notification arrives.
-    first->Item->Selected = false;
-    second->Item->Selected = false;
-    window.QueueChange(second->Item, ui::ChangeState);
+    window.Batch.setSelected(0, 1, false);
     EXPECT_EQ(Panels(window), std::vector<std::string>(6));
     EXPECT_FALSE(window.WaveBar->panel(0).Bevel);
     EXPECT_FALSE(window.WaveBar->panel(1).Bevel);
@@ -246,12 +242,12 @@ TEST(InfoBarsRefresh, OnlyAStateChangeOfAGivenRowRefreshes) {
     ASSERT_EQ(window.Mp3BitrateButton->caption(), "128kbps");
 
     job->Mp3.Bitrate = 256;
-    window.QueueChange(nullptr, ui::ChangeState);
-    window.QueueChange(job->Item, ui::ChangeText);
-    window.QueueChange(job->Item, ui::ChangeImage);
+    window.Batch.setSelected(-1, true);  // a state change of no row
+    window.Batch.tagChanged(0);          // the row's texts and marker
+    window.Batch.setCut(0, true);        // the row's look
     EXPECT_EQ(window.Mp3BitrateButton->caption(), "128kbps");
 
-    window.QueueChange(job->Item, ui::ChangeState);
+    window.Batch.setFocused(0);  // a state change of the row
     EXPECT_EQ(window.Mp3BitrateButton->caption(), "256kbps");
 }
 
@@ -386,7 +382,7 @@ TEST(InfoBarsSeveralJobs, FendrelPriorityAndSwitches) {
 
     second->Mp3.Priority = 3;
     second->Mp3.Private = true;
-    window.QueueChange(first->Item, ui::ChangeState);
+    window.QueueChange();
     EXPECT_EQ(window.Mp3PrioButton->caption(), "Various");
     EXPECT_EQ(window.Mp3BitsButton->caption(), "various");
 }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "queue/probe.h"
+#include "queue/probe_bytes.h"
 #include "settings/job_list.h"
 
 using namespace settings;

@@ -1,26 +1,97 @@
-// The job record's link to its queue row: status texts and tests, row images,
-// sorting by Order and freeing the record with its row.
+// The job records of the batch: status texts drawn from a job's state, the
+// row images, the record at each row, the sort key, and each record freed
+// exactly once when the batch lets its job go.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
-#include "queue/job_record.h"
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "engine/waiting_watcher.h"
+#include "programs/quillet/quillet_profile.h"
+#include "queue/editing.h"
+#include "queue/job_status.h"
+#include "window/queue_rows.h"
 
 namespace {
 
-// Adds a row carrying a new record with the given Order, as the probe would.
-ui::ListItem* AddJob(ui::ListView& queue, int order) {
-    ui::ListItem* row = queue.add();
-    auto* record = new TFileData;
-    record->Item = row;
-    record->Order = order;
-    row->Data = record;
-    return row;
-}
+// A batch without a window: nothing is asked, nothing runs.
+class QuietObserver : public batch::BatchObserver {
+public:
+    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
+    void passedOver(const TFileData&) override {}
+    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
+    void launchFailed(const TFileData&, unsigned long) override {}
+    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
+    void hung(const std::vector<std::string>&) override {}
+};
 
-std::vector<int> Orders(const ui::ListView& queue) {
-    std::vector<int> orders;
-    for (int i = 0; i < queue.count(); ++i) orders.push_back(Job(queue.item(i))->Order);
-    return orders;
+// A batch of jobs without a window.
+struct Jobs {
+    // Appends a job named name whose sort key (its MP3 size) is key.
+    TFileData& add(const std::string& name, int64_t key = 0) {
+        auto job = std::make_unique<TFileData>();
+        job->Wave.Name = name;
+        job->Wave.Path = "C:\\music\\" + name + ".wav";
+        job->Mp3.Size = key;
+        return batch.append(std::move(job));
+    }
+    std::string names() const {
+        std::string names;
+        for (int row = 0; row < batch.count(); ++row) names += (row ? " " : "") + batch.job(row).Wave.Name;
+        return names;
+    }
+    std::vector<int64_t> keys() const {
+        std::vector<int64_t> keys;
+        for (int row = 0; row < batch.count(); ++row) keys.push_back(batch.job(row).Mp3.Size);
+        return keys;
+    }
+
+    WaitingWatcher watcher;
+    QuietObserver observer;
+    batch::Batch batch{QuilletEncoderProfile(), watcher, [] { return 0u; }, observer};
+};
+
+// The queue list over a batch, as the window shows it.
+struct ShownQueue {
+    explicit ShownQueue(batch::Batch& batch) : rows(batch) { list.setModel(&rows); }
+    QueueRows rows;
+    ui::ListView list{"Queue"};
+};
+
+// Every state a job can be in, with the fields its status text is drawn from.
+struct Shape {
+    JobState state;
+    int32_t percent = -1;
+    bool encoded = false;
+    int32_t seconds = 0;
+};
+const Shape kEveryState[] = {
+    {JobState::Queued},
+    {JobState::Preparing},
+    {JobState::Running},  // before its first progress tick
+    {JobState::Running, 37},
+    {JobState::Running, 100},
+    {JobState::Completed},  // passed over: its MP3 was there
+    {JobState::Completed, -1, true, 192},
+    {JobState::Skipped},
+    {JobState::Failed},
+};
+
+// A batch that holds one job of every state.
+void AddEveryState(Jobs& jobs) {
+    int number = 0;
+    for (const Shape& shape : kEveryState) {
+        TFileData& job = jobs.add("job" + std::to_string(number++));
+        job.State = shape.state;
+        job.Percent = shape.percent;
+        job.Encoded = shape.encoded;
+        job.EncodeSeconds = shape.seconds;
+        job.FailureCode = 3;
+    }
 }
 
 }  // namespace
@@ -43,58 +114,74 @@ TEST(JobStatusText, FixedTextsAreTheProgramsOwn) {
     EXPECT_EQ(kStatusSkipped, "Skipped");
 }
 
+// No text is read back as a state: each case is a text, the state of the rows
+// that show it, and whether any row shows it (none shows a text of another
+// letter case or with stray spaces).
 struct StatusCase {
     const char* text;
     bool queued;
     bool skipped;
     bool completed;
+    bool shown;
 };
+
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
 
 class JobStatusTest : public testing::TestWithParam<StatusCase> {};
 
 TEST_P(JobStatusTest, TestsAreCaseSensitiveAndCompletedIsAPrefix) {
     const StatusCase& c = GetParam();
-    EXPECT_EQ(IsQueued(c.text), c.queued);
-    EXPECT_EQ(::IsSkipped(c.text), c.skipped);
-    EXPECT_EQ(IsCompleted(c.text), c.completed);
-
-    // The same through a row's status column.
-    ui::ListView queue("Queue");
-    ui::ListItem* row = queue.add();
-    SetStatus(queue, row, c.text);
-    EXPECT_EQ(Status(row), c.text);
-    EXPECT_EQ(IsQueued(row), c.queued);
-    EXPECT_EQ(::IsSkipped(row), c.skipped);
-    EXPECT_EQ(IsCompleted(row), c.completed);
+    Jobs jobs;
+    AddEveryState(jobs);
+    // Through each row's status column, as the list shows it.
+    ShownQueue queue(jobs.batch);
+    int shown = 0;
+    for (int row = 0; row < queue.list.count(); ++row) {
+        const TFileData& job = jobs.batch.job(row);
+        EXPECT_EQ(queue.list.text(row, 1), batch::Batch::StatusOf(job));
+        if (queue.list.text(row, 1) != c.text) continue;
+        ++shown;
+        EXPECT_EQ(job.State == JobState::Queued, c.queued) << c.text;
+        EXPECT_EQ(job.State == JobState::Skipped, c.skipped) << c.text;
+        EXPECT_EQ(job.State == JobState::Completed, c.completed) << c.text;
+    }
+    EXPECT_EQ(shown > 0, c.shown) << c.text;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, JobStatusTest,
-    testing::Values(StatusCase{"Queued", true, false, false}, StatusCase{"queued", false, false, false},
-                    StatusCase{"Queued ", false, false, false}, StatusCase{"Skipped", false, true, false},
-                    StatusCase{"SKIPPED", false, false, false}, StatusCase{"Completed", false, false, true},
-                    StatusCase{"Completed in 00:03:12", false, false, true},
-                    StatusCase{"37% completed", false, false, false},
-                    StatusCase{"100% completed", false, false, false}, StatusCase{"completed", false, false, false},
-                    StatusCase{" Completed", false, false, false}, StatusCase{"Complete", false, false, false},
-                    StatusCase{"Preparing...", false, false, false}, StatusCase{"", false, false, false}));
+    testing::Values(StatusCase{"Queued", true, false, false, true}, StatusCase{"queued", false, false, false, false},
+                    StatusCase{"Queued ", false, false, false, false}, StatusCase{"Skipped", false, true, false, true},
+                    StatusCase{"SKIPPED", false, false, false, false}, StatusCase{"Completed", false, false, true, true},
+                    StatusCase{"Completed in 00:03:12", false, false, true, true},
+                    StatusCase{"37% completed", false, false, false, true},
+                    StatusCase{"100% completed", false, false, false, true},
+                    StatusCase{"completed", false, false, false, false},
+                    StatusCase{" Completed", false, false, false, false},
+                    StatusCase{"Complete", false, false, false, false},
+                    StatusCase{"Preparing...", false, false, false, true},
+                    StatusCase{"", false, false, false, false}));
 
 TEST(JobStatus, RowWithoutStatusColumnHasEmptyStatus) {
-    ui::ListView queue("Queue");
-    ui::ListItem* row = queue.add();
-    EXPECT_EQ(Status(row), "");
-    EXPECT_EQ(Status(nullptr), "");
-    EXPECT_FALSE(IsQueued(row));
-    EXPECT_FALSE(IsCompleted(static_cast<const ui::ListItem*>(nullptr)));
+    Jobs jobs;
+    jobs.add("a");
+    ShownQueue queue(jobs.batch);
+    EXPECT_EQ(queue.list.text(0, 2), "");  // a column the rows do not have
+    EXPECT_EQ(queue.list.text(1, 1), "");  // no row
+    // A list with no rows to show.
+    ui::ListView bare("Queue");
+    EXPECT_EQ(bare.text(0, 1), "");
+    EXPECT_EQ(bare.count(), 0);
 }
 
-TEST(JobStatus, SetStatusReplacesFirstSubItem) {
-    ui::ListView queue("Queue");
-    ui::ListItem* row = queue.add();
-    SetStatus(queue, row, kStatusQueued);
-    SetStatus(queue, row, kStatusPreparing);
-    ASSERT_EQ(row->SubItems.size(), 1u);
-    EXPECT_EQ(row->SubItems[0], "Preparing...");
+TEST(JobStatus, ANewStateReplacesTheStatusText) {
+    Jobs jobs;
+    TFileData& job = jobs.add("a");
+    ShownQueue queue(jobs.batch);
+    ASSERT_EQ(queue.list.text(0, 1), "Queued");
+    job.State = JobState::Preparing;
+    EXPECT_EQ(queue.list.text(0, 1), "Preparing...");
+    EXPECT_EQ(queue.list.text(0, 2), "");  // the one status column
 }
 
 struct StageCase {
@@ -115,87 +202,95 @@ INSTANTIATE_TEST_SUITE_P(Percentages, ProgressStageTest,
                                          StageCase{140, 4}, StageCase{-3, 0}));
 
 TEST(JobRowImages, ProgressStageAndTagMarker) {
-    ui::ListView queue("Queue");
-    ui::ListItem* row = queue.add();
-    SetProgressStage(queue, row, 3);
-    EXPECT_EQ(row->ImageIndex, 3);
-    SetTagMarker(queue, row, true);
-    EXPECT_EQ(row->StateIndex, 5);
-    SetTagMarker(queue, row, false);
-    EXPECT_EQ(row->StateIndex, -1);
+    Jobs jobs;
+    TFileData& job = jobs.add("a");
+    ShownQueue queue(jobs.batch);
+    job.ProgressStage = 3;
+    EXPECT_EQ(queue.list.image(0), 3);
+    job.Tag.Present = true;
+    EXPECT_EQ(queue.list.stateImage(0), 5);
+    job.Tag.Present = false;
+    EXPECT_EQ(queue.list.stateImage(0), -1);
 }
 
 TEST(JobRow, JobGivesTheRecordUnderTheRow) {
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
-    ui::ListItem* row = AddJob(queue, 0);
-    EXPECT_EQ(Job(row)->Item, row);
-    EXPECT_EQ(Job(nullptr), nullptr);
-    EXPECT_EQ(Job(queue.add()), nullptr);
+    Jobs jobs;
+    TFileData& record = jobs.add("a");
+    EXPECT_EQ(&jobs.batch.job(0), &record);
+    EXPECT_EQ(jobs.batch.rowOf(record), 0);
+    const TFileData stray;  // a record the batch does not hold has no row
+    EXPECT_EQ(jobs.batch.rowOf(stray), -1);
+    TFileData& second = jobs.add("b");
+    EXPECT_EQ(&jobs.batch.job(1), &second);
 }
 
+// The sort key of two jobs, a ahead of b, and how a's compares with b's.
 struct CompareCase {
     int first;
     int second;
     int result;
 };
 
-class QueueCompareTest : public testing::TestWithParam<CompareCase> {};
+class BatchSortCompareTest : public testing::TestWithParam<CompareCase> {};
 
-TEST_P(QueueCompareTest, ComparesByOrder) {
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
-    ui::ListItem* a = AddJob(queue, GetParam().first);
-    ui::ListItem* b = AddJob(queue, GetParam().second);
-    EXPECT_EQ(QueueCompare(a, b), GetParam().result);
+TEST_P(BatchSortCompareTest, ComparesByKey) {
+    Jobs jobs;
+    jobs.add("a", GetParam().first);
+    jobs.add("b", GetParam().second);
+    // Ascending, then descending: equal keys keep their order both times.
+    jobs.batch.sort(kSortBySpace);
+    EXPECT_EQ(jobs.names(), GetParam().result > 0 ? "b a" : "a b");
+    jobs.batch.sort(-kSortBySpace);
+    EXPECT_EQ(jobs.names(), GetParam().result < 0 ? "b a" : "a b");
 }
 
-INSTANTIATE_TEST_SUITE_P(Orders, QueueCompareTest,
+INSTANTIATE_TEST_SUITE_P(Keys, BatchSortCompareTest,
                          testing::Values(CompareCase{5, 2, 1}, CompareCase{2, 5, -1}, CompareCase{3, 3, 0},
                                          CompareCase{-1, 0, -1}, CompareCase{INT32_MAX, INT32_MIN, 1}));
 
-TEST(QueueHandlers, SortShowsRowsInAscendingOrder) {
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
-    AddJob(queue, 2);
-    AddJob(queue, 0);
-    AddJob(queue, 1);
-    queue.sort();
-    EXPECT_EQ(Orders(queue), (std::vector<int>{0, 1, 2}));
-    for (int i = 0; i < queue.count(); ++i) EXPECT_EQ(queue.item(i)->Index, i);
+TEST(BatchRecords, SortShowsRowsInAscendingOrder) {
+    Jobs jobs;
+    jobs.add("a", 2);
+    jobs.add("b", 0);
+    jobs.add("c", 1);
+    jobs.batch.sort(kSortBySpace);
+    EXPECT_EQ(jobs.keys(), (std::vector<int64_t>{0, 1, 2}));
+    for (int i = 0; i < jobs.batch.count(); ++i) EXPECT_EQ(jobs.batch.rowOf(jobs.batch.job(i)), i);
 }
 
-TEST(QueueHandlers, DeletingRowsFreesEachRecordExactlyOnce) {
+TEST(BatchRecords, DeletingRowsFreesEachRecordExactlyOnce) {
     const int before = TFileData::liveCount();
     {
-        ui::ListView queue("Queue");
-        AttachQueueHandlers(queue);
-        for (int i = 0; i < 4; ++i) AddJob(queue, i);
+        Jobs jobs;
+        for (int i = 0; i < 4; ++i) jobs.add("job" + std::to_string(i), i);
         EXPECT_EQ(TFileData::liveCount(), before + 4);
 
-        queue.remove(queue.item(1));
+        jobs.batch.setSelected(1, true);
+        ASSERT_TRUE(jobs.batch.removeSelected());
         EXPECT_EQ(TFileData::liveCount(), before + 3);
-        EXPECT_EQ(Orders(queue), (std::vector<int>{0, 2, 3}));
+        EXPECT_EQ(jobs.keys(), (std::vector<int64_t>{0, 2, 3}));
 
-        queue.clear();
+        jobs.batch.clear();
         EXPECT_EQ(TFileData::liveCount(), before);
-        EXPECT_EQ(queue.count(), 0);
+        EXPECT_EQ(jobs.batch.count(), 0);
 
-        AddJob(queue, 0);
-        AddJob(queue, 1);
+        jobs.add("again0", 0);
+        jobs.add("again1", 1);
         EXPECT_EQ(TFileData::liveCount(), before + 2);
     }
-    // The list's own end deletes its remaining rows.
+    // The batch's own end frees its remaining jobs.
     EXPECT_EQ(TFileData::liveCount(), before);
 }
 
-TEST(QueueHandlers, DeletionHandlerTwiceOnOneRowFreesOnce) {
+TEST(BatchRecords, RemovingARowTwiceFreesOnce) {
     const int before = TFileData::liveCount();
-    ui::ListView queue("Queue");
-    ui::ListItem* row = AddJob(queue, 0);
-    QueueDeletion(row);
-    EXPECT_EQ(row->Data, nullptr);
-    QueueDeletion(row);
-    QueueDeletion(nullptr);
+    Jobs jobs;
+    jobs.add("a");
+    jobs.batch.setSelected(0, true);
+    ASSERT_TRUE(jobs.batch.removeSelected());
+    EXPECT_EQ(jobs.batch.count(), 0);
+    // Nothing is left to remove.
+    EXPECT_FALSE(jobs.batch.removeSelected());
+    jobs.batch.removeCompleted();
     EXPECT_EQ(TFileData::liveCount(), before);
 }

@@ -7,6 +7,7 @@
 #include "window/main_window.h"
 #include "window/menu_tags.h"
 #include "window/option_menus.h"
+#include "queue/probe_bytes.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"
@@ -38,6 +39,9 @@ std::vector<std::string> CheckedCaptions(const ui::PopupMenu* menu) {
 }
 
 void ShowSettingsPage(MainWindow& window) { window.Main->setActivePage(window.Defaults); }
+
+// Adds the job's row to the selection.
+void Select(MainWindow& window, const TFileData* job) { window.Batch.setSelected(window.Batch.rowOf(*job), true); }
 
 using Strings = std::vector<std::string>;
 
@@ -131,7 +135,7 @@ TEST(OptionMenus, EstimatedSizeIsThePlayingTimeTimesTheBitrate) {
 TEST(OptionMenus, SettingsPageBitrateChangesOnlyTheDefault) {
     MainWindow w(FendrelProfile());
     TFileData* job = AddJob(w, "a");
-    w.Queue->setSelected(job->Item, true);
+    Select(w, job);
     ShowSettingsPage(w);
     w.TotalBar->setText(0, "untouched");
     EntryNamed(w.BitrateMenu, "192kbps")->click();
@@ -187,7 +191,7 @@ TEST(OptionMenus, QuilletFilesPageBitrateKeepsEachJobWithinItsSampleRatesLimits)
 TEST(OptionMenus, PriorityVbrStereoTreeAndEstimateSetTheirValuesAndCaptions) {
     MainWindow f(FendrelProfile());
     TFileData* job = AddJob(f, "a");
-    f.Queue->setSelected(job->Item, true);
+    Select(f, job);
     EntryNamed(f.PrioMenu, "Normal")->click();
     EXPECT_EQ(job->Mp3.Priority, 3);
     EXPECT_EQ(f.Mp3PrioButton->caption(), "Normal");
@@ -208,7 +212,7 @@ TEST(OptionMenus, PriorityVbrStereoTreeAndEstimateSetTheirValuesAndCaptions) {
 
     MainWindow q(QuilletProfile());
     TFileData* qjob = AddJob(q, "a");
-    q.Queue->setSelected(qjob->Item, true);
+    Select(q, qjob);
     EntryNamed(q.VBRMenu, "4")->click();
     EXPECT_EQ(qjob->Mp3.VBR, 5);
     EXPECT_EQ(q.Mp3VBRButton->caption(), "4");
@@ -275,7 +279,7 @@ TEST(OptionMenus, SwitchEntriesSetTheFlagOfTheirPosition) {
 TEST(OptionMenus, OtherTagsAreIgnored) {
     MainWindow w(FendrelProfile());
     TFileData* job = AddJob(w, "a");
-    w.Queue->setSelected(job->Item, true);
+    Select(w, job);
     for (int tag : {0, 1, 999, 1128, 9000, -2128}) {
         ui::MenuItem stray("", "128kbps", tag);
         w.Mp3MenuClick(stray);
@@ -307,7 +311,7 @@ TEST(OptionMenus, FilesPagePopupMarksTheOneJobOrElseTheDefault) {
     AddJob(w, "b");
     a->Mp3.Bitrate = 256;
     a->Mp3.Stereo = 2;
-    w.Queue->setSelected(a->Item, true);
+    Select(w, a);
     w.Mp3MenuPopup(*w.BitrateMenu);
     w.Mp3MenuPopup(*w.StereoMenu);
     EXPECT_EQ(CheckedCaptions(w.BitrateMenu), Strings{"256kbps"});

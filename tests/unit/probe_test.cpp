@@ -1,16 +1,20 @@
 // The audio file probe: header recognition, estimates, the program's rate
-// set and bitrate limits, duplicates, and the row it appends.
+// set and bitrate limits, duplicates, and the job the batch queues.
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "queue/job_record.h"
+#include "batch/batch.h"
+#include "engine/waiting_watcher.h"
 #include "queue/probe.h"
+#include "queue/probe_bytes.h"
 #include "tests/support/temp_folder.h"
+#include "window/queue_rows.h"
 
 namespace {
 
@@ -105,16 +109,49 @@ Mp3Group DefaultsWithBitrate(int bitrate) {
     return defaults;
 }
 
-class ProbeTest : public testing::Test {
-protected:
-    ProbeTest() { AttachQueueHandlers(queue); }
+// A batch without a window: nothing is asked, nothing runs.
+class QuietObserver : public batch::BatchObserver {
+public:
+    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
+    void passedOver(const TFileData&) override {}
+    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
+    void launchFailed(const TFileData&, unsigned long) override {}
+    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
+    void hung(const std::vector<std::string>&) override {}
+};
 
-    int Probe(const std::string& path, const ProgramProfile& profile, const Mp3Group& defaults) {
-        return ProbeAndEnqueue(queue, profile, defaults, path, record);
+// The queue of one program's batch, and the result bits of the window's intake.
+struct ProbedQueue {
+    explicit ProbedQueue(const ProgramProfile& program) : profile(program) {}
+
+    // Probes the file and queues it: 0, or kProbeUnsupported and/or kProbeDuplicate.
+    int Probe(const std::string& path, const Mp3Group& defaults, TFileData*& record) {
+        switch (batch.add(path, defaults, {}, &record)) {
+        case batch::Batch::Added::Queued: return 0;
+        case batch::Batch::Added::Unsupported: return kProbeUnsupported;
+        case batch::Batch::Added::Duplicate: return kProbeDuplicate;
+        case batch::Batch::Added::UnsupportedDuplicate: return kProbeUnsupported | kProbeDuplicate;
+        }
+        return -1;
     }
 
+    const ProgramProfile profile;
+    WaitingWatcher watcher;
+    QuietObserver observer;
+    batch::Batch batch{profile, watcher, [] { return 0u; }, observer};
+};
+
+class ProbeTest : public testing::Test {
+protected:
+    // The batch is the first probe's program's.
+    int Probe(const std::string& path, const ProgramProfile& profile, const Mp3Group& defaults) {
+        if (!queue) queue = std::make_unique<ProbedQueue>(profile);
+        return queue->Probe(path, defaults, record);
+    }
+    int QueuedCount() const { return queue ? queue->batch.count() : 0; }
+
     TempFolder folder;
-    ui::ListView queue{"Queue"};
+    std::unique_ptr<ProbedQueue> queue;
     TFileData* record = nullptr;
 };
 
@@ -178,14 +215,11 @@ class ProbeEstimates : public testing::TestWithParam<EstimateCase> {};
 TEST_P(ProbeEstimates, SecondsBitrateAndMp3Size) {
     const EstimateCase& c = GetParam();
     TempFolder folder;
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
+    ProbedQueue queue(c.quillet ? QuilletLike() : FendrelLike());
     const std::string path = folder.file("input.wav");
     WriteFile(path, WavHeader(c.channels, c.rate, c.bits), c.size);
     TFileData* record = nullptr;
-    ASSERT_EQ(ProbeAndEnqueue(queue, c.quillet ? QuilletLike() : FendrelLike(), DefaultsWithBitrate(c.defaultBitrate),
-                              path, record),
-              0);
+    ASSERT_EQ(queue.Probe(path, DefaultsWithBitrate(c.defaultBitrate), record), 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->Wave.Size, c.size);
     EXPECT_EQ(record->Wave.Channels, c.channels);
@@ -226,16 +260,14 @@ class ProbeUnsupported : public testing::TestWithParam<UnsupportedCase> {};
 TEST_P(ProbeUnsupported, ReturnsOneAndAddsNothing) {
     const UnsupportedCase& c = GetParam();
     TempFolder folder;
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
+    ProbedQueue queue(c.quillet ? QuilletLike() : FendrelLike());
     const int before = TFileData::liveCount();
     const std::string path = folder.file("input.bin");
     WriteFile(path, c.header, c.size);
     TFileData* record = nullptr;
-    EXPECT_EQ(ProbeAndEnqueue(queue, c.quillet ? QuilletLike() : FendrelLike(), DefaultsWithBitrate(128), path, record),
-              1);
+    EXPECT_EQ(queue.Probe(path, DefaultsWithBitrate(128), record), 1);
     EXPECT_EQ(record, nullptr);
-    EXPECT_EQ(queue.count(), 0);
+    EXPECT_EQ(queue.batch.count(), 0);
     EXPECT_EQ(TFileData::liveCount(), before);
 }
 
@@ -342,17 +374,18 @@ TEST_F(ProbeTest, NewRowShowsQueuedJobWithDefaults) {
     ASSERT_EQ(Probe(path, FendrelLike(), defaults), 0);
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(TFileData::liveCount(), before + 1);
-    ASSERT_EQ(queue.count(), 1);
-    ui::ListItem* row = queue.item(0);
+    ASSERT_EQ(QueuedCount(), 1);
+    // The row as the list shows it.
+    const QueueRows row(queue->batch);
 
-    EXPECT_EQ(row->Data, record);
-    EXPECT_EQ(record->Item, row);
-    EXPECT_EQ(row->Caption, "song.live");
-    EXPECT_EQ(Status(row), "Queued");
-    EXPECT_EQ(row->ImageIndex, 0);
-    EXPECT_EQ(row->StateIndex, -1);
+    EXPECT_EQ(&queue->batch.job(0), record);
+    EXPECT_EQ(queue->batch.rowOf(*record), 0);
+    EXPECT_EQ(row.rowText(0, 0), "song.live");
+    EXPECT_EQ(row.rowText(0, 1), "Queued");
+    EXPECT_EQ(row.rowImage(0), 0);
+    EXPECT_EQ(row.rowStateImage(0), -1);
 
-    EXPECT_EQ(record->Order, 0);
+    EXPECT_EQ(record->State, JobState::Queued);
     EXPECT_FALSE(record->Started);
     EXPECT_FALSE(record->Encoded);
     EXPECT_EQ(record->Wave.Path, path);
@@ -386,26 +419,27 @@ TEST_F(ProbeTest, NameWithoutDotKeepsWholeName) {
     EXPECT_EQ(record->Wave.Name, "plain");
 }
 
-TEST_F(ProbeTest, NewRowsSortLastWithOrderEqualToIndex) {
+TEST_F(ProbeTest, NewJobsAreQueuedLast) {
     std::vector<std::string> paths;
     for (const char* name : {"a.wav", "b.wav", "c.wav", "d.wav"}) {
         paths.push_back(folder.file(name));
         WriteFile(paths.back(), WavHeader(2, 44100, 16), 100000);
     }
     for (int i = 0; i < 3; ++i) ASSERT_EQ(Probe(paths[i], FendrelLike(), DefaultsWithBitrate(128)), 0);
+    batch::Batch& model = queue->batch;
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(Job(queue.item(i))->Order, i);
-        EXPECT_EQ(Job(queue.item(i))->Wave.Path, paths[i]);
+        EXPECT_EQ(model.rowOf(model.job(i)), i);
+        EXPECT_EQ(model.job(i).Wave.Path, paths[i]);
     }
 
-    // A row taken out of the middle without renumbering: the new row gets
-    // its index (2), the same as the last row's, and still sorts last.
-    queue.remove(queue.item(1));
+    // A row taken out of the middle: the new job goes last, at row 2.
+    model.setSelected(1, true);
+    ASSERT_TRUE(model.removeSelected());
     ASSERT_EQ(Probe(paths[3], FendrelLike(), DefaultsWithBitrate(128)), 0);
-    ASSERT_EQ(queue.count(), 3);
-    EXPECT_EQ(record->Order, 2);
-    EXPECT_EQ(queue.item(2)->Data, record);
-    EXPECT_EQ(Job(queue.item(1))->Wave.Path, paths[2]);
+    ASSERT_EQ(QueuedCount(), 3);
+    EXPECT_EQ(model.rowOf(*record), 2);
+    EXPECT_EQ(&model.job(2), record);
+    EXPECT_EQ(model.job(1).Wave.Path, paths[2]);
 }
 
 TEST_F(ProbeTest, SamePathTwiceIsDuplicateAndAddsNothing) {
@@ -417,7 +451,7 @@ TEST_F(ProbeTest, SamePathTwiceIsDuplicateAndAddsNothing) {
 
     EXPECT_EQ(Probe(path, FendrelLike(), DefaultsWithBitrate(128)), 2);
     EXPECT_EQ(record, first);  // left unchanged
-    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(QueuedCount(), 1);
     EXPECT_EQ(TFileData::liveCount(), before);
 }
 
@@ -427,7 +461,7 @@ TEST_F(ProbeTest, UnsupportedDuplicateCountsAsBoth) {
     ASSERT_EQ(Probe(path, FendrelLike(), DefaultsWithBitrate(128)), 0);
     WriteFile(path, WavHeader(2, 44100, 16, 85), 100000);
     EXPECT_EQ(Probe(path, FendrelLike(), DefaultsWithBitrate(128)), 3);
-    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(QueuedCount(), 1);
 }
 
 TEST_F(ProbeTest, DifferentlyCasedPathIsNotDuplicate) {
@@ -435,7 +469,7 @@ TEST_F(ProbeTest, DifferentlyCasedPathIsNotDuplicate) {
     WriteFile(path, WavHeader(2, 44100, 16), 100000);
     ASSERT_EQ(Probe(path, FendrelLike(), DefaultsWithBitrate(128)), 0);
     EXPECT_EQ(Probe(folder.file("CASE.WAV"), FendrelLike(), DefaultsWithBitrate(128)), 0);
-    EXPECT_EQ(queue.count(), 2);
+    EXPECT_EQ(QueuedCount(), 2);
     EXPECT_EQ(record->Wave.Name, "CASE");
 }
 
@@ -450,7 +484,7 @@ TEST_F(ProbeTest, UnopenablePathsReturnOneWithoutDuplicateTest) {
     EXPECT_EQ(Probe(folder.file("never.wav"), FendrelLike(), DefaultsWithBitrate(128)), 1);
     EXPECT_EQ(Probe(folder.path(), FendrelLike(), DefaultsWithBitrate(128)), 1);
     EXPECT_EQ(Probe("", FendrelLike(), DefaultsWithBitrate(128)), 1);
-    EXPECT_EQ(queue.count(), 1);
+    EXPECT_EQ(QueuedCount(), 1);
 }
 
 TEST_F(ProbeTest, FileOpenForWritingByAnotherProgramIsProbed) {
@@ -519,12 +553,9 @@ TEST_P(ProbeLargeWav, SizeSecondsAndMp3SizeBeyondTwoGigabytes) {
     TempFolder folder;
     const std::string path = folder.file("long.wav");
     WriteFile(path, header, c.fileBytes);
-    ui::ListView queue("Queue");
-    AttachQueueHandlers(queue);
+    ProbedQueue queue(c.quillet ? QuilletLike() : FendrelLike());
     TFileData* record = nullptr;
-    ASSERT_EQ(ProbeAndEnqueue(queue, c.quillet ? QuilletLike() : FendrelLike(), DefaultsWithBitrate(c.bitrate), path,
-                              record),
-              0);
+    ASSERT_EQ(queue.Probe(path, DefaultsWithBitrate(c.bitrate), record), 0);
     EXPECT_EQ(record->Wave.Size, c.fileBytes);
     EXPECT_EQ(record->Wave.Seconds, c.seconds);
     EXPECT_EQ(record->Mp3.Bitrate, c.bitrate);

@@ -1,11 +1,30 @@
 // Queue editing as index arithmetic: moving the selection, pasting cut rows,
-// sorting and the removable rows.
+// sorting; and the batch's removable rows.
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "batch/batch.h"
+#include "engine/waiting_watcher.h"
+#include "programs/quillet/quillet_profile.h"
 #include "queue/editing.h"
 
 namespace {
+
+// A batch without a window: nothing is asked, nothing runs.
+class QuietObserver : public batch::BatchObserver {
+public:
+    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
+    void passedOver(const TFileData&) override {}
+    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
+    void launchFailed(const TFileData&, unsigned long) override {}
+    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
+    void hung(const std::vector<std::string>&) override {}
+};
 
 // The rows "ABCDE..." in the given order, as letters.
 std::string Letters(const RowOrder& order) {
@@ -93,15 +112,51 @@ TEST(CompareForSort, ComparesByteByByteOrBySizeInBothDirections) {
 }
 
 TEST(IsRemovable, OnlyRowsTheEngineIsNotWorkingOn) {
+    // Every state a job can be in, with the fields its status text is drawn from.
+    struct Shape {
+        JobState state;
+        int32_t percent = -1;
+        bool encoded = false;
+        int32_t seconds = 0;
+    };
+    const Shape shapes[] = {
+        {JobState::Queued},    {JobState::Preparing}, {JobState::Running}, {JobState::Running, 37},
+        {JobState::Completed}, {JobState::Completed, -1, true, 60},        {JobState::Skipped},
+    };
+    // Each row that shows the status is checked (shown: some state shows it).
     struct Case {
         const char* status;
         bool started;
         bool removable;
+        bool shown;
     };
     const Case cases[] = {
-        {"Queued", false, true},          {"Skipped", false, true},       {"Completed", false, true},
-        {"Completed in 00:01:00", false, true}, {"Preparing...", false, false}, {"37% completed", false, false},
-        {"Queued", true, false},          {"queued", false, false},       {"", false, false},
+        {"Queued", false, true, true},          {"Skipped", false, true, true},
+        {"Completed", false, true, true},       {"Completed in 00:01:00", false, true, true},
+        {"Preparing...", false, false, true},   {"37% completed", false, false, true},
+        {"Queued", true, false, true},          {"queued", false, false, false},
+        {"", false, false, false},
     };
-    for (const Case& c : cases) EXPECT_EQ(IsRemovable(c.status, c.started), c.removable) << c.status << " " << c.started;
+    for (const Case& c : cases) {
+        WaitingWatcher watcher;
+        QuietObserver observer;
+        batch::Batch model(QuilletEncoderProfile(), watcher, [] { return 0u; }, observer);
+        for (const Shape& shape : shapes) {
+            auto job = std::make_unique<TFileData>();
+            job->Wave.Path = "C:\\music\\" + std::to_string(model.count()) + ".wav";
+            job->State = shape.state;
+            job->Percent = shape.percent;
+            job->Encoded = shape.encoded;
+            job->EncodeSeconds = shape.seconds;
+            job->Started = c.started;
+            model.append(std::move(job));
+        }
+        int shown = 0;
+        for (int row = 0; row < model.count(); ++row) {
+            if (batch::Batch::StatusOf(model.job(row)) != c.status) continue;
+            ++shown;
+            EXPECT_EQ(model.isRemovable(row), c.removable) << c.status << " " << c.started << " row " << row;
+        }
+        EXPECT_EQ(shown > 0, c.shown) << c.status;
+    }
 }
