@@ -156,6 +156,14 @@ void ListView::rowsAppended(int first) {
 void ListView::rowsChanged() {
     if (updates_ > 0) {
         changedAll_ = true;
+        // Rows the model no longer has leave the control at once: it never
+        // shows a row past the model's end, not even until the update ends.
+        if (handle_ && count() < shownCount_) {
+            syncing_ = true;
+            SendMessageW(handle_, LVM_SETITEMCOUNT, count(), LVSICF_NOSCROLL);
+            syncing_ = false;
+            shownCount_ = count();
+        }
         return;
     }
     mirrorAll();

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -20,7 +21,9 @@
 #include "app/startup.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"
+#include "queue/editing.h"
 #include "tests/gui/intake_fixtures.h"
+#include "tests/support/jobs.h"
 
 using namespace intake_test;
 
@@ -88,8 +91,11 @@ protected:
     bool ControlSelected(int row) const {
         return SendMessageA(window.Queue->handle(), LVM_GETITEMSTATE, static_cast<WPARAM>(row), LVIS_SELECTED) != 0;
     }
-    void ExpectOrderKeysAreRowIndexes() const {
-        for (const auto& row : window.Queue->items()) ASSERT_EQ(Job(row.get())->Order, row->Index);
+    void SetControlSelection(bool selected) const {
+        LVITEMA state{};
+        state.stateMask = LVIS_SELECTED;
+        state.state = selected ? LVIS_SELECTED : 0;
+        SendMessageA(window.Queue->handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
     }
 
     MessageLog messages;
@@ -102,11 +108,11 @@ TEST_F(IntakeScaleTest, AFolderOfHundredsOfFilesIsQueuedInWalkOrderAndShownWhole
 
     ASSERT_EQ(QueuedPaths(window), big.walkOrder);
     EXPECT_EQ(messages.count, 0);
-    ExpectOrderKeysAreRowIndexes();
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     EXPECT_EQ(window.AllBar1->text(2), std::to_string(big.walkOrder.size()));
     ASSERT_EQ(ControlRows(), window.Queue->count());
     for (const int row : {0, 1, 199, window.Queue->count() - 1})
-        EXPECT_EQ(ControlText(row), Job(window.Queue->item(row))->Wave.Name) << row;
+        EXPECT_EQ(ControlText(row), window.Batch.job(row).Wave.Name) << row;
 }
 
 TEST_F(IntakeScaleTest, DuplicatesAreRefusedAtSizeAndRemovedFilesCanComeBack) {
@@ -124,8 +130,10 @@ TEST_F(IntakeScaleTest, DuplicatesAreRefusedAtSizeAndRemovedFilesCanComeBack) {
     // Every third row removed: the walk brings back exactly those, in walk order, behind the others.
     std::vector<std::string> kept, removed;
     for (int i = 0; i < all; ++i) (i % 3 == 0 ? removed : kept).push_back(big.walkOrder[static_cast<size_t>(i)]);
-    for (int i = all - 1; i >= 0; --i)
-        if (i % 3 == 0) window.Queue->remove(window.Queue->item(i));
+    std::vector<int> everyThird;
+    for (int i = 0; i < all; i += 3) everyThird.push_back(i);
+    SelectOnly(window, everyThird);
+    ASSERT_TRUE(window.Batch.removeSelected());
     window.RecountTotals();
     ASSERT_EQ(QueuedPaths(window), kept);
     EXPECT_EQ(ControlRows(), static_cast<int>(kept.size()));
@@ -134,11 +142,11 @@ TEST_F(IntakeScaleTest, DuplicatesAreRefusedAtSizeAndRemovedFilesCanComeBack) {
     std::vector<std::string> expected = kept;
     expected.insert(expected.end(), removed.begin(), removed.end());
     EXPECT_EQ(QueuedPaths(window), expected);
-    ExpectOrderKeysAreRowIndexes();
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     EXPECT_EQ(ControlRows(), all);
 
     // After the list was emptied, one file and then the whole folder come back once each.
-    window.Queue->clear();
+    window.Batch.clear();
     window.ExecuteMacro({ExecuteMacroFor(big.walkOrder[5])});
     Walk(big.folder());
     const std::vector<std::string> paths = QueuedPaths(window);
@@ -148,12 +156,10 @@ TEST_F(IntakeScaleTest, DuplicatesAreRefusedAtSizeAndRemovedFilesCanComeBack) {
     EXPECT_EQ(messages.count, 0);
 
     // A row given its record without the probe (as a restored job list may) is a duplicate all the same.
-    window.Queue->clear();
-    ui::ListItem* row = window.Queue->add();
-    auto* job = new TFileData;
-    job->Item = row;
+    window.Batch.clear();
+    auto job = std::make_unique<TFileData>();
     job->Wave.Path = big.walkOrder[7];
-    row->Data = job;
+    window.Batch.append(std::move(job));
     window.ExecuteMacro({ExecuteMacroFor(big.walkOrder[7])});
     EXPECT_EQ(window.Queue->count(), 1);
 }
@@ -163,15 +169,16 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
     Walk(big.folder());
     ui::ListView& queue = *window.Queue;
     const int all = queue.count();
-    queue.setSelected(queue.item(3), true);
-    queue.setStateIndex(queue.item(3), 5);
-    const std::string selectedPath = Job(queue.item(3))->Wave.Path;
+    window.Batch.setSelected(3, true);
+    window.Batch.job(3).Tag.Present = true;  // state image 5: the tag marker
+    window.Batch.tagChanged(3);
+    const std::string selectedPath = window.Batch.job(3).Wave.Path;
 
-    // The order keys reversed: the selected row moves to the mirrored place, its selection with it.
-    for (const auto& row : queue.items()) Job(row.get())->Order = all - 1 - row->Index;
-    queue.sort();
+    // The sort keys reversed: the selected row moves to the mirrored place, its selection with it.
+    for (int row = 0; row < all; ++row) window.Batch.job(row).Mp3.Size = all - row;
+    window.Batch.sort(kSortBySpace);
     const int moved = all - 1 - 3;
-    ASSERT_EQ(Job(queue.item(moved))->Wave.Path, selectedPath);
+    ASSERT_EQ(window.Batch.job(moved).Wave.Path, selectedPath);
     EXPECT_TRUE(ControlSelected(moved));
     EXPECT_FALSE(ControlSelected(3));
     const UINT stateImage =
@@ -182,38 +189,67 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
     // Within a batch the control waits; a row removed meanwhile and the new ones are right at its end.
     {
         const ui::ListView::Update batch(queue);
-        queue.remove(queue.item(0));
-        queue.add();
-        queue.add();
+        window.Batch.job(0).State = JobState::Completed;
+        window.Batch.removeCompleted();
+        for (const char* name : {"new1", "new2"}) {
+            auto job = std::make_unique<TFileData>();
+            job->Wave.Name = name;
+            job->Wave.Path = big.tree.path(std::string(name) + ".wav");
+            window.Batch.append(std::move(job));
+        }
         EXPECT_EQ(ControlRows(), all - 1);
     }
     EXPECT_EQ(ControlRows(), all + 1);
     EXPECT_TRUE(ControlSelected(moved - 1));
-    queue.remove(queue.item(all));
-    queue.remove(queue.item(all - 1));
+    window.Batch.job(all).State = JobState::Completed;
+    window.Batch.job(all - 1).State = JobState::Completed;
+    window.Batch.removeCompleted();
 
     // Select all and select none from the control reach the model, told once each.
-    int changes = 0;
-    const auto onChange = queue.OnChange;
-    queue.OnChange = [&](ui::ListItem* item, int change) {
-        ++changes;
-        onChange(item, change);
+    struct CountingRows : ui::ListModel {
+        QueueRows& rows;
+        int& changes;
+        CountingRows(QueueRows& r, int& c) : rows(r), changes(c) {}
+        int rowCount() const override { return rows.rowCount(); }
+        std::string rowText(int row, int column) const override { return rows.rowText(row, column); }
+        int rowImage(int row) const override { return rows.rowImage(row); }
+        int rowStateImage(int row) const override { return rows.rowStateImage(row); }
+        bool rowCut(int row) const override { return rows.rowCut(row); }
+        bool rowSelected(int row) const override { return rows.rowSelected(row); }
+        bool rowFocused(int row) const override { return rows.rowFocused(row); }
+        void userSelected(int first, int last, bool selected) override {
+            ++changes;
+            rows.userSelected(first, last, selected);
+        }
+        void userFocused(int row) override { rows.userFocused(row); }
     };
-    LVITEMA state{};
-    state.stateMask = LVIS_SELECTED;
-    state.state = LVIS_SELECTED;
-    SendMessageA(queue.handle(), LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&state));
-    EXPECT_EQ(queue.selectedCount(), queue.count());
+    struct Counted {
+        ui::ListView& list;
+        QueueRows& rows;
+        ~Counted() { list.setModel(&rows); }
+    };
+    int changes = 0;
+    CountingRows counting(window.Rows, changes);
+    const Counted counted{queue, window.Rows};
+    queue.setModel(&counting);
+    SetControlSelection(true);
+    EXPECT_EQ(window.Batch.selectedCount(), queue.count());
     EXPECT_EQ(window.WaveBar->text(2), std::to_string(queue.count()));
-    queue.selectNone();
-    EXPECT_EQ(queue.selectedCount(), 0);
+    SetControlSelection(false);
+    EXPECT_EQ(window.Batch.selectedCount(), 0);
     EXPECT_FALSE(ControlSelected(moved - 1));
     EXPECT_EQ(changes, 2);
-    queue.selectAll();
-    EXPECT_EQ(queue.selectedCount(), queue.count());
+    SetControlSelection(true);
+    EXPECT_EQ(window.Batch.selectedCount(), queue.count());
     EXPECT_TRUE(ControlSelected(0));
     EXPECT_TRUE(ControlSelected(queue.count() - 1));
     EXPECT_EQ(changes, 3);
+    // The model's own select none and select all reach the control.
+    window.Batch.selectNone();
+    EXPECT_FALSE(ControlSelected(moved - 1));
+    window.Batch.selectAll();
+    EXPECT_TRUE(ControlSelected(0));
+    EXPECT_TRUE(ControlSelected(queue.count() - 1));
 
     // A click on one row and a shift-click on another select the range between them.
     const auto clickRow = [&](int row, WPARAM keys) {
@@ -228,15 +264,13 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
     };
     clickRow(2, 0);
     clickRow(5, MK_SHIFT);
-    std::vector<int> selectedRows;
-    for (const ui::ListItem* row : queue.selectedItems()) selectedRows.push_back(row->Index);
-    EXPECT_EQ(selectedRows, (std::vector<int>{2, 3, 4, 5}));
+    EXPECT_EQ(SelectedRows(window), (std::vector<int>{2, 3, 4, 5}));
 
     // Typing a letter moves to the next row whose name begins with it.
     SendMessageA(queue.handle(), WM_CHAR, 'z', 1);  // lParam: a repeat count of 1
     ui::Application::instance().processMessages();
-    ASSERT_EQ(queue.selectedCount(), 1);
-    EXPECT_EQ(queue.selected()->Caption.substr(0, 5), "zaiff");
+    ASSERT_EQ(window.Batch.selectedCount(), 1);
+    EXPECT_EQ(queue.text(window.Batch.firstSelected(), 0).substr(0, 5), "zaiff");
 }
 
 // A DDE server on a thread of its own whose first command keeps it busy

@@ -7,6 +7,8 @@
 #include "utils/seams.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
+#include "tests/support/audio_files.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -24,7 +26,10 @@ RECT OuterRect(const MainWindow& window) {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    void TearDown() override { ResetSystemSeams(); }
+    void TearDown() override {
+        SetEnvironmentVariableA("TEST_ENCODER_HANG", nullptr);
+        ResetSystemSeams();
+    }
 };
 
 TEST_F(MainWindowTest, BothProgramsBuildTheirCaptionsAndClientAreas) {
@@ -175,8 +180,16 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhileABatchRuns) {
     EXPECT_TRUE(canClose);
     EXPECT_EQ(questions, 0);
 
-    // A running batch has Encode disabled.
-    window.Encode->setEnabled(false);
+    // A running batch: one job whose encoder waits until it is ended.
+    TempFolder folder{"close"};
+    const std::string wav = folder.path("waits.wav");
+    ASSERT_TRUE(audio_files::WriteWav(wav, 0.5));
+    SetEnvironmentVariableA("TEST_ENCODER_HANG", "1");
+    window.EncoderPath->setText(TEST_BIN_DIR "\\test_encoder.exe");
+    window.DropFiles({wav});
+    window.EncodeClick();
+    ASSERT_TRUE(window.Batch.active());
+    ASSERT_EQ(questions, 0);
     window.FormCloseQuery(canClose);
     EXPECT_FALSE(canClose);
     EXPECT_TRUE(window.Encode->down()) << "No shows Encode pressed again";
@@ -188,6 +201,7 @@ TEST_F(MainWindowTest, CloseAsksOnlyWhileABatchRuns) {
     window.FormCloseQuery(canClose);
     EXPECT_TRUE(canClose);
     EXPECT_EQ(questions, 2);
+    EXPECT_FALSE(window.Batch.active()) << "the encoder was ended before the close";
 }
 
 TEST_F(MainWindowTest, RestoringOrActivatingShowsThePlainTitleAgain) {

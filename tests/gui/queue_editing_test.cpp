@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "window/main_window.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"
@@ -34,6 +38,13 @@ protected:
         window.QueueMouseMove(true, at.x, at.y);
     }
 
+    // A job completed in the given time, as a finished encode leaves it.
+    static void SetCompletedIn(TFileData& job, int seconds) {
+        job.State = JobState::Completed;
+        job.Encoded = true;
+        job.EncodeSeconds = seconds;
+    }
+
     MainWindow window{QuilletProfile()};
 };
 
@@ -45,10 +56,10 @@ TEST_F(QueueEditingTest, DraggingMovesTheSelectionRowByRow) {
     EXPECT_EQ(window.DragIndex, 2);
     MoveTo(3);
     EXPECT_EQ(RowNames(window), "A B D C E");
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     EXPECT_EQ(window.DragIndex, 3);
     EXPECT_EQ(window.FirstSelected, 3);
-    EXPECT_TRUE(window.Queue->item(3)->Selected);
+    EXPECT_TRUE(window.Batch.entry(3).selected);
     window.QueueMouseUp();
     EXPECT_FALSE(window.ScrollTimer->enabled());
 }
@@ -63,7 +74,7 @@ TEST_F(QueueEditingTest, DraggingABlockUpAndFarInOneStep) {
     PressOn(4);
     MoveTo(1);
     EXPECT_EQ(RowNames(window), "D E A B C");
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     EXPECT_EQ(window.FirstSelected, 0);
     EXPECT_EQ(window.LastSelected, 1);
 }
@@ -83,11 +94,11 @@ TEST_F(QueueEditingTest, DraggingPastTheEndsMovesNothingOrOnlyTheRoomLeft) {
     MoveTo(0);
     EXPECT_EQ(RowNames(window), "C D A B E");
     EXPECT_EQ(window.FirstSelected, 0);
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_TRUE(ListShowsBatchOrder(window));
 }
 
 TEST_F(QueueEditingTest, ARightClickOpensNoDragAndAClickWithoutSelectionNoDrag) {
-    window.Queue->selectNone();
+    window.Batch.selectNone();
     window.QueueMouseDown(ui::ListView::MouseButton::Middle, RowPoint(1).x, RowPoint(1).y);
     EXPECT_EQ(window.DragIndex, -1);
     MoveTo(3);
@@ -97,14 +108,14 @@ TEST_F(QueueEditingTest, ARightClickOpensNoDragAndAClickWithoutSelectionNoDrag) 
 TEST_F(QueueEditingTest, CutRowsArePastedBehindTheRightClickedRow) {
     SelectOnly(window, {1, 3});
     window.CutGroupClick();
-    EXPECT_TRUE(window.Queue->item(1)->Cut);
+    EXPECT_TRUE(window.Queue->cut(1));
     window.FilesMenuPopup();
     EXPECT_TRUE(window.PasteGroup->enabled());
     window.PopupPoint = RowPoint(2);
     window.PasteGroupClick();
     EXPECT_EQ(RowNames(window), "A C B D E");
-    EXPECT_TRUE(OrdersMatchIndexes(window));
-    for (const auto& row : window.Queue->items()) EXPECT_FALSE(row->Cut);
+    EXPECT_TRUE(ListShowsBatchOrder(window));
+    for (int row = 0; row < window.Queue->count(); ++row) EXPECT_FALSE(window.Queue->cut(row));
     EXPECT_EQ(window.PopupPoint.x, 0);
     window.FilesMenuPopup();
     EXPECT_FALSE(window.PasteGroup->enabled());
@@ -116,36 +127,49 @@ TEST_F(QueueEditingTest, PasteOverEmptySpaceKeepsTheCutMarksAndEscapeClearsThem)
     window.PopupPoint = {5, 1000};
     window.PasteGroupClick();
     EXPECT_EQ(RowNames(window), "A B C D E");
-    EXPECT_TRUE(window.Queue->item(0)->Cut);
+    EXPECT_TRUE(window.Queue->cut(0));
     window.QueueKeyPress('\x1b');
-    EXPECT_FALSE(window.Queue->item(0)->Cut);
+    EXPECT_FALSE(window.Queue->cut(0));
     // A second Cut of the same rows takes the mark away again.
     window.CutGroupClick();
     window.CutGroupClick();
-    EXPECT_FALSE(window.Queue->item(0)->Cut);
+    EXPECT_FALSE(window.Queue->cut(0));
 }
 
 TEST_F(QueueEditingTest, SortMenuSortsByteByByteAndRenumbers) {
-    Job(window.Queue->item(0))->Wave.Name = "alpha";
-    Job(window.Queue->item(3))->Wave.Name = "Zeta";
-    Job(window.Queue->item(2))->Mp3.Size = 7;
+    // The jobs keep their letters as the test names them: A and D are renamed.
+    std::vector<std::pair<const TFileData*, std::string>> letters;
+    for (int row = 0; row < window.Batch.count(); ++row)
+        letters.emplace_back(&window.Batch.job(row), window.Batch.job(row).Wave.Name);
+    const auto rowLetters = [&] {
+        std::string names;
+        for (int row = 0; row < window.Batch.count(); ++row)
+            for (const auto& [job, letter] : letters)
+                if (job == &window.Batch.job(row)) names += (names.empty() ? "" : " ") + letter;
+        return names;
+    };
+    window.Batch.job(0).Wave.Name = "alpha";
+    window.Batch.job(3).Wave.Name = "Zeta";
+    window.Batch.job(2).Mp3.Size = 7;
     auto sortBy = [&](const char* name) { window.SortMenu->find(name)->click(); };
     sortBy("Ascending1");
-    EXPECT_EQ(RowNames(window), "B C E D A");  // "Zeta" (D) before "alpha" (A)
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_EQ(rowLetters(), "B C E D A");  // "Zeta" (D) before "alpha" (A)
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     sortBy("byFilename1");
-    EXPECT_EQ(RowNames(window), "A D E C B");
+    EXPECT_EQ(rowLetters(), "A D E C B");
     sortBy("AscendingbyRrqspace1");
-    EXPECT_EQ(RowNames(window), "C A D E B");  // equal sizes keep their order
+    EXPECT_EQ(rowLetters(), "C A D E B");  // equal sizes keep their order
     sortBy("byReqspace1");
-    EXPECT_EQ(RowNames(window), "A D E B C");
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_EQ(rowLetters(), "A D E B C");
+    EXPECT_TRUE(ListShowsBatchOrder(window));
     EXPECT_EQ(window.SortMenu->count(), 8);
 }
 
 TEST_F(QueueEditingTest, DeleteIsRefusedWhileTheRunningJobIsSelected) {
-    Job(window.Queue->item(1))->Started = true;
-    SetStatus(*window.Queue, window.Queue->item(1), "37% completed");
+    TFileData& running = window.Batch.job(1);
+    running.Started = true;
+    running.State = JobState::Running;
+    running.Percent = 37;
     SelectOnly(window, {0, 1});
     window.QueueKeyDown(VK_DELETE, false);
     EXPECT_EQ(window.Queue->count(), 5);
@@ -160,12 +184,12 @@ TEST_F(QueueEditingTest, DeleteIsRefusedWhileTheRunningJobIsSelected) {
     window.QueueKeyDown(VK_DELETE, false);
     EXPECT_EQ(RowNames(window), "B D E");
     EXPECT_EQ(window.AllBar1->text(2), "003");
-    EXPECT_TRUE(OrdersMatchIndexes(window));
+    EXPECT_TRUE(ListShowsBatchOrder(window));
 }
 
 TEST_F(QueueEditingTest, RemovingTheLastRowsEmptiesTheInformationBar) {
     SelectOnly(window, {0});
-    window.QueueChange(window.Queue->item(0), ui::ChangeState);
+    window.QueueChange();
     EXPECT_EQ(window.WaveBar->text(1), "44100Hz");
     SelectOnly(window, {0, 1, 2, 3, 4});
     window.RemoveFileClick();
@@ -177,52 +201,56 @@ TEST_F(QueueEditingTest, RemovingTheLastRowsEmptiesTheInformationBar) {
 }
 
 TEST_F(QueueEditingTest, RemoveCompletedMovesTheBatchStartByTheirEncodingTimes) {
-    window.Queue->clear();
-    TFileData* first = AddJob(window, "one", "Completed in 00:01:00");
+    window.Batch.clear();
+    TFileData* first = AddJob(window, "one", JobState::Completed);  // "Completed in 00:01:00"
+    first->Encoded = true;
     first->EncodeSeconds = 60;
-    AddJob(window, "two", "Queued")->EncodeSeconds = 5;
-    TFileData* third = AddJob(window, "three", "Completed");
+    AddJob(window, "two", JobState::Queued)->EncodeSeconds = 5;
+    TFileData* third = AddJob(window, "three", JobState::Completed);  // "Completed"
     third->EncodeSeconds = 42;
-    AddJob(window, "four", "37% completed")->Started = true;
-    window.BatchStartTick = 0xFFFFFFFFu - 1000u;  // the tick count wraps
+    TFileData* fourth = AddJob(window, "four", JobState::Running);  // "37% completed"
+    fourth->Percent = 37;
+    fourth->Started = true;
+    // The clock read before and after: the difference wraps as the tick count does.
+    const uint32_t elapsed = window.Batch.elapsedMs();
     window.FilesMenuPopup();
     EXPECT_TRUE(window.RemoveCompleted->enabled());
     window.RemoveCompletedClick();
     EXPECT_EQ(RowNames(window), "two four");
-    EXPECT_EQ(window.BatchStartTick, 0xFFFFFFFFu - 1000u + 102000u);
+    EXPECT_EQ(elapsed - window.Batch.elapsedMs(), 102000u);
     EXPECT_EQ(window.AllBar1->text(2), "002");
     window.FilesMenuPopup();
     EXPECT_FALSE(window.RemoveCompleted->enabled());
 }
 
 TEST_F(QueueEditingTest, RemoveMovesTheBatchStartByTheFirstSelectedJob) {
-    Job(window.Queue->item(1))->EncodeSeconds = 30;
-    Job(window.Queue->item(2))->EncodeSeconds = 50;
-    SetStatus(*window.Queue, window.Queue->item(1), "Completed in 00:00:30");
-    window.BatchStartTick = 1000;
+    window.Batch.job(1).EncodeSeconds = 30;
+    window.Batch.job(2).EncodeSeconds = 50;
+    SetCompletedIn(window.Batch.job(1), 30);  // "Completed in 00:00:30"
+    const uint32_t elapsed = window.Batch.elapsedMs();
     SelectOnly(window, {1, 2});
     window.RemoveFile->click();
-    EXPECT_EQ(window.BatchStartTick, 31000u);
+    EXPECT_EQ(elapsed - window.Batch.elapsedMs(), 30000u);
     EXPECT_EQ(RowNames(window), "A D E");
 }
 
 // Remove and Remove completed agree: every removed completed job's time
 // leaves the batch clock, whichever row is selected first.
 TEST_F(QueueEditingTest, RemoveTakesEveryCompletedJobOutOfTheBatchClock) {
-    Job(window.Queue->item(1))->EncodeSeconds = 30;
-    Job(window.Queue->item(2))->EncodeSeconds = 50;
-    Job(window.Queue->item(3))->EncodeSeconds = 7;
-    SetStatus(*window.Queue, window.Queue->item(2), "Completed in 00:00:50");
-    SetStatus(*window.Queue, window.Queue->item(3), "Completed in 00:00:07");
-    window.BatchStartTick = 1000;
+    window.Batch.job(1).EncodeSeconds = 30;
+    window.Batch.job(2).EncodeSeconds = 50;
+    window.Batch.job(3).EncodeSeconds = 7;
+    SetCompletedIn(window.Batch.job(2), 50);  // "Completed in 00:00:50"
+    SetCompletedIn(window.Batch.job(3), 7);   // "Completed in 00:00:07"
+    const uint32_t elapsed = window.Batch.elapsedMs();
     SelectOnly(window, {1, 2, 3});
     window.RemoveFile->click();
-    EXPECT_EQ(window.BatchStartTick, 58000u);
+    EXPECT_EQ(elapsed - window.Batch.elapsedMs(), 57000u);
     EXPECT_EQ(RowNames(window), "A E");
 }
 
 TEST_F(QueueEditingTest, FilesMenuEnablingFollowsTheSelection) {
-    window.Queue->selectNone();
+    window.Batch.selectNone();
     window.FilesMenuPopup();
     EXPECT_FALSE(window.RemoveFile->enabled());
     EXPECT_FALSE(window.ID3TagItem->enabled());
@@ -237,7 +265,7 @@ TEST_F(QueueEditingTest, FilesMenuEnablingFollowsTheSelection) {
 }
 
 TEST_F(QueueEditingTest, ScrollTimerRunsOnlyAtTheVisibleEdgesAndKeepsMoving) {
-    window.Queue->clear();
+    window.Batch.clear();
     for (int i = 0; i < 40; ++i) AddJob(window, "row" + std::to_string(i));
     const int visible = window.Queue->visibleRowCount();
     ASSERT_GT(visible, 3);
@@ -252,7 +280,7 @@ TEST_F(QueueEditingTest, ScrollTimerRunsOnlyAtTheVisibleEdgesAndKeepsMoving) {
     EXPECT_EQ(window.DragIndex, visible - 1);
     window.ScrollTimer->fire();
     EXPECT_EQ(window.DragIndex, visible);
-    EXPECT_EQ(window.Queue->item(visible)->Caption, "row2");
+    EXPECT_EQ(window.Queue->text(visible, 0), "row2");
     EXPECT_GT(window.Queue->topIndex(), 0);
     window.QueueMouseUp();
     EXPECT_FALSE(window.ScrollTimer->enabled());

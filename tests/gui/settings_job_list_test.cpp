@@ -8,8 +8,9 @@
 #include "utils/seams.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
-#include "queue/job_record.h"
+#include "queue/job_status.h"
 #include "queue/probe.h"
+#include "queue/probe_bytes.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
 #include "tests/gui/intake_fixtures.h"
@@ -67,7 +68,7 @@ TEST_F(JobListTest, UnfinishedJobsWithTheirOptionsAndTagsComeBackAtTheNextStart)
         auto window = Start(QuilletProfile());
         window->DropFiles({tree.path("one.wav"), tree.path("two.wav"), tree.path("three.wav"), tree.path("four.aif")});
         ASSERT_EQ(window->Queue->count(), 4);
-        TFileData& one = *Job(window->Queue->item(0));
+        TFileData& one = window->Batch.job(0);
         one.Mp3.Bitrate = 64;
         one.Mp3.VBR = 3;
         one.Mp3.InfoTag = false;
@@ -79,8 +80,11 @@ TEST_F(JobListTest, UnfinishedJobsWithTheirOptionsAndTagsComeBackAtTheNextStart)
         one.Tag.Year = "2001";
         one.Tag.Comment = std::string(30, '\0');
         one.Tag.Genre = 12;
-        SetStatus(*window->Queue, window->Queue->item(1), CompletedInText("00:00:03"));
-        SetStatus(*window->Queue, window->Queue->item(2), kStatusSkipped);
+        TFileData& two = window->Batch.job(1);  // "Completed in 00:00:03"
+        two.State = JobState::Completed;
+        two.Encoded = true;
+        two.EncodeSeconds = 3;
+        window->Batch.job(2).State = JobState::Skipped;
         window->FormClose();
     }
     const std::string bytes = ReadAll(list);
@@ -96,8 +100,8 @@ TEST_F(JobListTest, UnfinishedJobsWithTheirOptionsAndTagsComeBackAtTheNextStart)
     EXPECT_FALSE(Exists(list)) << "read and deleted";
     ASSERT_EQ(QueuedPaths(*next), (std::vector<std::string>{tree.path("one.wav"), tree.path("three.wav"),
                                                             tree.path("four.aif")}));
-    const TFileData& one = *Job(next->Queue->item(0));
-    EXPECT_EQ(Status(next->Queue->item(0)), "Queued");
+    const TFileData& one = next->Batch.job(0);
+    EXPECT_EQ(batch::Batch::StatusOf(next->Batch.job(0)), "Queued");
     EXPECT_EQ(one.Mp3.Bitrate, 64);
     EXPECT_EQ(one.Mp3.VBR, 3);
     EXPECT_FALSE(one.Mp3.InfoTag);
@@ -109,16 +113,16 @@ TEST_F(JobListTest, UnfinishedJobsWithTheirOptionsAndTagsComeBackAtTheNextStart)
     EXPECT_EQ(one.Tag.Title.str(), "A title");
     EXPECT_EQ(one.Tag.Comment.str(), std::string(30, '\0'));
     EXPECT_EQ(one.Tag.Genre, 12);
-    EXPECT_EQ(next->Queue->item(0)->StateIndex, kTagMarkerImage);
-    EXPECT_EQ(next->Queue->item(1)->StateIndex, kNoStateImage);
-    EXPECT_TRUE(Job(next->Queue->item(1))->Mp3.InfoTag) << "stored as it was";
+    EXPECT_EQ(next->Queue->stateImage(0), kTagMarkerImage);
+    EXPECT_EQ(next->Queue->stateImage(1), kNoStateImage);
+    EXPECT_TRUE(next->Batch.job(1).Mp3.InfoTag) << "stored as it was";
     EXPECT_EQ(messages.count, 0);
 }
 
 TEST_F(JobListTest, FendrelWritesItsLayoutByteForByte) {
     auto window = Start(FendrelProfile());
     window->DropFiles({tree.path("one.wav")});
-    TFileData& job = *Job(window->Queue->item(0));
+    TFileData& job = window->Batch.job(0);
     job.Mp3.Priority = 4;
     job.Mp3.Bitrate = 192;
     job.Mp3.Copy = true;
@@ -136,8 +140,11 @@ TEST_F(JobListTest, NoFileIsLeftWhenNothingIsUnfinishedOrJobSaveIsOff) {
     {
         auto window = Start(QuilletProfile());
         window->DropFiles({tree.path("one.wav"), tree.path("three.wav")});
-        SetStatus(*window->Queue, window->Queue->item(0), kStatusCompleted);
-        SetStatus(*window->Queue, window->Queue->item(1), CompletedInText("00:01:00"));
+        window->Batch.job(0).State = JobState::Completed;
+        TFileData& three = window->Batch.job(1);  // "Completed in 00:01:00"
+        three.State = JobState::Completed;
+        three.Encoded = true;
+        three.EncodeSeconds = 60;
         WriteAll(list, "old list");
         window->FormClose();
         EXPECT_FALSE(Exists(list)) << "all completed";
@@ -180,7 +187,7 @@ TEST_F(JobListTest, ABrokenListKeepsTheWholeJobsBeforeTheFault) {
         auto window = Start(QuilletProfile());
         EXPECT_EQ(QueuedPaths(*window), (std::vector<std::string>{tree.path("one.wav"), tree.path("three.wav")}))
             << "the missing source is dropped, the jobs after it come back";
-        EXPECT_EQ(Job(window->Queue->item(1))->Mp3.Bitrate, 96);
+        EXPECT_EQ(window->Batch.job(1).Mp3.Bitrate, 96);
         EXPECT_FALSE(Exists(list));
     }
     // The fourth path's length larger than the rest of the file.
@@ -206,9 +213,9 @@ TEST_F(JobListTest, AJobAlreadyQueuedComesBackOnceAndTheJobsAfterItStill) {
     WriteAll(list, bytes);
     auto window = Start(QuilletProfile());
     ASSERT_EQ(QueuedPaths(*window), (std::vector<std::string>{tree.path("one.wav"), tree.path("three.wav")}));
-    EXPECT_EQ(Job(window->Queue->item(0))->Mp3.Bitrate, 64);
-    EXPECT_FALSE(Job(window->Queue->item(0))->Tag.Present);
-    EXPECT_EQ(window->Queue->item(0)->StateIndex, kNoStateImage);
+    EXPECT_EQ(window->Batch.job(0).Mp3.Bitrate, 64);
+    EXPECT_FALSE(window->Batch.job(0).Tag.Present);
+    EXPECT_EQ(window->Queue->stateImage(0), kNoStateImage);
     EXPECT_EQ(messages.count, 0) << "refused paths are dropped silently";
 }
 
@@ -221,15 +228,15 @@ TEST_F(JobListTest, AFourGigabyteJobComesBackWithItsSizeFromAListInTheSameLayout
         auto window = Start(QuilletProfile());
         window->DropFiles({large, tree.path("one.wav")});
         ASSERT_EQ(window->Queue->count(), 2);
-        Job(window->Queue->item(0))->Mp3.Bitrate = 320;
+        window->Batch.job(0).Mp3.Bitrate = 320;
         window->FormClose();
-        const std::vector<settings::SavedJob> expected = {{large, Job(window->Queue->item(0))->Mp3, {}},
-                                                          {tree.path("one.wav"), Job(window->Queue->item(1))->Mp3, {}}};
+        const std::vector<settings::SavedJob> expected = {{large, window->Batch.job(0).Mp3, {}},
+                                                          {tree.path("one.wav"), window->Batch.job(1).Mp3, {}}};
         EXPECT_EQ(ReadAll(list), settings::JobListBytes("QLFILES", settings::Program::Quillet, expected));
     }
     auto next = Start(QuilletProfile());
     ASSERT_EQ(QueuedPaths(*next), (std::vector<std::string>{large, tree.path("one.wav")}));
-    const TFileData& job = *Job(next->Queue->item(0));
+    const TFileData& job = next->Batch.job(0);
     EXPECT_EQ(job.Wave.Size, size);
     EXPECT_EQ(job.Wave.Seconds, 24344);  // round(4,294,967,300 / 1,411,200 = 3043.49) x 8
     EXPECT_EQ(job.Mp3.Bitrate, 320);

@@ -12,7 +12,6 @@
 #include "engine/run_control.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
-#include "queue/job_record.h"
 #include "settings/migration.h"
 #include "settings/registry.h"
 #include "settings/shell_verbs.h"
@@ -436,7 +435,7 @@ TEST_F(SettingsStoreTest, HoldingRestoreDefaultsCountsOnTheTickClockAndResetsOnR
     EXPECT_EQ(window.left(), centre.x);
     EXPECT_EQ(window.top(), centre.y);
     ASSERT_EQ(window.Queue->count(), 1) << "the queue is untouched";
-    EXPECT_EQ(Job(window.Queue->item(0))->Mp3.Bitrate, 320);
+    EXPECT_EQ(window.Batch.job(0).Mp3.Bitrate, 320);
     EXPECT_EQ(messages.count, 0);
 }
 

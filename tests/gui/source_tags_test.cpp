@@ -11,7 +11,7 @@
 #include "id3/tag_file.h"
 #include "window/tag_sources_form.h"
 #include "programs/quillet/quillet_profile.h"
-#include "queue/job_record.h"
+#include "queue/job_status.h"
 #include "settings/registry.h"
 #include "tags/tag_files.h"
 #include "tests/gui/intake_fixtures.h"
@@ -76,9 +76,9 @@ TEST_F(SourceTagsTest, ATaggedSourceIsQueuedWithItsTagsAndAnUntaggedOneAsEver) {
     window->DropFiles({tree.path("tagged.wav"), tree.path("plain.wav")});
     ASSERT_EQ(window->Queue->count(), 2);
 
-    const TFileData& tagged = *Job(window->Queue->item(0));
+    const TFileData& tagged = window->Batch.job(0);
     EXPECT_TRUE(tagged.Tag.Present);
-    EXPECT_EQ(window->Queue->item(0)->StateIndex, kTagMarkerImage);
+    EXPECT_EQ(window->Queue->stateImage(0), kTagMarkerImage);
     EXPECT_EQ(tagged.Tag.Title.str(), "Café Olé, a title longer than ");
     EXPECT_EQ(tagged.Tag.Details->Title, kFields[0].second);
     EXPECT_EQ(tagged.Tag.Artist.str(), "Ансамбль");
@@ -89,8 +89,8 @@ TEST_F(SourceTagsTest, ATaggedSourceIsQueuedWithItsTagsAndAnUntaggedOneAsEver) {
     EXPECT_EQ(tagged.Tag.Details->TrackTotal, 9);
     EXPECT_EQ(tagged.Tag.Details->CoverPath, "") << "no picture and none in the folder";
 
-    const TFileData& plain = *Job(window->Queue->item(1));
-    EXPECT_EQ(window->Queue->item(1)->StateIndex, kNoStateImage);
+    const TFileData& plain = window->Batch.job(1);
+    EXPECT_EQ(window->Queue->stateImage(1), kNoStateImage);
     EXPECT_FALSE(plain.Tag.Present);
     EXPECT_EQ(plain.Tag.Title.str(), "");
     EXPECT_EQ(plain.Tag.Genre, 0);
@@ -102,7 +102,7 @@ TEST_F(SourceTagsTest, ATaggedSourceIsQueuedWithItsTagsAndAnUntaggedOneAsEver) {
     WriteTaggedWav(tree.path("tagged2.wav"), kFields);
     window->DropFiles({tree.path("tagged2.wav")});
     ASSERT_EQ(window->Queue->count(), 3);
-    EXPECT_FALSE(Job(window->Queue->item(2))->Tag.Present);
+    EXPECT_FALSE(window->Batch.job(2).Tag.Present);
 }
 
 TEST_F(SourceTagsTest, NamesGiveTagsWhereTheSourceHasNoneAndTheFolderItsCover) {
@@ -119,7 +119,7 @@ TEST_F(SourceTagsTest, NamesGiveTagsWhereTheSourceHasNoneAndTheFolderItsCover) {
                        tree.path("Кино\\Группа крови\\no match.wav")});
     ASSERT_EQ(window->Queue->count(), 3);
 
-    const TFileData& named = *Job(window->Queue->item(0));
+    const TFileData& named = window->Batch.job(0);
     EXPECT_TRUE(named.Tag.Present);
     EXPECT_EQ(named.Tag.Artist.str(), "Кино");
     EXPECT_EQ(named.Tag.Album.str(), "Группа крови");
@@ -131,8 +131,8 @@ TEST_F(SourceTagsTest, NamesGiveTagsWhereTheSourceHasNoneAndTheFolderItsCover) {
     EXPECT_EQ(picture->mimeType, "image/png");
     EXPECT_EQ(picture->bytes.size(), 12u);
 
-    EXPECT_EQ(Job(window->Queue->item(1))->Tag.Artist.str(), "Ансамбль") << "the source's own tags win";
-    EXPECT_FALSE(Job(window->Queue->item(2))->Tag.Present) << "a name the pattern does not match gets no tag";
+    EXPECT_EQ(window->Batch.job(1).Tag.Artist.str(), "Ансамбль") << "the source's own tags win";
+    EXPECT_FALSE(window->Batch.job(2).Tag.Present) << "a name the pattern does not match gets no tag";
 }
 
 TEST_F(SourceTagsTest, TheTagsDialogSetsTheRulesShowsThePreviewAndItsSettingsLast) {
@@ -189,22 +189,22 @@ TEST_F(SourceTagsTest, TheJobListKeepsTheTagsDetailsAndATagRemovedStaysRemoved) 
         auto window = Start(true);
         window->DropFiles({tree.path("tagged.wav"), tree.path("removed.wav")});
         ASSERT_EQ(window->Queue->count(), 2);
-        TFileData& removed = *Job(window->Queue->item(1));
+        TFileData& removed = window->Batch.job(1);
         removed.Tag = TagGroup{};  // as the tag editor's Remove leaves it: no tag
         removed.Tag.Genre = -1;
         window->FormClose();
     }
     auto next = Start(true);
     ASSERT_EQ(next->Queue->count(), 2);
-    const TFileData& tagged = *Job(next->Queue->item(0));
+    const TFileData& tagged = next->Batch.job(0);
     EXPECT_TRUE(tagged.Tag.Present);
     EXPECT_EQ(tagged.Tag.Details->Title, kFields[0].second);
     EXPECT_EQ(tagged.Tag.Details->Track, 5);
     EXPECT_EQ(tagged.Tag.Details->TrackTotal, 9);
     EXPECT_EQ(tagged.Tag.Details->Genre, "Jazz");
-    EXPECT_EQ(next->Queue->item(0)->StateIndex, kTagMarkerImage);
-    EXPECT_FALSE(Job(next->Queue->item(1))->Tag.Present) << "not read from its source again";
-    EXPECT_EQ(next->Queue->item(1)->StateIndex, kNoStateImage);
+    EXPECT_EQ(next->Queue->stateImage(0), kTagMarkerImage);
+    EXPECT_FALSE(next->Batch.job(1).Tag.Present) << "not read from its source again";
+    EXPECT_EQ(next->Queue->stateImage(1), kNoStateImage);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "window/main_window.h"
 #include "window/tag_editor.h"
 #include "id3/tag_file.h"
+#include "queue/job_status.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "tests/support/jobs.h"
 #include "tests/support/temp_folder.h"
@@ -80,12 +81,12 @@ TEST_F(TagEditorTest, TheBoxesTakeNoMoreThanTheTagHolds) {
     EXPECT_EQ(form.IDTitle->text().size(), 30u);
     form.IDYear->setText("199999");  // set by the program past the box's limit: the record still holds 4
     form.IDAssignClick(form.IDAssign);
-    EXPECT_EQ(Job(window.Queue->item(0))->Tag.Title.length(), 30u);
-    EXPECT_EQ(Job(window.Queue->item(0))->Tag.Year.str(), "1999");
+    EXPECT_EQ(window.Batch.job(0).Tag.Title.length(), 30u);
+    EXPECT_EQ(window.Batch.job(0).Tag.Year.str(), "1999");
 }
 
 TEST_F(TagEditorTest, AssignOnAQueuedJobMarksTheRowAndTouchesNoFile) {
-    TFileData* job = Job(window.Queue->item(0));
+    TFileData* job = &window.Batch.job(0);
     job->Mp3.Path = MakeFile(folder.path("one.mp3"), 1000);
     form.FormActivate();
     form.IDArtist->setText("Band");
@@ -95,12 +96,12 @@ TEST_F(TagEditorTest, AssignOnAQueuedJobMarksTheRowAndTouchesNoFile) {
     EXPECT_EQ(job->Tag.Title.str(), "one");
     EXPECT_EQ(job->Tag.Artist.str(), "Band");
     EXPECT_EQ(job->Tag.Genre, 3);
-    EXPECT_EQ(window.Queue->item(0)->StateIndex, kTagMarkerImage);
+    EXPECT_EQ(window.Queue->stateImage(0), kTagMarkerImage);
     EXPECT_EQ(FileSize(job->Mp3.Path), 1000);
 }
 
 TEST_F(TagEditorTest, AssignOnAFinishedJobWritesTheTagAtOnceAndRemoveCutsIt) {
-    TFileData* job = Job(window.Queue->item(0));
+    TFileData* job = &window.Batch.job(0);
     job->Encoded = true;
     job->Mp3.Path = MakeFile(folder.path("one.mp3"), 1000);
     form.FormActivate();
@@ -119,7 +120,7 @@ TEST_F(TagEditorTest, AssignOnAFinishedJobWritesTheTagAtOnceAndRemoveCutsIt) {
     EXPECT_FALSE(job->Tag.Present);
     EXPECT_EQ(job->Tag.Genre, -1);
     EXPECT_EQ(job->Tag.Title.str(), std::string(30, '\0'));
-    EXPECT_EQ(window.Queue->item(0)->StateIndex, kNoStateImage);
+    EXPECT_EQ(window.Queue->stateImage(0), kNoStateImage);
     // The boxes follow: all empty, the title too (it no longer falls back to the file name).
     EXPECT_EQ(form.IDTitle->text(), "");
     EXPECT_EQ(form.IDArtist->text(), "");
@@ -131,23 +132,23 @@ TEST_F(TagEditorTest, WalkingWithALockedArtistGivesEveryRowTheSameArtist) {
     EXPECT_TRUE(form.LockedArtist->down());
     form.IDArtist->setText("Band");
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(form.IDTitle->text(), window.Queue->item(row)->Caption);
+        EXPECT_EQ(form.IDTitle->text(), window.Queue->text(row, 0));
         form.IDAssignClick(form.IDAssign);
         bool handled = false;
         form.FormKeyDown(VK_NEXT, handled);
         EXPECT_TRUE(handled);
     }
     for (int row = 0; row < 3; ++row) {
-        EXPECT_EQ(Job(window.Queue->item(row))->Tag.Artist.str(), "Band");
-        EXPECT_EQ(Job(window.Queue->item(row))->Tag.Title.str(), window.Queue->item(row)->Caption);
+        EXPECT_EQ(window.Batch.job(row).Tag.Artist.str(), "Band");
+        EXPECT_EQ(window.Batch.job(row).Tag.Title.str(), window.Queue->text(row, 0));
     }
     // Page Down on the last row keeps it selected; Page Up walks back.
-    EXPECT_TRUE(window.Queue->item(2)->Selected);
-    EXPECT_EQ(window.Queue->selectedCount(), 1);
+    EXPECT_TRUE(window.Batch.entry(2).selected);
+    EXPECT_EQ(window.Batch.selectedCount(), 1);
     bool handled = false;
     form.FormKeyDown(VK_PRIOR, handled);
-    EXPECT_TRUE(window.Queue->item(1)->Selected);
-    EXPECT_EQ(window.Queue->selectedCount(), 1);
+    EXPECT_TRUE(window.Batch.entry(1).selected);
+    EXPECT_EQ(window.Batch.selectedCount(), 1);
 }
 
 TEST_F(TagEditorTest, WalkingKeepsTheTypedTextsAsADraftWithoutAssigning) {
@@ -156,17 +157,17 @@ TEST_F(TagEditorTest, WalkingKeepsTheTypedTextsAsADraftWithoutAssigning) {
     bool handled = false;
     form.FormKeyDown(VK_NEXT, handled);
     EXPECT_EQ(form.IDAlbum->text(), "");
-    TFileData* first = Job(window.Queue->item(0));
+    TFileData* first = &window.Batch.job(0);
     EXPECT_EQ(first->Tag.Album.str(), "Draft");
     EXPECT_FALSE(first->Tag.Present);
-    EXPECT_EQ(window.Queue->item(0)->StateIndex, kNoStateImage);
+    EXPECT_EQ(window.Queue->stateImage(0), kNoStateImage);
     form.FormKeyDown(VK_PRIOR, handled);
     EXPECT_EQ(form.IDAlbum->text(), "Draft");
 }
 
 TEST_F(TagEditorTest, TheGenreFollowsTheRowUnlessItIsLocked) {
-    Job(window.Queue->item(1))->Tag.Genre = 5;
-    Job(window.Queue->item(2))->Tag.Genre = -1;
+    window.Batch.job(1).Tag.Genre = 5;
+    window.Batch.job(2).Tag.Genre = -1;
     form.FormActivate();
     EXPECT_EQ(form.IDGenre->itemIndex(), 0);
     bool handled = false;
@@ -187,7 +188,7 @@ TEST_F(TagEditorTest, OpensUnderItsRowOnlyForExactlyOneSelectedRow) {
     PostMessageA(form.handle(), WM_KEYDOWN, VK_ESCAPE, 0);
     window.QueueKeyPress('\r');  // opens, and Escape closes it
     EXPECT_FALSE(PostedEscapeStillWaiting());
-    const POINT row = window.Queue->rowScreenPosition(window.Queue->item(1));
+    const POINT row = window.Queue->rowScreenPosition(1);
     EXPECT_EQ(form.left(), row.x);
     EXPECT_EQ(form.top(), row.y + 16);
     EXPECT_FALSE(form.isModal());

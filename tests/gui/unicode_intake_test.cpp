@@ -14,7 +14,6 @@
 #include "utils/utf8.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/dde.h"
-#include "queue/job_record.h"
 #include "settings/job_list.h"
 #include "settings/registry.h"
 #include "tests/gui/intake_fixtures.h"
@@ -56,7 +55,7 @@ std::vector<std::string> Sorted(std::vector<std::string> texts) {
 
 std::vector<std::string> Captions(const MainWindow& window) {
     std::vector<std::string> captions;
-    for (const auto& row : window.Queue->items()) captions.push_back(row->Caption);
+    for (int row = 0; row < window.Queue->count(); ++row) captions.push_back(window.Queue->text(row, 0));
     return captions;
 }
 
@@ -127,8 +126,8 @@ TEST_F(UnicodeIntakeTest, AJobListOfAnOlderVersionIsReadInTheSystemCodePage) {
     window.FormCreate();
     window.RestoreJobList();
     ASSERT_EQ(QueuedPaths(window), std::vector<std::string>{cafe});
-    EXPECT_EQ(window.Queue->item(0)->Caption, "Caf\xC3\xA9");
-    EXPECT_EQ(Job(window.Queue->item(0))->Tag.Title.str(), "\xC3\xA9t\xC3\xA9");
+    EXPECT_EQ(window.Queue->text(0, 0), "Caf\xC3\xA9");
+    EXPECT_EQ(window.Batch.job(0).Tag.Title.str(), "\xC3\xA9t\xC3\xA9");
     EXPECT_EQ(messages.count, 0) << messages.text;
 }
 
