@@ -3,13 +3,17 @@
 // for tests that build a main window: 64 seconds of 44100 Hz 16-bit stereo,
 // 128 kbps.
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "window/main_window.h"
 
-inline TFileData* AddJob(MainWindow& window, const std::string& name, JobState state = JobState::Queued) {
+// The record is made whole before the batch takes it (the batch counts its
+// bytes then): adjust changes what the defaults below do not fit.
+inline TFileData* AddJob(MainWindow& window, const std::string& name, JobState state = JobState::Queued,
+                         const std::function<void(TFileData&)>& adjust = {}) {
     auto job = std::make_unique<TFileData>();
     job->Wave.Name = name;
     job->Wave.Path = "C:\\music\\" + name + ".wav";
@@ -21,6 +25,7 @@ inline TFileData* AddJob(MainWindow& window, const std::string& name, JobState s
     job->Mp3.Size = 1024000;
     job->Mp3.Bitrate = 128;
     job->State = state;
+    if (adjust) adjust(*job);
     return &window.Batch.append(std::move(job));
 }
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
+#include "window/main_window.h"
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/jobs.h"
@@ -53,7 +53,7 @@ TEST(ShownValues, TheTreeDepthChosenInItsMenuReachesTheRunAndItsButton) {
         EXPECT_EQ(w.DefaultTreeDepth, c.depth);
         EXPECT_EQ(w.TreeButton->caption(), std::to_string(c.depth));
         w.TreeButton->setCaption("1");  // not a depth of any case: the run must not read it
-        EXPECT_EQ(w.GatherRunSettings().treeDepth, c.runDepth);
+        EXPECT_EQ(w.GatherRunSettings().run.treeDepth, c.runDepth);
         w.Mp3MenuPopup(*w.TreeMenu);
         EXPECT_EQ(CheckedCaptions(w.TreeMenu), Strings{std::to_string(c.depth)});
     }
@@ -63,11 +63,11 @@ TEST(ShownValues, TheEncoderVersionReachesTheRunFromItsField) {
     MainWindow fendrel(FendrelProfile());
     fendrel.EncoderVersion = "v 0.75";
     fendrel.BEVersion->setCaption("v 0.80");
-    EXPECT_EQ(fendrel.GatherRunSettings().encoderVersion, "v 0.75");
+    EXPECT_EQ(fendrel.GatherRunSettings().run.encoderVersion, "v 0.75");
 
     MainWindow quillet(QuilletProfile());
     EXPECT_EQ(quillet.BEVersion, nullptr);
-    EXPECT_EQ(quillet.GatherRunSettings().encoderVersion, "");
+    EXPECT_EQ(quillet.GatherRunSettings().run.encoderVersion, "");
 }
 
 TEST(ShownValues, TheSettingsPagesButtonsAreDrawnFromTheDefaults) {
@@ -160,9 +160,10 @@ TEST(ShownValues, TheChosenDriveDecidesTheTotalsWhateverTheMarksRead) {
     MainWindow w(QuilletProfile());
     std::vector<std::string> drives{"c:\\", "d:\\"};
     w.BuildDrivesMenu(drives);
-    TFileData* job = AddJob(w, "a");
-    job->Wave.Path = "D:\\music\\a.wav";
-    job->Mp3.Size = 3 * 1048576;
+    AddJob(w, "a", JobState::Queued, [](TFileData& job) {
+        job.Wave.Path = "D:\\music\\a.wav";
+        job.Mp3.Size = 3 * 1048576;
+    });
     w.DrivesMenu->item(1)->click();
     EXPECT_EQ(w.ChosenDrive, 1);
     EXPECT_EQ(w.DriveRoot(), "d:\\");
