@@ -54,7 +54,7 @@ void MainWindow::RestoreJobList() {
         DiscardRecovery();
         return;
     }
-    // After a forced end the recovery file holds the newer queue (settings/recovery_keeper.cpp).
+    // After a forced end the recovery file holds the newer queue (window/recovery_keeper.cpp).
     const std::optional<std::vector<settings::SavedJob>> recovered = RecoveredJobs();
     if (!recovered && !FileExists(path)) return;
 

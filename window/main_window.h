@@ -1,8 +1,8 @@
 #pragma once
-// The main window: the one form on which the whole program lives. Its handlers
-// are spread over the subsystem folders (intake in queue/, information bars and
-// disk space in options/, ...); the component tree and the window's own life
-// are in app/main_window.cpp.
+// The main window: the one form on which the whole program lives, and the
+// observer of its batch. Its handlers lie beside it in window/, one file each
+// (intake.cpp, queue_editing.cpp, info_bars.cpp, disk_space.cpp, ...); the
+// component tree and the window's own life are in main_window.cpp.
 
 #include <array>
 #include <cstdint>
@@ -180,7 +180,7 @@ public:
     // settings page's toggles as they stand.
     Mp3Group DefaultOptions() const;
 
-    // ---- file intake (queue/intake.cpp) -------------------------------------
+    // ---- file intake (window/intake.cpp) ------------------------------------
     void OpenClick();
     // Messages of the main window: drops, edge snapping, the restore request.
     void WndProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -200,7 +200,7 @@ public:
     void DropFiles(const std::vector<std::string>& paths);
     int IntakeFlags = 0;  // bits of the probes of the current intake action
 
-    // ---- the run (app/window_run.cpp, app/window_batch.cpp) -------------------
+    // ---- the run (window/window_run.cpp, window/window_batch.cpp) -------------------
     // The Encode command: starts the batch, or resets the queue after a
     // finished one. A running batch has the button disabled, so calls from
     // the intake's autostart then change nothing.
@@ -225,7 +225,7 @@ public:
     void TimerTimer();
     // The progress displays from the batch's latest reading.
     void ShowProgress();
-    // The end of a batch with "Shutdown" on (app/shutdown_countdown.cpp): a
+    // The end of a batch with "Shutdown" on (window/shutdown_countdown.cpp): a
     // countdown that a person can cancel, then the request; a refusal is told.
     void ShutDownAfterCountdown();
     void RequestShutdown();
@@ -235,24 +235,24 @@ public:
     bool ElapsedShown = true;
 
 
-    // ---- settings store, job list, shell verbs, migration, encoder location,
-    // ---- restore defaults (settings/) ------------------------------------------
-    // The modes of the settings store (settings/settings_store.cpp).
+    // ---- settings store, job list, shell verbs, encoder location, restore
+    // ---- defaults (window/, on the values and files of settings/) ---------------
+    // The modes of the settings store (window/settings_store.cpp).
     enum class StoreMode { SaveAll = 1, LoadSettings = 2, LoadJobList = 3, EraseAll = 4 };
     // Saves everything (registry values, then the job-list file), loads the
     // settings into the controls and fields, restores the saved job list, or
     // erases the stored settings and the shell verbs.
     void StoreSettings(StoreMode mode);
-    // The job-list file (settings/job_list.cpp): written at the end of a save,
+    // The job-list file (window/job_list_file.cpp): written at the end of a save,
     // read and deleted at start.
     void SaveJobList();
     void RestoreJobList();
-    // "Integrate into shell" (settings/shell_verbs.cpp): adds or removes the verbs.
+    // "Integrate into shell" (window/settings_buttons.cpp): adds or removes the verbs.
     void RegistryButtonClick();
-    // "Use encoder" and the encoder version label (settings/encoder_location.cpp).
+    // "Use encoder" and the encoder version label (window/encoder_choice.cpp).
     void PathButtonClick();
     void ReadEncoderVersion();
-    // "Restore defaults", held for three seconds (settings/restore_defaults.cpp).
+    // "Restore defaults", held for three seconds (window/settings_buttons.cpp).
     void ResetButtonMouseDown();
     void SettingsTimerTimer();
     void ResetButtonMouseUp(bool ctrlDown);
@@ -265,7 +265,7 @@ public:
     int ResetHoldTicks = 0;       // ResetButton's hold counter, in tenths of a second
     uint32_t ResetPressTick = 0;  // tick count when ResetButton went down
 
-    // ---- recovery file (settings/recovery_keeper.cpp): the running queue kept
+    // ---- recovery file (window/recovery_keeper.cpp): the running queue kept
     // ---- through a forced end while "Job save" is on -----------------------------
     // The queue changed (from RecountTotals): a snapshot at RecoveryTimer's next
     // tick, or the first one after the gap since the last snapshot.
@@ -296,7 +296,7 @@ public:
     bool RecoveryEnded = false;                // after a clean close
 
 
-    // ---- option menus, target folder and folder picker (options/) --------------
+    // ---- option menus, target folder and folder picker (window/) ---------------
     // option_menus.cpp: one click handler for every entry of the option menus
     // (bitrate, priority or VBR, switches, estimate, tree depth, stereo, recent
     // folders) and one pop-up handler that sets their marks before they open.
@@ -323,7 +323,7 @@ public:
     void ShowRecentFolders();
 
 
-    // ---- queue editing (queue/editing.cpp) --------------------------------------
+    // ---- queue editing (window/queue_editing.cpp) -------------------------------
     void QueueMouseDown(ui::ListView::MouseButton button, int x, int y);
     void QueueMouseMove(bool leftHeld, int x, int y);
     void QueueMouseUp();
@@ -358,12 +358,12 @@ public:
     int ScrollDirection = 0;     // ScrollTimer's direction: -1 up, +1 down
 
 
-    // ---- ID3 tags and the tag editor (id3/) --------------------------------------
-    // Opens the tag editor for the one selected row (id3/tag_editor.cpp).
+    // ---- ID3 tags and the tag editor (window/tag_editor.cpp) ---------------------
+    // Opens the tag editor for the one selected row (window/tag_editor.cpp).
     void IDButtonClick();
 
 
-    // ---- information bars and disk space (options/) -------------------------
+    // ---- information bars and disk space (window/info_bars.cpp, disk_space.cpp) --
     // The information bar and the option buttons, from the selected jobs.
     void QueueChange();
     // The queue changed: the totals shown anew, and a recovery snapshot to come.
@@ -386,7 +386,7 @@ protected:
 
 private:
     // batch::BatchObserver: the batch's questions and reports, as the window
-    // asks and shows them, and its change notices (app/window_batch.cpp).
+    // asks and shows them, and its change notices (window/window_batch.cpp).
     bool confirm(batch::ClaimQuestion question, const TFileData& job, const std::string& output) override;
     void passedOver(const TFileData& job) override;
     void gaveUp(const TFileData& job, batch::ClaimProblem problem, const std::string& detail) override;
