@@ -343,6 +343,7 @@ Batch::Tick Batch::tick() {
         return Tick::Ended;
     }
     if (pool_.paused()) return Tick::Paused;
+    observer_.refreshLiveSettings(settings_);
     const ProgressReading reading =
         ReadProgress(pool_, clock_, now_(), totals_, settings_.estimateForBatch,
                      [this](const TNowEncoding& slot) { return rowOf(*slot.FileData) + 1; });
@@ -520,6 +521,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
         job.Started = false;
         observer_.jobHalting(job);
     }
+    observer_.refreshLiveSettings(settings_);
     EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2);
     effects.recordFinished = plan.recordFinished;
     effects.report = plan.report;

@@ -60,6 +60,9 @@ public:
     // Each claim reads the settings as they are now: a change during the
     // batch (the encoder, its parameters, the target folder) reaches the next job.
     virtual void refreshSettings(BatchSettings&) {}
+    // The settings read at each use instead (the estimate at each progress
+    // tick, the ID3v2 tag at each job's end): only those are changed here.
+    virtual void refreshLiveSettings(BatchSettings&) {}
     // The encoder program is not where the settings say: no job starts.
     virtual void encoderMissing() {}
     // A halted or failed job's end is about to be reported: what happens

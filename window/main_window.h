@@ -395,6 +395,7 @@ private:
                   const batch::EndEffects& effects) override;
     void hung(const std::vector<std::string>& sources) override;
     void refreshSettings(batch::BatchSettings& settings) override;
+    void refreshLiveSettings(batch::BatchSettings& settings) override;
     void encoderMissing() override;
     void jobHalting(const TFileData& job) override;
     void jobStarted(const TFileData& job) override;

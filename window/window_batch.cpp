@@ -88,6 +88,11 @@ void MainWindow::ShowProgress() {
 
 void MainWindow::refreshSettings(batch::BatchSettings& settings) { settings = GatherRunSettings(); }
 
+void MainWindow::refreshLiveSettings(batch::BatchSettings& settings) {
+    settings.estimateForBatch = EstimateForBatch;
+    settings.writesId3v2 = WritesId3v2;
+}
+
 void MainWindow::encoderMissing() {
     ShowMessage(profile_.encoderName + " not found. Check its path!", "Error", MB_OK | MB_ICONERROR);
 }
