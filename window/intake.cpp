@@ -128,7 +128,7 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
     if (Autostart->down()) EncodeClick();
     // Held rows show their totals with them.
-    if (MacroTimer->enabled())
+    if (MacroRowsHeld)
         RecoveryQueueChanged();
     else
         RecountTotals();
@@ -138,13 +138,15 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
 // list, so a burst of one-file macros shows its rows at most every tick of
 // MacroTimer instead of one by one.
 void MainWindow::HoldListForMacros() {
-    if (MacroTimer->enabled()) return;
+    if (MacroRowsHeld) return;
+    MacroRowsHeld = true;
     Queue->beginUpdate();
     MacroTimer->setEnabled(true);
 }
 
 void MainWindow::ShowHeldMacroRows() {
-    if (!MacroTimer->enabled()) return;
+    if (!MacroRowsHeld) return;
+    MacroRowsHeld = false;
     MacroTimer->setEnabled(false);
     Queue->endUpdate();
     ShowTotals();

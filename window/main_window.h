@@ -192,6 +192,7 @@ public:
     // the first until MacroTimer's tick or the conversation's end.
     void HoldListForMacros();
     void ShowHeldMacroRows();
+    bool MacroRowsHeld = false;
     // Probes one path; adds the result bits to the intake flags.
     void IntakeFile(const std::string& path);
     void AddFolder(const std::string& folder);

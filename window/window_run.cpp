@@ -85,12 +85,13 @@ void MainWindow::TerminateEncoder() {
 }
 
 void MainWindow::PauseClick() {
-    if (Pause->down()) {
+    if (!Batch.paused()) {
         Batch.pause();
-        return;
+    } else {
+        Batch.resume();
+        ShowElapsedTime(true);
     }
-    Batch.resume();
-    ShowElapsedTime(true);
+    Pause->setDown(Batch.paused());
 }
 
 void MainWindow::ResetRunDisplays() {
