@@ -536,7 +536,8 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
 
 void Batch::BatchEnded(BatchEnd end) {
     end_ = end;
-    clock_.read(now_());
+    // The clock stays as the last progress tick read it: a stopped batch's
+    // next start goes on from the time shown (a stopped job's run already left it).
     phase_ = RunPhase::Finished;
     if (end == BatchEnd::Completed) awaitsReset_ = true;
     observer_.batchEnded(end);
