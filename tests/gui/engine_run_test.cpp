@@ -48,7 +48,7 @@ TEST_F(EngineTest, SettingsChangedDuringABatchReachTheNextLaunch) {
     SetEnvironmentVariableA("TEST_ENCODER_LOG", log.c_str());
     w.Encode->click();
     ASSERT_TRUE(RunUntil([&] { return ReadText(log).find("first.wav") != std::string::npos; }));
-    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(DETACHED_PROCESS));
+    EXPECT_EQ(w.Batch.pool().slot(0).Process.creationFlags(), static_cast<DWORD>(DETACHED_PROCESS));
 
     EncoderConsole = true;
     w.OtherParam->setText("--after");
@@ -56,7 +56,7 @@ TEST_F(EngineTest, SettingsChangedDuringABatchReachTheNextLaunch) {
     ASSERT_TRUE(RunToIdle());
     EncoderConsole = console;
     EXPECT_TRUE(shown.empty()) << shown.front().text;
-    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(CREATE_DEFAULT_ERROR_MODE))
+    EXPECT_EQ(w.Batch.pool().slot(0).Process.creationFlags(), static_cast<DWORD>(CREATE_DEFAULT_ERROR_MODE))
         << "the second job got a console";
     const std::string runs = ReadText(log);
     const std::size_t second = runs.find('\n');
@@ -85,7 +85,7 @@ TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(StatusOf(row), "Completed in 00:00:00") << row;
         EXPECT_TRUE(JobOf(row).Encoded);
-        EXPECT_EQ(w.Queue->item(row)->ImageIndex, 4);
+        EXPECT_EQ(w.Queue->image(row), 4);
         EXPECT_GT(FileSize(JobOf(row).Mp3.Path), 0);
     }
     EXPECT_EQ(JobOf(1).Mp3.Path, temp.path("b.mp3"));
@@ -94,7 +94,7 @@ TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {
     EXPECT_FALSE(w.Stop->enabled());
     EXPECT_FALSE(w.Pause->enabled());
     EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(w.NowEncoding.Process.started()) << "the handles are closed once the job has ended";
+    EXPECT_FALSE(w.Batch.pool().slot(0).Process.started()) << "the handles are closed once the job has ended";
 
     // Reset: everything queued again, nothing started.
     w.Encode->click();
@@ -134,7 +134,7 @@ TEST_F(EngineTest, StopPutsTheJobBackAndDeletesThePartialFileOnlyWithFileDelete)
         answer = [](const std::string&) { return IDNO; };
         w.Stop->click();
         EXPECT_TRUE(w.Encode->down()) << "No shows Encode pressed again";
-        EXPECT_FALSE(w.NowEncoding.Process.ended());
+        EXPECT_FALSE(w.Batch.pool().slot(0).Process.ended());
 
         answer = [](const std::string&) { return IDYES; };
         w.Stop->click();
@@ -144,7 +144,7 @@ TEST_F(EngineTest, StopPutsTheJobBackAndDeletesThePartialFileOnlyWithFileDelete)
         ASSERT_TRUE(RunToIdle());
         EXPECT_EQ(w.Stop->caption(), "Stop");
         EXPECT_EQ(StatusOf(0), "Queued");
-        EXPECT_EQ(w.Queue->item(0)->ImageIndex, 0);
+        EXPECT_EQ(w.Queue->image(0), 0);
         EXPECT_FALSE(JobOf(0).Started);
         EXPECT_EQ(Exists(mp3), !fileDelete);
         EXPECT_EQ(w.Encode->caption(), "Encode");
@@ -273,7 +273,7 @@ TEST_F(EngineTest, ATooLongCommandLineIsRefusedAndNothingIsLaunched) {
     EXPECT_NE(shown[0].text.find("10240"), std::string::npos) << shown[0].text;
     EXPECT_EQ(StatusOf(0), "Queued");
     EXPECT_FALSE(w.Timer->enabled());
-    EXPECT_FALSE(w.NowEncoding.Process.started());
+    EXPECT_FALSE(w.Batch.pool().slot(0).Process.started());
     EXPECT_FALSE(Exists(log)) << "the encoder never ran";
 }
 
@@ -348,12 +348,13 @@ TEST_F(EngineTest, CompletionTimesRoundToWholeSecondsAndAPauseCountsInNoClock) {
         const std::string release = temp.path(std::string("release") + std::to_string(c.encodingMs));
         SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
         w.Encode->click();
-        const uint32_t started = w.NowEncoding.StartTick;
+        const uint32_t started = w.Batch.pool().slot(0).StartTick;
         EXPECT_EQ(started, tick);
         ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
 
         // A minute's pause moves both clocks on by its length.
-        const uint32_t batchStart = w.BatchStartTick;
+        // The batch clock as last read: a pause moves its start on, so it reads less by the pause.
+        const uint32_t batchElapsed = w.Batch.elapsedMs();
         w.Pause->click();
         tick += 60000;
         w.Timer->fire();
@@ -361,8 +362,8 @@ TEST_F(EngineTest, CompletionTimesRoundToWholeSecondsAndAPauseCountsInNoClock) {
         w.Timer->fire();
         EXPECT_EQ(w.AllBar3->text(1), "00:00:00");
         w.Pause->click();
-        EXPECT_EQ(w.NowEncoding.StartTick, started + 60000);
-        EXPECT_EQ(w.BatchStartTick, batchStart + 60000);
+        EXPECT_EQ(w.Batch.pool().slot(0).StartTick, started + 60000);
+        EXPECT_EQ(batchElapsed - w.Batch.elapsedMs(), 60000u) << "the batch clock's start moved on by the pause";
 
         tick += c.encodingMs;
         w.Timer->fire();
@@ -438,7 +439,7 @@ TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishA
         Queue("c3.wav");
         w.Encode->click();
         answer = [&](const std::string&) {
-            WaitForSingleObject(w.NowEncoding.Process.process(), 20000);
+            WaitForSingleObject(w.Batch.pool().slot(0).Process.process(), 20000);
             return IDYES;
         };
         bool canClose = false;
@@ -448,7 +449,7 @@ TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishA
         EXPECT_EQ(StatusOf(1), "Queued");
         EXPECT_FALSE(w.Timer->enabled());
         EXPECT_EQ(w.Stop->caption(), "Stop");
-        EXPECT_FALSE(w.NowEncoding.Process.started());
+        EXPECT_FALSE(w.Batch.pool().slot(0).Process.started());
     }
 }
 
