@@ -214,6 +214,8 @@ public:
     uint32_t elapsedMs() const { return clock_.elapsedMs(); }
     EncoderPool& pool() { return pool_; }
     const BatchSettings& settings() const { return settings_; }
+    // The choice of estimate is a display's, switched at any time: each tick reads it, not only each claim.
+    void setEstimateForBatch(bool forBatch) { settings_.estimateForBatch = forBatch; }
     int failedCount() const;
 
     // ---- what the rows show ----------------------------------------------------

@@ -414,6 +414,39 @@ TEST_F(EngineTest, TheProgressTickShowsTheFiguresAndTheTitleOnlyWhileMinimizedOr
     EXPECT_EQ(w.Completed->position(), 0);
 }
 
+// The estimate's choice is read at each progress tick: one switched while a
+// job runs shows at the next tick, not at the next job.
+TEST_F(EngineTest, TheEstimateSwitchedWhileAJobRunsShowsAtTheNextTick) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("first.wav", 2);
+    Queue("second.wav", 2);
+    const std::string release = temp.path("release-estimate");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_STEPS", "2");
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    auto choose = [&](const std::string& caption) {
+        for (const auto& entry : w.EstMenu->items())
+            if (entry->caption() == caption) return entry->click();
+        ADD_FAILURE() << "no entry " << caption;
+    };
+
+    // Half of the first job is written after 10 s: a quarter of the batch.
+    tick += 10000;
+    w.Timer->fire();
+    const std::string batchEstimate = w.AllBar2->text(0);
+    EXPECT_NE(batchEstimate, "00:00:10") << "the batch's time left counts the second job";
+    choose("Current");
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar2->text(0), "00:00:10") << "the running job's time left";
+    choose("Batch");
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar2->text(0), batchEstimate);
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+}
+
 TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishAlone) {
     // Yes while the encoder runs: the job is stopped and queued again.
     {
