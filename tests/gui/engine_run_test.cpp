@@ -4,7 +4,9 @@
 
 #include "tests/support/engine_fixture.h"
 
+#include "id3/tag_file.h"
 #include "utils/files.h"
+#include "window/tag_editor.h"
 
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
@@ -320,6 +322,27 @@ TEST_F(EngineTest, FendrelBelowV076MovesTheFinishedFileIntoTheTargetReplacingAnO
         EXPECT_GT(FileSize(target + "\\tune.mp3"), 1800) << "the new file replaced the older one";
         window.reset();
     }
+}
+
+// The tag dialog's ID3v2 switch holds for every job that ends after it is
+// switched, the running one too (its tag is written at its end).
+TEST_F(EngineTest, TheId3v2SwitchedWhileAJobRunsHoldsForItsTag) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("tagged.wav");
+    JobOf(0).Tag.Present = true;
+    JobOf(0).Tag.Title = std::string("Tune");
+    const std::string release = temp.path("release-id3v2");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    TIDForm dialog(w, SortedGenreNames());
+    dialog.Id3v2Check->click();
+    ASSERT_TRUE(w.WritesId3v2);
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(StatusOf(0), "Completed in 00:00:00");
+    EXPECT_EQ(ReadText(JobOf(0).Mp3.Path).substr(0, 3), "ID3") << "the version 2 tag at the file's start";
+    EXPECT_EQ(LastBytes(JobOf(0).Mp3.Path, 7), std::string("TAGTune"));
 }
 
 TEST_F(EngineTest, QuilletDeletesTheSourceOnlyAfterSuccess) {
