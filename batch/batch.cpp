@@ -515,7 +515,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     slot.NowTick = endTick;
     if (plan.report != EndPlan::Report::None) {
         job.Started = false;
-        observer_.jobHalting(job);
+        observer_.jobHalting(job, plan.report, exitCode);
     }
     EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2);
     effects.recordFinished = plan.recordFinished;

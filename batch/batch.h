@@ -62,9 +62,10 @@ public:
     virtual void refreshSettings(BatchSettings&) {}
     // The encoder program is not where the settings say: no job starts.
     virtual void encoderMissing() {}
-    // A halted or failed job's end is about to be reported: what happens
-    // before its message (the display back to idle when it was the last).
-    virtual void jobHalting(const TFileData&) {}
+    // A job halted or failed (report): it is told before its end is carried
+    // out and it is queued again (the display back to idle when it was the
+    // last, then the message).
+    virtual void jobHalting(const TFileData&, EndPlan::Report report, int32_t exitCode) { (void)report, (void)exitCode; }
     virtual void jobStarted(const TFileData&) {}
     // The last running job has ended and no other starts.
     virtual void batchEnded(BatchEnd) {}

@@ -199,6 +199,35 @@ TEST_F(EngineTest, HaltsAndFailuresLeaveTheJobQueuedWithOneMessage) {
     }
 }
 
+// A halt or a failure is told before its job is queued again: while the
+// message is open the row still shows the run, and the displays are idle.
+TEST_F(EngineTest, AHaltOrFailureIsToldBeforeItsJobIsQueuedAgain) {
+    for (const char* exitCode : {"-1", "3"}) {
+        SCOPED_TRACE(exitCode);
+        shown.clear();
+        MainWindow& w = Open(QuilletProfile());
+        w.OffOverWrite->setDown(true);  // the partial file of the case before stays
+        Queue("told.wav");
+        SetEnvironmentVariableA("TEST_ENCODER_EXIT", exitCode);
+        std::string rowShown;
+        bool startedShown = true, encodeShown = false;
+        answer = [&](const std::string&) {
+            rowShown = w.Queue->text(0, 1);
+            startedShown = JobOf(0).Started;
+            encodeShown = w.Encode->enabled();
+            return IDOK;
+        };
+        w.Encode->click();
+        ASSERT_TRUE(RunToIdle());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(rowShown, "Preparing...") << "queued again only after the message";
+        EXPECT_FALSE(startedShown);
+        EXPECT_TRUE(encodeShown) << "the displays went back to idle before it";
+        EXPECT_EQ(StatusOf(0), "Queued");
+        window.reset();
+    }
+}
+
 TEST_F(EngineTest, DecliningToOverwriteMarksTheJobCompletedAndGoesOn) {
     MainWindow& w = Open(QuilletProfile());
     Queue("done.wav");
