@@ -453,6 +453,7 @@ ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
         case ClaimOutcome::PassedOver:
             continue;
         case ClaimOutcome::GaveUp:
+            changed(job);
             return ClaimResult::Refused;
         case ClaimOutcome::Wait:
             return ClaimResult::NoneLeft;
@@ -475,17 +476,19 @@ void Batch::passedOver(TFileData& job) {
     observer_.passedOver(job);
 }
 
+// Its row is told once the claim has queued it again (ClaimNextJob).
 void Batch::gaveUp(TFileData& job, ClaimProblem problem, const std::string& detail) {
     requeued(job);
     observer_.gaveUp(job, problem, detail);
-    changed(job);
 }
 
 void Batch::LaunchFailed(TNowEncoding& slot, DWORD error) {
-    slot.FileData->State = JobState::Queued;
-    requeued(*slot.FileData);
-    observer_.launchFailed(*slot.FileData, error);
-    changed(*slot.FileData);
+    TFileData& job = *slot.FileData;
+    // Told while the job still shows its claim, queued again after.
+    observer_.launchFailed(job, error);
+    job.State = JobState::Queued;
+    requeued(job);
+    changed(job);
 }
 
 void Batch::requeued(const TFileData& job) {

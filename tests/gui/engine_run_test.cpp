@@ -292,6 +292,31 @@ TEST_F(EngineTest, MissingEncoderOrSourceIsReportedAndNothingRuns) {
     EXPECT_FALSE(w.Timer->enabled());
 }
 
+// A job whose start fails is told while its row still shows "Preparing...",
+// and is queued again after the message: a missing source, an encoder that
+// cannot be launched.
+TEST_F(EngineTest, AStartThatFailsIsToldBeforeItsJobIsQueuedAgain) {
+    for (const bool launchFails : {false, true}) {
+        SCOPED_TRACE(launchFails ? "the encoder cannot be launched" : "the source is missing");
+        shown.clear();
+        const std::string fake = temp.path("fake.exe");
+        audio_files::WriteWav(fake, 0.1);  // not a program
+        MainWindow& w = Open(QuilletProfile(), launchFails ? fake : kTestEncoder);
+        const std::string source = Queue(launchFails ? "unlaunched.wav" : "missing.wav");
+        if (!launchFails) DeleteFileA(source.c_str());
+        std::string rowShown;
+        answer = [&](const std::string&) {
+            rowShown = w.Queue->text(0, 1);
+            return IDOK;
+        };
+        w.Encode->click();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(rowShown, "Preparing...") << "queued again only after the message";
+        EXPECT_EQ(StatusOf(0), "Queued");
+        window.reset();
+    }
+}
+
 TEST_F(EngineTest, ATooLongCommandLineIsRefusedAndNothingIsLaunched) {
     MainWindow& w = Open(QuilletProfile());
     const std::string log = temp.path("runs.log");
