@@ -457,6 +457,7 @@ ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
         case ClaimOutcome::PassedOver:
             continue;
         case ClaimOutcome::GaveUp:
+            changed(job);
             return ClaimResult::Refused;
         case ClaimOutcome::Wait:
             return ClaimResult::NoneLeft;
@@ -479,17 +480,19 @@ void Batch::passedOver(TFileData& job) {
     observer_.passedOver(job);
 }
 
+// Its row is told once the claim has queued it again (ClaimNextJob).
 void Batch::gaveUp(TFileData& job, ClaimProblem problem, const std::string& detail) {
     requeued(job);
     observer_.gaveUp(job, problem, detail);
-    changed(job);
 }
 
 void Batch::LaunchFailed(TNowEncoding& slot, DWORD error) {
-    slot.FileData->State = JobState::Queued;
-    requeued(*slot.FileData);
-    observer_.launchFailed(*slot.FileData, error);
-    changed(*slot.FileData);
+    TFileData& job = *slot.FileData;
+    // Told while the job still shows its claim, queued again after.
+    observer_.launchFailed(job, error);
+    job.State = JobState::Queued;
+    requeued(job);
+    changed(job);
 }
 
 void Batch::requeued(const TFileData& job) {
@@ -519,7 +522,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     slot.NowTick = endTick;
     if (plan.report != EndPlan::Report::None) {
         job.Started = false;
-        observer_.jobHalting(job);
+        observer_.jobHalting(job, plan.report, exitCode);
     }
     observer_.refreshLiveSettings(settings_);
     EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2);
@@ -541,7 +544,8 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
 
 void Batch::BatchEnded(BatchEnd end) {
     end_ = end;
-    clock_.read(now_());
+    // The clock stays as the last progress tick read it: a stopped batch's
+    // next start goes on from the time shown (a stopped job's run already left it).
     phase_ = RunPhase::Finished;
     if (end == BatchEnd::Completed) awaitsReset_ = true;
     observer_.batchEnded(end);

@@ -65,9 +65,10 @@ public:
     virtual void refreshLiveSettings(BatchSettings&) {}
     // The encoder program is not where the settings say: no job starts.
     virtual void encoderMissing() {}
-    // A halted or failed job's end is about to be reported: what happens
-    // before its message (the display back to idle when it was the last).
-    virtual void jobHalting(const TFileData&) {}
+    // A job halted or failed (report): it is told before its end is carried
+    // out and it is queued again (the display back to idle when it was the
+    // last, then the message).
+    virtual void jobHalting(const TFileData&, EndPlan::Report report, int32_t exitCode) { (void)report, (void)exitCode; }
     virtual void jobStarted(const TFileData&) {}
     // The last running job has ended and no other starts.
     virtual void batchEnded(BatchEnd) {}
@@ -219,6 +220,10 @@ public:
     uint32_t elapsedMs() const { return clock_.elapsedMs(); }
     EncoderPool& pool() { return pool_; }
     const BatchSettings& settings() const { return settings_; }
+    // The choice of estimate is a display's, switched at any time: each tick reads it, not only each claim.
+    void setEstimateForBatch(bool forBatch) { settings_.estimateForBatch = forBatch; }
+    // So is the ID3v2 switch: the running jobs' tags, written at their ends, follow it.
+    void setWritesId3v2(bool writes) { settings_.writesId3v2 = writes; }
     int failedCount() const;
 
     // ---- what the rows show ----------------------------------------------------

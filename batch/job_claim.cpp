@@ -115,9 +115,10 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     const bool writesBesideSource = besideSource && !job.Wave.Decoded;
     const bool decodesIntoFile = job.Wave.Decoded && !context.profile.readsStandardInput;
 
+    // Told while the job still shows its claim, queued again after.
     auto giveUp = [&](ClaimProblem problem, const std::string& detail = {}) {
-        job.State = JobState::Queued;
         host.gaveUp(job, problem, detail);
+        job.State = JobState::Queued;
         return ClaimOutcome::GaveUp;
     };
 

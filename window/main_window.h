@@ -398,7 +398,7 @@ private:
     void refreshSettings(batch::BatchSettings& settings) override;
     void refreshLiveSettings(batch::BatchSettings& settings) override;
     void encoderMissing() override;
-    void jobHalting(const TFileData& job) override;
+    void jobHalting(const TFileData& job, batch::EndPlan::Report report, int32_t exitCode) override;
     void jobStarted(const TFileData& job) override;
     void batchEnded(BatchEnd end) override;
     void rowsInserted(int first, int count) override;

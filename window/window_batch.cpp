@@ -57,6 +57,8 @@ std::string SystemErrorText(DWORD error) {
 }  // namespace
 
 void MainWindow::TimerTimer() {
+    // The selector or the settings' reset may have switched it since the claim.
+    Batch.setEstimateForBatch(EstimateForBatch);
     switch (Batch.tick()) {
     case batch::Batch::Tick::Paused:
         ShowElapsedTime(!ElapsedShown);
@@ -163,16 +165,22 @@ void MainWindow::jobStarted(const TFileData&) {
 }
 
 // A halted or failed job: the last running job takes the run displays back
-// to idle before its message.
-void MainWindow::jobHalting(const TFileData&) {
+// to idle before its message, and the message comes before the job is queued again.
+void MainWindow::jobHalting(const TFileData& job, batch::EndPlan::Report report, int32_t exitCode) {
     ShowElapsedTime(true);
-    if (Batch.active()) return;
-    ResetRunDisplays();
-    Timer->setEnabled(false);
-    Stop->setCaption("Stop");
+    if (!Batch.active()) {
+        ResetRunDisplays();
+        Timer->setEnabled(false);
+        Stop->setCaption("Stop");
+    }
+    if (report == batch::EndPlan::Report::Halted)
+        ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
+    else
+        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
+                    MB_OK | MB_ICONERROR);
 }
 
-void MainWindow::jobEnded(const TFileData& job, EncoderOutcome, int32_t exitCode, uint32_t,
+void MainWindow::jobEnded(const TFileData& job, EncoderOutcome, int32_t, uint32_t,
                           const batch::EndEffects& effects) {
     if (job.State == JobState::Completed) {
         if (!Batch.active()) Timer->setEnabled(false);
@@ -184,13 +192,8 @@ void MainWindow::jobEnded(const TFileData& job, EncoderOutcome, int32_t exitCode
         return;
     }
     if (job.State == JobState::Failed) return;
-    // Every other end puts the job back to "Queued"; a halted or failed one is told.
+    // Every other end puts the job back to "Queued" (a halted or failed one was told at jobHalting).
     ShowElapsedTime(true);
-    if (effects.report == batch::EndPlan::Report::Halted)
-        ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
-    else if (effects.report == batch::EndPlan::Report::Failed)
-        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
-                    MB_OK | MB_ICONERROR);
 }
 
 void MainWindow::hung(const std::vector<std::string>& sources) {

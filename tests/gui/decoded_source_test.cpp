@@ -42,12 +42,13 @@ TEST_F(EngineTest, ADecoderAndItsEncoderFoundHungAreBothEnded) {
     w.DropFiles({temp.path("song.mp3")});
     ASSERT_EQ(w.Queue->count(), 1);
     w.Encode->click();
-    ASSERT_TRUE(w.NowEncoding.Decoder.started());
-    ASSERT_TRUE(w.NowEncoding.Process.started());
+    TNowEncoding& slot = w.Batch.pool().slot(0);
+    ASSERT_TRUE(slot.Decoder.started());
+    ASSERT_TRUE(slot.Process.started());
     // Both held where they are: neither works nor writes any more.
-    w.NowEncoding.Decoder.suspend();
-    w.NowEncoding.Process.suspend();
-    const HANDLE decoder = w.NowEncoding.Decoder.process();
+    slot.Decoder.suspend();
+    slot.Process.suspend();
+    const HANDLE decoder = slot.Decoder.process();
     HANDLE kept = nullptr;
     DuplicateHandle(GetCurrentProcess(), decoder, GetCurrentProcess(), &kept, SYNCHRONIZE, FALSE, 0);
 
@@ -60,7 +61,7 @@ TEST_F(EngineTest, ADecoderAndItsEncoderFoundHungAreBothEnded) {
     EXPECT_EQ(StatusOf(0), "Queued");
     EXPECT_EQ(WaitForSingleObject(kept, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "the decoder is ended too";
     CloseHandle(kept);
-    EXPECT_FALSE(w.NowEncoding.Decoder.started());
+    EXPECT_FALSE(slot.Decoder.started());
     EXPECT_TRUE(Exists(temp.path("song.mp3"))) << "the source is untouched";
 }
 
@@ -77,18 +78,19 @@ TEST_F(EngineTest, PauseHoldsTheDecoderWithItsEncoderAndStopEndsBoth) {
     ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("long.wav") + "\" \"" + temp.path("long.mp3") + "\""), 0);
     w.DropFiles({temp.path("long.mp3")});
     w.Encode->click();
-    ASSERT_TRUE(w.NowEncoding.Decoder.started());
+    TNowEncoding& slot = w.Batch.pool().slot(0);
+    ASSERT_TRUE(slot.Decoder.started());
     w.Pause->click();
-    EXPECT_EQ(SuspendCount(w.NowEncoding.Decoder), 1u);
-    EXPECT_EQ(SuspendCount(w.NowEncoding.Process), 1u);
+    EXPECT_EQ(SuspendCount(slot.Decoder), 1u);
+    EXPECT_EQ(SuspendCount(slot.Process), 1u);
     w.Pause->click();
-    EXPECT_EQ(SuspendCount(w.NowEncoding.Decoder), 0u);
-    EXPECT_EQ(SuspendCount(w.NowEncoding.Process), 0u);
+    EXPECT_EQ(SuspendCount(slot.Decoder), 0u);
+    EXPECT_EQ(SuspendCount(slot.Process), 0u);
     // Stopped while paused, so that the job cannot end by itself first.
     w.Pause->click();
 
     HANDLE decoder = nullptr;
-    DuplicateHandle(GetCurrentProcess(), w.NowEncoding.Decoder.process(), GetCurrentProcess(), &decoder, SYNCHRONIZE,
+    DuplicateHandle(GetCurrentProcess(), slot.Decoder.process(), GetCurrentProcess(), &decoder, SYNCHRONIZE,
                     FALSE, 0);
     answer = [](const std::string&) { return IDYES; };
     w.Stop->click();

@@ -15,7 +15,7 @@ protected:
         // The first slot is the base fixture's; the others are ended here.
         if (window)
             for (int index = 1; index < EncoderPool::kMaxSlots; ++index) {
-                TNowEncoding& slot = window->Pool.slot(index);
+                TNowEncoding& slot = window->Batch.pool().slot(index);
                 if (!slot.Process.started()) continue;
                 slot.Process.terminate(kStoppedByUser);
                 WaitForSingleObject(slot.Process.process(), 5000);
@@ -37,7 +37,7 @@ protected:
 
     // The previous suspend count of a running job's main thread (1 while paused), leaving it as it was.
     DWORD SuspendCount(int slot) {
-        const HANDLE thread = window->Pool.slot(slot).Process.thread();
+        const HANDLE thread = window->Batch.pool().slot(slot).Process.thread();
         const DWORD previous = SuspendThread(thread);
         ResumeThread(thread);
         return previous;
@@ -63,7 +63,7 @@ TEST_F(ParallelEngineTest, TwoRowsRunAtOnceEachWithItsOwnProgress) {
     for (int row = 0; row < 2; ++row) {
         const std::string status = StatusOf(row);
         EXPECT_TRUE(status == "49% completed" || status == "50% completed") << row << ": " << status;
-        EXPECT_GE(w.Queue->item(row)->ImageIndex, 1) << row;
+        EXPECT_GE(w.Queue->image(row), 1) << row;
         EXPECT_TRUE(JobOf(row).Started) << row;
     }
     EXPECT_GT(JobOf(0).Wave.DoneBytes, JobOf(1).Wave.DoneBytes) << "each job counts its own file";
@@ -95,7 +95,8 @@ TEST_F(ParallelEngineTest, RemovedJobsThatRanTogetherTakeOnlyTheirShareOfTheBatc
     // "later.wav" waits for a release that never comes: one job still runs.
     SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", temp.path("never").c_str());
     audio_files::WriteWav(release, 0.01);
-    ASSERT_TRUE(RunUntil([&] { return IsCompleted(w.Queue->item(0)) && IsCompleted(w.Queue->item(1)); }));
+    ASSERT_TRUE(
+        RunUntil([&] { return JobOf(0).State == JobState::Completed && JobOf(1).State == JobState::Completed; }));
     ASSERT_EQ(StatusOf(0), "Completed in 00:00:10");
     ASSERT_EQ(StatusOf(1), "Completed in 00:00:10");
     tick += 2000;
@@ -200,7 +201,7 @@ TEST_F(ParallelEngineTest, StopAndCloseLeaveBothJobsQueuedAndTheJobListHoldsEach
         next.JobListFile = list;
         next.FormCreate();
         ASSERT_EQ(next.Queue->count(), 2);
-        EXPECT_NE(Job(next.Queue->item(0))->Wave.Path, Job(next.Queue->item(1))->Wave.Path);
+        EXPECT_NE(next.Batch.job(0).Wave.Path, next.Batch.job(1).Wave.Path);
         registry::DeleteSection(QuilletProfile().registrySection);
     }
 }
@@ -213,7 +214,7 @@ TEST_F(ParallelEngineTest, PauseHoldsBothEncodersAndResumesThemTogether) {
     SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
     w.Encode->click();
     ASSERT_TRUE(BothWriting());
-    const uint32_t started[] = {w.Pool.slot(0).StartTick, w.Pool.slot(1).StartTick};
+    const uint32_t started[] = {w.Batch.pool().slot(0).StartTick, w.Batch.pool().slot(1).StartTick};
 
     w.Pause->click();
     EXPECT_EQ(SuspendCount(0), 1u);
@@ -222,8 +223,8 @@ TEST_F(ParallelEngineTest, PauseHoldsBothEncodersAndResumesThemTogether) {
     w.Pause->click();
     EXPECT_EQ(SuspendCount(0), 0u);
     EXPECT_EQ(SuspendCount(1), 0u);
-    EXPECT_EQ(w.Pool.slot(0).StartTick, started[0] + 30000);
-    EXPECT_EQ(w.Pool.slot(1).StartTick, started[1] + 30000);
+    EXPECT_EQ(w.Batch.pool().slot(0).StartTick, started[0] + 30000);
+    EXPECT_EQ(w.Batch.pool().slot(1).StartTick, started[1] + 30000);
 
     audio_files::WriteWav(release, 0.01);
     ASSERT_TRUE(RunToIdle());

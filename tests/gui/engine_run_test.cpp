@@ -4,7 +4,9 @@
 
 #include "tests/support/engine_fixture.h"
 
+#include "id3/tag_file.h"
 #include "utils/files.h"
+#include "window/tag_editor.h"
 
 #include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
@@ -48,7 +50,7 @@ TEST_F(EngineTest, SettingsChangedDuringABatchReachTheNextLaunch) {
     SetEnvironmentVariableA("TEST_ENCODER_LOG", log.c_str());
     w.Encode->click();
     ASSERT_TRUE(RunUntil([&] { return ReadText(log).find("first.wav") != std::string::npos; }));
-    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(DETACHED_PROCESS));
+    EXPECT_EQ(w.Batch.pool().slot(0).Process.creationFlags(), static_cast<DWORD>(DETACHED_PROCESS));
 
     EncoderConsole = true;
     w.OtherParam->setText("--after");
@@ -56,7 +58,7 @@ TEST_F(EngineTest, SettingsChangedDuringABatchReachTheNextLaunch) {
     ASSERT_TRUE(RunToIdle());
     EncoderConsole = console;
     EXPECT_TRUE(shown.empty()) << shown.front().text;
-    EXPECT_EQ(w.NowEncoding.Process.creationFlags(), static_cast<DWORD>(CREATE_DEFAULT_ERROR_MODE))
+    EXPECT_EQ(w.Batch.pool().slot(0).Process.creationFlags(), static_cast<DWORD>(CREATE_DEFAULT_ERROR_MODE))
         << "the second job got a console";
     const std::string runs = ReadText(log);
     const std::size_t second = runs.find('\n');
@@ -85,7 +87,7 @@ TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {
     for (int row = 0; row < 3; ++row) {
         EXPECT_EQ(StatusOf(row), "Completed in 00:00:00") << row;
         EXPECT_TRUE(JobOf(row).Encoded);
-        EXPECT_EQ(w.Queue->item(row)->ImageIndex, 4);
+        EXPECT_EQ(w.Queue->image(row), 4);
         EXPECT_GT(FileSize(JobOf(row).Mp3.Path), 0);
     }
     EXPECT_EQ(JobOf(1).Mp3.Path, temp.path("b.mp3"));
@@ -94,7 +96,7 @@ TEST_F(EngineTest, ABatchRunsToItsEndWithoutWaitingForTheTick) {
     EXPECT_FALSE(w.Stop->enabled());
     EXPECT_FALSE(w.Pause->enabled());
     EXPECT_TRUE(shown.empty());
-    EXPECT_FALSE(w.NowEncoding.Process.started()) << "the handles are closed once the job has ended";
+    EXPECT_FALSE(w.Batch.pool().slot(0).Process.started()) << "the handles are closed once the job has ended";
 
     // Reset: everything queued again, nothing started.
     w.Encode->click();
@@ -134,7 +136,7 @@ TEST_F(EngineTest, StopPutsTheJobBackAndDeletesThePartialFileOnlyWithFileDelete)
         answer = [](const std::string&) { return IDNO; };
         w.Stop->click();
         EXPECT_TRUE(w.Encode->down()) << "No shows Encode pressed again";
-        EXPECT_FALSE(w.NowEncoding.Process.ended());
+        EXPECT_FALSE(w.Batch.pool().slot(0).Process.ended());
 
         answer = [](const std::string&) { return IDYES; };
         w.Stop->click();
@@ -144,7 +146,7 @@ TEST_F(EngineTest, StopPutsTheJobBackAndDeletesThePartialFileOnlyWithFileDelete)
         ASSERT_TRUE(RunToIdle());
         EXPECT_EQ(w.Stop->caption(), "Stop");
         EXPECT_EQ(StatusOf(0), "Queued");
-        EXPECT_EQ(w.Queue->item(0)->ImageIndex, 0);
+        EXPECT_EQ(w.Queue->image(0), 0);
         EXPECT_FALSE(JobOf(0).Started);
         EXPECT_EQ(Exists(mp3), !fileDelete);
         EXPECT_EQ(w.Encode->caption(), "Encode");
@@ -193,6 +195,35 @@ TEST_F(EngineTest, HaltsAndFailuresLeaveTheJobQueuedWithOneMessage) {
         EXPECT_TRUE(w.Encode->enabled());
         EXPECT_EQ(w.Encode->caption(), "Encode");
         EXPECT_TRUE(Exists(JobOf(0).Mp3.Path)) << "the partial file stays";
+        window.reset();
+    }
+}
+
+// A halt or a failure is told before its job is queued again: while the
+// message is open the row still shows the run, and the displays are idle.
+TEST_F(EngineTest, AHaltOrFailureIsToldBeforeItsJobIsQueuedAgain) {
+    for (const char* exitCode : {"-1", "3"}) {
+        SCOPED_TRACE(exitCode);
+        shown.clear();
+        MainWindow& w = Open(QuilletProfile());
+        w.OffOverWrite->setDown(true);  // the partial file of the case before stays
+        Queue("told.wav");
+        SetEnvironmentVariableA("TEST_ENCODER_EXIT", exitCode);
+        std::string rowShown;
+        bool startedShown = true, encodeShown = false;
+        answer = [&](const std::string&) {
+            rowShown = w.Queue->text(0, 1);
+            startedShown = JobOf(0).Started;
+            encodeShown = w.Encode->enabled();
+            return IDOK;
+        };
+        w.Encode->click();
+        ASSERT_TRUE(RunToIdle());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(rowShown, "Preparing...") << "queued again only after the message";
+        EXPECT_FALSE(startedShown);
+        EXPECT_TRUE(encodeShown) << "the displays went back to idle before it";
+        EXPECT_EQ(StatusOf(0), "Queued");
         window.reset();
     }
 }
@@ -261,6 +292,31 @@ TEST_F(EngineTest, MissingEncoderOrSourceIsReportedAndNothingRuns) {
     EXPECT_FALSE(w.Timer->enabled());
 }
 
+// A job whose start fails is told while its row still shows "Preparing...",
+// and is queued again after the message: a missing source, an encoder that
+// cannot be launched.
+TEST_F(EngineTest, AStartThatFailsIsToldBeforeItsJobIsQueuedAgain) {
+    for (const bool launchFails : {false, true}) {
+        SCOPED_TRACE(launchFails ? "the encoder cannot be launched" : "the source is missing");
+        shown.clear();
+        const std::string fake = temp.path("fake.exe");
+        audio_files::WriteWav(fake, 0.1);  // not a program
+        MainWindow& w = Open(QuilletProfile(), launchFails ? fake : kTestEncoder);
+        const std::string source = Queue(launchFails ? "unlaunched.wav" : "missing.wav");
+        if (!launchFails) DeleteFileA(source.c_str());
+        std::string rowShown;
+        answer = [&](const std::string&) {
+            rowShown = w.Queue->text(0, 1);
+            return IDOK;
+        };
+        w.Encode->click();
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(rowShown, "Preparing...") << "queued again only after the message";
+        EXPECT_EQ(StatusOf(0), "Queued");
+        window.reset();
+    }
+}
+
 TEST_F(EngineTest, ATooLongCommandLineIsRefusedAndNothingIsLaunched) {
     MainWindow& w = Open(QuilletProfile());
     const std::string log = temp.path("runs.log");
@@ -273,7 +329,7 @@ TEST_F(EngineTest, ATooLongCommandLineIsRefusedAndNothingIsLaunched) {
     EXPECT_NE(shown[0].text.find("10240"), std::string::npos) << shown[0].text;
     EXPECT_EQ(StatusOf(0), "Queued");
     EXPECT_FALSE(w.Timer->enabled());
-    EXPECT_FALSE(w.NowEncoding.Process.started());
+    EXPECT_FALSE(w.Batch.pool().slot(0).Process.started());
     EXPECT_FALSE(Exists(log)) << "the encoder never ran";
 }
 
@@ -322,6 +378,27 @@ TEST_F(EngineTest, FendrelBelowV076MovesTheFinishedFileIntoTheTargetReplacingAnO
     }
 }
 
+// The tag dialog's ID3v2 switch holds for every job that ends after it is
+// switched, the running one too (its tag is written at its end).
+TEST_F(EngineTest, TheId3v2SwitchedWhileAJobRunsHoldsForItsTag) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("tagged.wav");
+    JobOf(0).Tag.Present = true;
+    JobOf(0).Tag.Title = std::string("Tune");
+    const std::string release = temp.path("release-id3v2");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    TIDForm dialog(w, SortedGenreNames());
+    dialog.Id3v2Check->click();
+    ASSERT_TRUE(w.WritesId3v2);
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(StatusOf(0), "Completed in 00:00:00");
+    EXPECT_EQ(ReadText(JobOf(0).Mp3.Path).substr(0, 3), "ID3") << "the version 2 tag at the file's start";
+    EXPECT_EQ(LastBytes(JobOf(0).Mp3.Path, 7), std::string("TAGTune"));
+}
+
 TEST_F(EngineTest, QuilletDeletesTheSourceOnlyAfterSuccess) {
     MainWindow& w = Open(QuilletProfile());
     w.DeleteBit->setDown(true);
@@ -348,12 +425,13 @@ TEST_F(EngineTest, CompletionTimesRoundToWholeSecondsAndAPauseCountsInNoClock) {
         const std::string release = temp.path(std::string("release") + std::to_string(c.encodingMs));
         SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
         w.Encode->click();
-        const uint32_t started = w.NowEncoding.StartTick;
+        const uint32_t started = w.Batch.pool().slot(0).StartTick;
         EXPECT_EQ(started, tick);
         ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
 
         // A minute's pause moves both clocks on by its length.
-        const uint32_t batchStart = w.BatchStartTick;
+        // The batch clock as last read: a pause moves its start on, so it reads less by the pause.
+        const uint32_t batchElapsed = w.Batch.elapsedMs();
         w.Pause->click();
         tick += 60000;
         w.Timer->fire();
@@ -361,8 +439,8 @@ TEST_F(EngineTest, CompletionTimesRoundToWholeSecondsAndAPauseCountsInNoClock) {
         w.Timer->fire();
         EXPECT_EQ(w.AllBar3->text(1), "00:00:00");
         w.Pause->click();
-        EXPECT_EQ(w.NowEncoding.StartTick, started + 60000);
-        EXPECT_EQ(w.BatchStartTick, batchStart + 60000);
+        EXPECT_EQ(w.Batch.pool().slot(0).StartTick, started + 60000);
+        EXPECT_EQ(batchElapsed - w.Batch.elapsedMs(), 60000u) << "the batch clock's start moved on by the pause";
 
         tick += c.encodingMs;
         w.Timer->fire();
@@ -413,6 +491,39 @@ TEST_F(EngineTest, TheProgressTickShowsTheFiguresAndTheTitleOnlyWhileMinimizedOr
     EXPECT_EQ(w.Completed->position(), 0);
 }
 
+// The estimate's choice is read at each progress tick: one switched while a
+// job runs shows at the next tick, not at the next job.
+TEST_F(EngineTest, TheEstimateSwitchedWhileAJobRunsShowsAtTheNextTick) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("first.wav", 2);
+    Queue("second.wav", 2);
+    const std::string release = temp.path("release-estimate");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_STEPS", "2");
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    auto choose = [&](const std::string& caption) {
+        for (const auto& entry : w.EstMenu->items())
+            if (entry->caption() == caption) return entry->click();
+        ADD_FAILURE() << "no entry " << caption;
+    };
+
+    // Half of the first job is written after 10 s: a quarter of the batch.
+    tick += 10000;
+    w.Timer->fire();
+    const std::string batchEstimate = w.AllBar2->text(0);
+    EXPECT_NE(batchEstimate, "00:00:10") << "the batch's time left counts the second job";
+    choose("Current");
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar2->text(0), "00:00:10") << "the running job's time left";
+    choose("Batch");
+    w.Timer->fire();
+    EXPECT_EQ(w.AllBar2->text(0), batchEstimate);
+
+    audio_files::WriteWav(release, 0.01);
+    ASSERT_TRUE(RunToIdle());
+}
+
 TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishAlone) {
     // Yes while the encoder runs: the job is stopped and queued again.
     {
@@ -438,7 +549,7 @@ TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishA
         Queue("c3.wav");
         w.Encode->click();
         answer = [&](const std::string&) {
-            WaitForSingleObject(w.NowEncoding.Process.process(), 20000);
+            WaitForSingleObject(w.Batch.pool().slot(0).Process.process(), 20000);
             return IDYES;
         };
         bool canClose = false;
@@ -448,7 +559,7 @@ TEST_F(EngineTest, TheCloseQuestionStopsTheJobOrLetsAJobThatEndedByItselfFinishA
         EXPECT_EQ(StatusOf(1), "Queued");
         EXPECT_FALSE(w.Timer->enabled());
         EXPECT_EQ(w.Stop->caption(), "Stop");
-        EXPECT_FALSE(w.NowEncoding.Process.started());
+        EXPECT_FALSE(w.Batch.pool().slot(0).Process.started());
     }
 }
 

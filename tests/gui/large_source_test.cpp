@@ -76,9 +76,9 @@ TEST_F(LargeSourceTest, TheInformationBarShowsTheTimeAndEstimatesOfFilesBeyondTw
     for (int row = 0; row < 2; ++row) {
         SCOPED_TRACE(files[row].name);
         const int64_t size = sizes[static_cast<std::size_t>(row)];
-        const Expected expected = Figures(size, Job(window.Queue->item(row))->Mp3.Bitrate);
+        const Expected expected = Figures(size, window.Batch.job(row).Mp3.Bitrate);
         SelectOnly(window, {row});
-        window.QueueChange(window.Queue->item(row), ui::ChangeState);
+        window.QueueChange();
         EXPECT_EQ(window.WaveBar->text(3), MinutesAndSeconds(expected.seconds));
         EXPECT_EQ(window.WaveBar->text(4), std::to_string(RoundedQuotient(size, 1024)) + "kb");
         EXPECT_EQ(window.WaveBar->text(5), std::to_string(RoundedQuotient(expected.mp3Bytes, 1024)) + "kb");
@@ -88,7 +88,7 @@ TEST_F(LargeSourceTest, TheInformationBarShowsTheTimeAndEstimatesOfFilesBeyondTw
     }
 
     SelectOnly(window, {0, 1});
-    window.QueueChange(window.Queue->item(1), ui::ChangeState);
+    window.QueueChange();
     EXPECT_EQ(window.WaveBar->text(2), "002");
     EXPECT_EQ(window.WaveBar->text(3), MinutesAndSeconds(allSeconds));
     EXPECT_EQ(window.WaveBar->text(4), std::to_string(RoundedQuotient(allBytes, 1048576)) + "mb");

@@ -40,7 +40,7 @@ TEST_F(ParallelSettingTest, TheChoiceIsStoredAsTextAndComesBackInBothPrograms) {
                 << "above the encoder row";
             window.Mp3MenuClick(*Entry(window, "Auto"));
             EXPECT_EQ(window.ParallelButton->caption(), "Auto");
-            EXPECT_EQ(window.GatherRunSettings().slots, SlotsFor(0));
+            EXPECT_EQ(window.GatherRunSettings().run.slots, SlotsFor(0));
             window.FormClose();
         }
         EXPECT_EQ(registry::ReadString(profile->registrySection, "Parallel").value_or("<missing>"), "0");
@@ -70,7 +70,7 @@ TEST_F(ParallelSettingTest, StoredTextsLoadAsTheirNumberAndAnythingElseAsOne) {
         MainWindow window(QuilletProfile());
         window.FormCreate();
         EXPECT_EQ(window.ParallelButton->caption(), c.caption);
-        EXPECT_EQ(window.GatherRunSettings().slots, SlotsFor(c.slots));
+        EXPECT_EQ(window.GatherRunSettings().run.slots, SlotsFor(c.slots));
     }
     EXPECT_EQ(messages.count, 0);
     registry::DeleteSection(QuilletProfile().registrySection);
@@ -83,7 +83,7 @@ TEST_F(ParallelSettingTest, RestoreDefaultsSetsOneAgain) {
     EXPECT_EQ(window.ParallelButton->caption(), "8");
     window.ResetButtonClick();
     EXPECT_EQ(window.ParallelButton->caption(), "1");
-    EXPECT_EQ(window.GatherRunSettings().slots, 1);
+    EXPECT_EQ(window.GatherRunSettings().run.slots, 1);
 }
 
 }  // namespace

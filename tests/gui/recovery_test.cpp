@@ -101,9 +101,9 @@ TEST_F(RecoveryTest, AForcedEndJustAfterAJobsEndRestoresExactlyTheUnfinishedJobs
         << "the finished job is recorded at once";
 
     // Forced end now; the next start restores b (which was running) and c, queued.
-    w.NowEncoding.Process.terminate(1);
-    WaitForSingleObject(w.NowEncoding.Process.process(), 5000);
-    ui::Application::instance().unwatch(w.NowEncoding.Process.process());
+    w.Batch.pool().slot(0).Process.terminate(1);
+    WaitForSingleObject(w.Batch.pool().slot(0).Process.process(), 5000);
+    ui::Application::instance().unwatch(w.Batch.pool().slot(0).Process.process());
     w.Timer->setEnabled(false);
     SetEnvironmentVariableA("TEST_ENCODER_HANG", nullptr);
     MainWindow& next = Start();

@@ -18,7 +18,7 @@ TEST_F(EngineTest, AnEncoderThatStopsWritingAndIdlesIsEndedAndItsJobQueuedWithOn
     w.Encode->click();
     const std::string mp3 = JobOf(0).Mp3.Path;
     ASSERT_TRUE(RunUntil([&] { return FileSize(mp3) > 0; }));
-    const HANDLE process = w.NowEncoding.Process.process();
+    const HANDLE process = w.Batch.pool().slot(0).Process.process();
 
     w.Timer->fire();  // the first tick starts the watch
     tick += 119000;
@@ -36,7 +36,7 @@ TEST_F(EngineTest, AnEncoderThatStopsWritingAndIdlesIsEndedAndItsJobQueuedWithOn
     EXPECT_EQ(StatusOf(1), "Queued") << "the batch does not go on by itself";
     EXPECT_FALSE(w.Timer->enabled());
     EXPECT_TRUE(w.Encode->enabled());
-    EXPECT_FALSE(w.NowEncoding.Process.started());
+    EXPECT_FALSE(w.Batch.pool().slot(0).Process.started());
     EXPECT_TRUE(Exists(mp3)) << "the partial MP3 as after a stop with File delete off";
 }
 
@@ -47,8 +47,8 @@ TEST_F(EngineTest, AnEncoderThatStaysBusyWithoutWritingIsNeverEnded) {
     w.Encode->click();
     const std::string mp3 = JobOf(0).Mp3.Path;
     ASSERT_TRUE(RunUntil([&] { return FileSize(mp3) > 0; }));
-    const DWORD id = w.NowEncoding.Process.processId();
-    const HANDLE process = w.NowEncoding.Process.process();
+    const DWORD id = w.Batch.pool().slot(0).Process.processId();
+    const HANDLE process = w.Batch.pool().slot(0).Process.process();
 
     w.Timer->fire();
     const std::optional<uint64_t> before = ProcessorTimeOf(id);
