@@ -220,10 +220,6 @@ public:
     uint32_t elapsedMs() const { return clock_.elapsedMs(); }
     EncoderPool& pool() { return pool_; }
     const BatchSettings& settings() const { return settings_; }
-    // The choice of estimate is a display's, switched at any time: each tick reads it, not only each claim.
-    void setEstimateForBatch(bool forBatch) { settings_.estimateForBatch = forBatch; }
-    // So is the ID3v2 switch: the running jobs' tags, written at their ends, follow it.
-    void setWritesId3v2(bool writes) { settings_.writesId3v2 = writes; }
     int failedCount() const;
 
     // ---- what the rows show ----------------------------------------------------

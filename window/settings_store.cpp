@@ -83,7 +83,6 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.EstimateForBatch = v.estimateForBatch;
     SetDown(w.SaveListButton, v.saveList);
     w.WritesId3v2 = v.id3v2;
-    w.Batch.setWritesId3v2(v.id3v2);
     SetDown(w.DeleteFileButton, v.deleteBad);
     SetDown(w.Autostart, v.autostart);
     w.OutputFolder->setText(v.output);

@@ -84,10 +84,7 @@ TIDForm::TIDForm(MainWindow& window, const std::vector<std::string>& sortedGenre
     // Beside Assign: whether assigning (and removing) also writes the ID3v2 tag.
     Id3v2Check = make<ui::Toggle>(Panel1, "Id3v2Check", "ID3v2");
     Id3v2Check->setBounds(182, buttonTop + 5, 54, 16);
-    Id3v2Check->OnClick = [this] {
-        window_.WritesId3v2 = Id3v2Check->down();
-        window_.Batch.setWritesId3v2(window_.WritesId3v2);
-    };
+    Id3v2Check->OnClick = [this] { window_.WritesId3v2 = Id3v2Check->down(); };
 
     for (const std::string& genre : sortedGenres) IDGenre->addItem(genre);
 

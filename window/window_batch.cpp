@@ -57,8 +57,6 @@ std::string SystemErrorText(DWORD error) {
 }  // namespace
 
 void MainWindow::TimerTimer() {
-    // The selector or the settings' reset may have switched it since the claim.
-    Batch.setEstimateForBatch(EstimateForBatch);
     switch (Batch.tick()) {
     case batch::Batch::Tick::Paused:
         ShowElapsedTime(!ElapsedShown);
