@@ -133,6 +133,7 @@ void ListView::mirrorStates(int first, int last) {
 
 void ListView::beginUpdate() {
     if (updates_++ > 0) return;
+    showHeldAppends();
     shownCount_ = count();
     changedAll_ = repaint_ = false;
 }
@@ -150,10 +151,27 @@ void ListView::endUpdate() {
 
 void ListView::rowsAppended(int first) {
     if (!handle_ || updates_ > 0) return;  // the new rows reach the control together at the end
+    if (holdingAppends_) {
+        if (heldFrom_ < 0) heldFrom_ = first;
+        return;
+    }
     appendRows(first);
 }
 
+void ListView::showHeldAppends() {
+    if (heldFrom_ < 0) return;
+    const int first = heldFrom_;
+    heldFrom_ = -1;
+    if (handle_ && first < count()) appendRows(first);
+}
+
+void ListView::releaseAppends() {
+    holdingAppends_ = false;
+    showHeldAppends();
+}
+
 void ListView::rowsChanged() {
+    heldFrom_ = -1;  // every row anew, the held ones too
     if (updates_ > 0) {
         changedAll_ = true;
         // Rows the model no longer has leave the control at once: it never

@@ -62,6 +62,10 @@ public:
     void rowsChanged();
     // A row's texts, images or cut mark (-1: of any row).
     void rowChanged(int row);
+    // While held, appended rows reach the control together (a burst of
+    // one-file intakes): at release, or at the next notice that needs them.
+    void holdAppends() { holdingAppends_ = true; }
+    void releaseAppends();
     // The model changed the selection or focus of a row (-1: of any row).
     void selectionChanged(int row);
 
@@ -136,6 +140,10 @@ private:
     int shownCount_ = 0;
     bool changedAll_ = false;
     bool repaint_ = false;
+    bool holdingAppends_ = false;
+    int heldFrom_ = -1;  // the first appended row the control does not have yet; -1: none
+    // Gives the control the held rows now.
+    void showHeldAppends();
 };
 
 }  // namespace ui

@@ -91,8 +91,20 @@ void StatusBar::afterCreate() {
     for (int i = 0; i < panelCount(); ++i) mirrorPanel(i);
 }
 
+void StatusBar::releaseMirror() {
+    held_ = false;
+    for (int i = 0; i < static_cast<int>(stale_.size()); ++i)
+        if (stale_[static_cast<size_t>(i)]) mirrorPanel(i);
+    stale_.clear();
+}
+
 void StatusBar::mirrorPanel(int index) {
     if (!handle_) return;
+    if (held_) {
+        if (stale_.size() < panels_.size()) stale_.resize(panels_.size());
+        stale_[static_cast<size_t>(index)] = true;
+        return;
+    }
     const StatusPanel& panel = panels_[static_cast<size_t>(index)];
     // The status bar centres text after one tab and right-aligns it after two.
     const char* prefix = panel.Align == Alignment::Center ? "\t" : panel.Align == Alignment::Right ? "\t\t" : "";

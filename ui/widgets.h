@@ -67,6 +67,10 @@ public:
     void setText(int index, const std::string& text);
     const std::string& text(int index) const { return panels_[static_cast<size_t>(index)].Text; }
     void setBevel(int index, bool bevel);
+    // While held, the panels keep their new texts and the control gets them
+    // at release (each panel once): a burst of changes costs one redraw.
+    void holdMirror() { held_ = true; }
+    void releaseMirror();
 
 protected:
     HWND createWindow(HWND parentWindow) override;
@@ -75,6 +79,8 @@ protected:
 private:
     void mirrorPanel(int index);
     std::vector<StatusPanel> panels_;
+    bool held_ = false;
+    std::vector<bool> stale_;  // panels changed while held
 };
 
 class ProgressBar : public Control {

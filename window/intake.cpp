@@ -127,20 +127,20 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
 
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
     if (Autostart->down()) EncodeClick();
-    // Held rows show their totals with them.
-    if (MacroRowsHeld)
-        RecoveryQueueChanged();
-    else
-        RecountTotals();
+    RecountTotals();
 }
 
-// The list's window takes each new row count at a cost that grows with the
-// list, so a burst of one-file macros shows its rows at most every tick of
-// MacroTimer instead of one by one.
+// Each new row count costs the list's window a redraw of its scroll bar, and
+// each new total one of the bars', far more than queuing a file: a burst of
+// one-file macros reaches the controls at most every tick of MacroTimer
+// instead of file by file. The batch, the list's rows and the bars' texts are
+// current all the while.
 void MainWindow::HoldListForMacros() {
     if (MacroRowsHeld) return;
     MacroRowsHeld = true;
-    Queue->beginUpdate();
+    Queue->holdAppends();
+    AllBar1->holdMirror();
+    TotalBar->holdMirror();
     MacroTimer->setEnabled(true);
 }
 
@@ -148,8 +148,9 @@ void MainWindow::ShowHeldMacroRows() {
     if (!MacroRowsHeld) return;
     MacroRowsHeld = false;
     MacroTimer->setEnabled(false);
-    Queue->endUpdate();
-    ShowTotals();
+    Queue->releaseAppends();
+    AllBar1->releaseMirror();
+    TotalBar->releaseMirror();
 }
 
 void MainWindow::DdeConversationClosed() {

@@ -216,7 +216,8 @@ TEST_F(IntakeScaleTest, SelectionAndStateImagesFollowTheRowsThroughASortAndABatc
         int rowStateImage(int row) const override { return rows.rowStateImage(row); }
         bool rowCut(int row) const override { return rows.rowCut(row); }
         bool rowSelected(int row) const override { return rows.rowSelected(row); }
-        bool rowFocused(int row) const override { return rows.rowFocused(row); }
+        int selectedRowCount() const override { return rows.selectedRowCount(); }
+        int focusedRow() const override { return rows.focusedRow(); }
         void userSelected(int first, int last, bool selected) override {
             ++changes;
             rows.userSelected(first, last, selected);

@@ -504,10 +504,14 @@ TEST_F(BatchModel, RemovedCompletedJobsTakeTheirTimeOutOfTheBatchClock) {
     model.add(Wav("first.wav"), {});
     model.add(Wav("second.wav"), {});
     model.add(Wav("third.wav"), {});
-    // The encoders end while the clock reads 90 s later: the first job took
-    // those 90 s, the others none.
+    // The first job runs until the progress tick 90 s later has read the
+    // clock; it took those 90 s, the others none.
+    const std::string release = temp.path("release");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", release.c_str());
     ASSERT_EQ(model.start(Settings()), EncoderPool::StartResult::Started);
     tick += 90000;
+    EXPECT_EQ(model.tick(), batch::Batch::Tick::Read);
+    temp.touch("release");
     ASSERT_TRUE(RunToEnd(model));
     EXPECT_EQ(model.elapsedMs(), 90000u);
     EXPECT_EQ(model.job(0).EncodeSeconds, 90);
