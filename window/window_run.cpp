@@ -3,7 +3,6 @@
 // and the stop of Stop and of the close question.
 #include "engine/run_control.h"
 
-#include <cstdlib>
 
 #include "window/main_window.h"
 #include "window/target_folder.h"

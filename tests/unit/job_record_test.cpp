@@ -15,19 +15,9 @@
 #include "queue/editing.h"
 #include "queue/job_status.h"
 #include "window/queue_rows.h"
+#include "tests/support/quiet_observer.h"
 
 namespace {
-
-// A batch without a window: nothing is asked, nothing runs.
-class QuietObserver : public batch::BatchObserver {
-public:
-    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
-    void passedOver(const TFileData&) override {}
-    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
-    void launchFailed(const TFileData&, unsigned long) override {}
-    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
-    void hung(const std::vector<std::string>&) override {}
-};
 
 // A batch of jobs without a window.
 struct Jobs {

@@ -15,6 +15,7 @@
 #include "queue/probe_bytes.h"
 #include "tests/support/temp_folder.h"
 #include "window/queue_rows.h"
+#include "tests/support/quiet_observer.h"
 
 namespace {
 
@@ -108,17 +109,6 @@ Mp3Group DefaultsWithBitrate(int bitrate) {
     defaults.Bitrate = bitrate;
     return defaults;
 }
-
-// A batch without a window: nothing is asked, nothing runs.
-class QuietObserver : public batch::BatchObserver {
-public:
-    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
-    void passedOver(const TFileData&) override {}
-    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
-    void launchFailed(const TFileData&, unsigned long) override {}
-    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
-    void hung(const std::vector<std::string>&) override {}
-};
 
 // The queue of one program's batch, and the result bits of the window's intake.
 struct ProbedQueue {

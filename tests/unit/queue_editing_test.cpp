@@ -12,19 +12,9 @@
 #include "engine/waiting_watcher.h"
 #include "programs/quillet/quillet_profile.h"
 #include "queue/editing.h"
+#include "tests/support/quiet_observer.h"
 
 namespace {
-
-// A batch without a window: nothing is asked, nothing runs.
-class QuietObserver : public batch::BatchObserver {
-public:
-    bool confirm(batch::ClaimQuestion, const TFileData&, const std::string&) override { return true; }
-    void passedOver(const TFileData&) override {}
-    void gaveUp(const TFileData&, batch::ClaimProblem, const std::string&) override {}
-    void launchFailed(const TFileData&, unsigned long) override {}
-    void jobEnded(const TFileData&, EncoderOutcome, int32_t, uint32_t, const batch::EndEffects&) override {}
-    void hung(const std::vector<std::string>&) override {}
-};
 
 // The rows "ABCDE..." in the given order, as letters.
 std::string Letters(const RowOrder& order) {
