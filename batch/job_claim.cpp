@@ -60,10 +60,6 @@ bool ShortOfSpaceIn(EncoderPool& pool, const std::string& folder, const TFileDat
 // The decoder lies beside the program.
 std::string DecoderPath() { return FolderOf(ModuleFileName()) + kDecoderName; }
 
-// The WAV file the decoder writes for an encoder that reads files: beside
-// the MP3, named after it.
-std::string DecodedFileFor(const std::string& output) { return WithoutExtension(output) + ".decoding.wav"; }
-
 // BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
 // target folder itself (without the copied levels), replacing an older one
 // in the same call. False when it could not be moved: it stays where it is.
@@ -110,6 +106,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     slot.FileData = &job;
     slot.OutName = output.besideSource;
     slot.DecoderCommand.clear();
+    slot.DecoderSource.clear();
     slot.DecodedFile.clear();
     // A decoded job's encoder is told its output, whatever its version.
     const bool writesBesideSource = besideSource && !job.Wave.Decoded;
@@ -169,13 +166,14 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
 
     slot.OutHandle = CreateOutputFile(slot.OutName);
     if (job.Wave.Decoded) {
-        slot.DecoderCommand = "\"" + DecoderPath() + "\" \"" + job.Wave.Path + "\"";
+        // The slot's decoder stays for the batch's other sources: it is handed each one.
+        slot.DecoderCommand = "\"" + DecoderPath() + "\" " + SourceDecoder::kServeSwitch;
+        slot.DecoderSource = job.Wave.Path;
         settings.decodedInput = "-";
         if (decodesIntoFile) {
-            slot.DecodedFile = DecodedFileFor(slot.OutName);
+            slot.DecodedFile = DecodedWavFor(slot.OutName);
             // Made now, so that it has a short name for an ANSI command line.
             CreateOutputFile(slot.DecodedFile).close();
-            slot.DecoderCommand += " \"" + slot.DecodedFile + "\"";
             settings.decodedInput = slot.DecodedFile;
         }
     }

@@ -8,6 +8,7 @@
 
 #include "engine/encoder_process.h"
 #include "engine/owned_handle.h"
+#include "engine/source_decoder.h"
 
 class TFileData;
 namespace ui { struct ListItem; }
@@ -18,13 +19,17 @@ struct TNowEncoding {
     TNowEncoding& operator=(const TNowEncoding&) = delete;
 
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
-    // A compressed source's decoder, set by the claim: its command line
-    // (empty: the encoder reads the source itself) and the WAV file it writes
-    // for an encoder that reads files (empty: the decoder's standard output
-    // is piped into the encoder's standard input and both start together;
-    // else the encoder starts, with EncoderCommand, once the decoder is done).
-    EncoderProcess Decoder;
+    // The slot's decoder of compressed sources, kept from job to job while
+    // it does them well (engine/source_decoder.h).
+    SourceDecoder Decoder;
+    // A compressed source's job, set by the claim: the decoder's command line
+    // (empty: the encoder reads the source itself), the source it is handed,
+    // and the WAV file it writes for an encoder that reads files (empty: the
+    // decoder writes into a pipe to the encoder's standard input and both
+    // work together; else the encoder starts, with EncoderCommand, once the
+    // decoder is done).
     std::string DecoderCommand;
+    std::string DecoderSource;
     std::string DecodedFile;
     std::string EncoderCommand;
     ui::ListItem* ListItem = nullptr;  // the job's row (the pool never looks at it)

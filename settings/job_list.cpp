@@ -11,6 +11,7 @@
 #include "app/utf8.h"
 #include "queue/job_record.h"
 #include "queue/probe.h"
+#include "settings/decoded_leftovers.h"
 #include "settings/running_executable.h"
 
 namespace {
@@ -67,6 +68,7 @@ void MainWindow::RestoreJobList() {
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
     for (settings::SavedJob& saved : list.jobs) ReadOlderTexts(saved);
     if (recovered) list.jobs = *recovered;
+    if (recovered) settings::RemoveDecodedLeftovers(*recovered, GatherRunSettings());
     {
         // The restored rows reach the list together, sorted once.
         ui::ListView::Update batch(*Queue);
