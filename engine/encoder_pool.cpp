@@ -56,7 +56,8 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
-    if (!slot.DecodedFile.empty()) return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
+    if (!slot.DecodedFile.empty())
+        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, kPipeBytes)) return GetLastError();

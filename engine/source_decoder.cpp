@@ -1,6 +1,5 @@
 #include "engine/source_decoder.h"
 
-#include <atomic>
 #include <cstdlib>
 
 #include "app/utf8.h"
@@ -8,9 +7,10 @@
 
 namespace {
 
-// Each decoder's pipe has a name of its own: the program's id and a count.
+// Each decoder's pipe has a name of its own: the program's id and a count
+// (every decoder is started from the one thread).
 std::wstring NewChannelName() {
-    static std::atomic<unsigned> count{0};
+    static unsigned count = 0;
     return L"\\\\.\\pipe\\sourcedec-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
 }
 
@@ -26,9 +26,9 @@ DWORD SourceDecoder::startServing(const std::string& commandLine) {
         if (!answerEvent_) return GetLastError();
     }
     const std::wstring name = NewChannelName();
-    OwnedHandle channel(CreateNamedPipeW(name.c_str(), PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE,
-                                         PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, kChannelBytes,
-                                         kChannelBytes, 0, nullptr));
+    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
+    OwnedHandle channel(CreateNamedPipeW(name.c_str(), openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
+                                         kChannelBytes, kChannelBytes, 0, nullptr));
     if (!channel) return GetLastError();
     // The decoder's end: its standard input and output, its only handle on the pipe.
     const OwnedHandle decoderEnd(
@@ -110,7 +110,7 @@ bool SourceDecoder::jobEnded() {
     if (error == ERROR_IO_INCOMPLETE && !ended()) return false;
     // The pipe broke: the decoder is ending and closed its handles first.
     // Its process is signalled a moment later; its exit code tells how it ended.
-    if (error != ERROR_IO_INCOMPLETE) WaitForSingleObject(process(), 5000);
+    if (error != ERROR_IO_INCOMPLETE) WaitForSingleObject(process(), 1000);
     if (!ended()) return false;
     CancelIo(channel_.get());
     int32_t code = kEndedWithoutAnswer;

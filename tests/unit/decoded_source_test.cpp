@@ -305,7 +305,8 @@ protected:
         for (const std::string& name : names) {
             const std::string wav = temp.path(name + ".wav");
             ASSERT_TRUE(audio_files::WriteWav(wav, seconds, 440));
-            ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + wav + "\" \"" + temp.path(name + ".mp3") + "\""), 0);
+            const std::string mp3 = temp.path(name + ".mp3");
+            ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + wav + "\" \"" + mp3 + "\""), 0);
             DeleteFileW(Widen(wav).c_str());
         }
     }
@@ -342,7 +343,8 @@ TEST_F(StayingDecoder, ABrokenSourceFailsItsJobAloneOnEitherSlotAndOnlyItsSlotGe
         names.insert(names.begin() + c.brokenAt, "broken.flac");
         batch::Batch model(c.intoFile ? FendrelEncoderProfile() : QuilletEncoderProfile(), watcher,
                            [this] { return tick; }, events);
-        for (const std::string& name : names) ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
+        for (const std::string& name : names)
+            ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
         const DWORD before = ChildProcessesStarted();
         ASSERT_EQ(model.start(Settings(c.intoFile ? kTestEncoder : kLame, 2)), EncoderPool::StartResult::Started);
         const std::vector<HANDLE> decoders = DecodersOf(model, 2);
@@ -354,8 +356,8 @@ TEST_F(StayingDecoder, ABrokenSourceFailsItsJobAloneOnEitherSlotAndOnlyItsSlotGe
             EXPECT_EQ(model.jobs()[job]->State, names[job] == "broken.flac" ? JobState::Failed : JobState::Completed)
                 << names[job];
         // Two decoders for five sources, and one more for the slot whose source broke
-        // its decoder's job: its next job starts a fresh one. Every job but the broken
-        // one has an encoder; a pipe's encoder starts with its decoder.
+        // its decoder's job: its next job starts a fresh one. Each job has an encoder,
+        // but for a broken source decoded into a file, whose encoder never starts.
         const DWORD encoders = c.intoFile ? 4 : 5;
         EXPECT_EQ(ChildProcessesStarted() - before, encoders + 3);
         for (HANDLE decoder : decoders) {
@@ -364,8 +366,9 @@ TEST_F(StayingDecoder, ABrokenSourceFailsItsJobAloneOnEitherSlotAndOnlyItsSlotGe
         }
         for (int index = 0; index < 2; ++index) EXPECT_FALSE(model.pool().slot(index).Decoder.started());
         for (const std::string& name : names) {
-            const std::string mp3 = temp.path(name.substr(0, name.find('.')) + (name == "broken.flac" ? ".mp3" : " (2).mp3"));
-            EXPECT_EQ(SizeOf(mp3) > 0, name != "broken.flac") << mp3;
+            const bool broken = name == "broken.flac";
+            const std::string mp3 = temp.path(name.substr(0, name.find('.')) + (broken ? ".mp3" : " (2).mp3"));
+            EXPECT_EQ(SizeOf(mp3) > 0, !broken) << mp3;
             EXPECT_EQ(SizeOf(WithoutExtension(mp3) + ".decoding.wav"), -1) << "no decoded WAV left";
             DeleteFileW(Widen(mp3).c_str());
         }
