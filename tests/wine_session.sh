@@ -106,8 +106,19 @@ _wine_session_keep_desktop() {
     _wine_session_log "no $WINE_SESSION_KEEPER (not built yet): the desktop is not kept up"
     return 0
   fi
-  wine "$WINE_SESSION_KEEPER" </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- &
+  local ready="$WINEPREFIX.desktop-ready" tries path
+  rm -f "$ready"
+  path="Z:$ready"
+  wine "$WINE_SESSION_KEEPER" "${path//\//\\}" </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- &
   WINE_SESSION_KEEPER_PID=$!
+  # The session's programs start once the desktop is up, never beside its start.
+  for ((tries = 0; tries < 300; tries++)); do
+    [ -e "$ready" ] && break
+    kill -0 "$WINE_SESSION_KEEPER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || _wine_session_log "the desktop keeper did not start: the desktop is not kept up"
+  rm -f "$ready"
 }
 
 wine_session_stop() {

@@ -7,11 +7,14 @@
 // otherwise pay that, and now and then much more when a start meets a desktop
 // that is just closing.
 //
-//   desktop_keeper.exe
+//   desktop_keeper.exe [READY_FILE]
+//
+// READY_FILE is made once the window exists, and with it the desktop, so
+// that the session's first program never races the desktop's start.
 
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR arguments, int) {
     WNDCLASSW type{};
     type.lpfnWndProc = DefWindowProcW;
     type.hInstance = instance;
@@ -21,6 +24,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     if (!CreateWindowExW(0, type.lpszClassName, L"Desktop keeper", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr,
                          instance, nullptr))
         return 1;
+    if (arguments && *arguments) CloseHandle(CreateFileA(arguments, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
     return 0;
