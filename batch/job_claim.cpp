@@ -57,12 +57,15 @@ bool ShortOfSpaceIn(EncoderPool& pool, const std::string& folder, const TFileDat
     return IsShortOfSpace(free > 0 && left <= 0 ? 1 : left, job.Mp3.Size);
 }
 
-// The decoder lies beside the program.
-std::string DecoderPath() { return FolderOf(ModuleFileName()) + kDecoderName; }
-
-// The WAV file the decoder writes for an encoder that reads files: beside
-// the MP3, named after it.
-std::string DecodedFileFor(const std::string& output) { return WithoutExtension(output) + ".decoding.wav"; }
+// The decoder lies beside the program; it serves the slot's jobs one by one.
+std::string QuotedDecoderCommand() {
+    std::string command = "\"";
+    command += FolderOf(ModuleFileName());
+    command += kDecoderName;
+    command += "\" ";
+    command += SourceDecoder::kServeSwitch;
+    return command;
+}
 
 // BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
 // target folder itself (without the copied levels), replacing an older one
@@ -110,6 +113,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     slot.FileData = &job;
     slot.OutName = output.besideSource;
     slot.DecoderCommand.clear();
+    slot.DecoderSource.clear();
     slot.DecodedFile.clear();
     // A decoded job's encoder is told its output, whatever its version.
     const bool writesBesideSource = besideSource && !job.Wave.Decoded;
@@ -170,13 +174,14 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
 
     slot.OutHandle = CreateOutputFile(slot.OutName);
     if (job.Wave.Decoded) {
-        slot.DecoderCommand = "\"" + DecoderPath() + "\" \"" + job.Wave.Path + "\"";
-        settings.decodedInput = "-";
+        // The slot's decoder stays for the batch's other sources: it is handed each one.
+        slot.DecoderCommand = QuotedDecoderCommand();
+        slot.DecoderSource = job.Wave.Path;
+        settings.decodedInput.assign(1, '-');  // "-": standard input (a literal here draws a false -Wrestrict from GCC 12)
         if (decodesIntoFile) {
-            slot.DecodedFile = DecodedFileFor(slot.OutName);
+            slot.DecodedFile = DecodedWavFor(slot.OutName);
             // Made now, so that it has a short name for an ANSI command line.
             CreateOutputFile(slot.DecodedFile).close();
-            slot.DecoderCommand += " \"" + slot.DecodedFile + "\"";
             settings.decodedInput = slot.DecodedFile;
         }
     }

@@ -22,13 +22,31 @@
 // Any error prints one line on standard error, naming the source and where
 // the stream broke:
 //   sourcedec: song.flac: frame CRC mismatch at 1:23.450 (sample 3681500)
-// A failed decode into a file deletes that file. It never reads standard
-// input and never asks anything.
+// A failed decode into a file deletes that file. It never asks anything.
+//
+//   sourcedec.exe --serve
+//
+// decodes job after job for a program that keeps it for a whole batch (one
+// start instead of one per source). Each line of standard input is one job,
+// UTF-8 with a tab between the fields:
+//   SOURCE <tab> OUTPUT
+// OUTPUT is a file path, or "*" and the decimal value of a handle that the
+// program has put into this process (the write end of a pipe to its
+// encoder): the WAV goes into it and it is closed at the job's end, done or
+// failed, so that its reader sees the stream's end. Each job is answered
+// with one line on standard output, when it has ended:
+//   CODE <tab> MESSAGE
+// with the exit code above and the error line (empty when done). The end of
+// standard input ends the program (exit code 0). Nothing else is read or
+// written; a job that crashes the program ends it, and the program that
+// keeps it sees that job fail.
 #include "decoder/decoders.h"
 
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -77,11 +95,10 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-void Decode(const std::wstring& source_path, const std::wstring& output_path)
+void Decode(const std::wstring& source_path, WavWriter& output)
 {
     SourceFile source(source_path);
     const SourceKind kind = SniffSource(source);
-    WavWriter output(output_path, output_path == L"-" ? "standard output" : Utf8(output_path));
     output.Open();
     switch (kind) {
     case SourceKind::Flac: DecodeFlac(source, output); break;
@@ -92,10 +109,119 @@ void Decode(const std::wstring& source_path, const std::wstring& output_path)
     output.Finish();
 }
 
+// One decode: the exit code, with the error line in message.
+Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message)
+{
+    try {
+        Decode(source, output);
+        return Exit::Done;
+    } catch (const DecodeError& error) {
+        message = "sourcedec: " + Utf8(source) + ": " + error.what();
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        message = "sourcedec: " + Utf8(source) + ": out of memory";
+        return Exit::Corrupt;
+    }
+}
+
+std::wstring Wide(const std::string& text)
+{
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), wide.data(), size);
+    return wide;
+}
+
+// The lines of standard input, one at a time; false at its end.
+class RequestReader {
+public:
+    bool Next(std::string& line)
+    {
+        for (;;) {
+            size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                if (!line.empty() && line.back() == '\r')
+                    line.pop_back();
+                return true;
+            }
+            char bytes[4096];
+            DWORD read = 0;
+            if (!ReadFile(input_, bytes, sizeof bytes, &read, nullptr) || read == 0)
+                return false;
+            pending_.append(bytes, read);
+        }
+    }
+
+private:
+    HANDLE input_ = GetStdHandle(STD_INPUT_HANDLE);
+    std::string pending_;
+};
+
+void Answer(Exit code, const std::string& message)
+{
+    std::string line = std::to_string(int(code)) + "\t" + message + "\n";
+    HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD written = 0;
+    WriteFile(output, line.data(), DWORD(line.size()), &written, nullptr);
+}
+
+// One job of the serve mode; the answer's code, with its error line in message.
+Exit ServeOne(const std::string& request, std::string& message)
+{
+    size_t tab = request.find('\t');
+    if (tab == std::string::npos || tab == 0 || tab + 1 == request.size()) {
+        message = "sourcedec: a request is SOURCE <tab> OUTPUT";
+        return Exit::BadArguments;
+    }
+    const std::wstring source = Wide(request.substr(0, tab));
+    const std::string output = request.substr(tab + 1);
+    if (output[0] != '*') {
+        const std::wstring path = Wide(output);
+        if (SameFile(source, path)) {
+            message = "sourcedec: " + Utf8(source) + ": the output would overwrite the source";
+            return Exit::BadArguments;
+        }
+        WavWriter file(path, output);
+        return DecodeOne(source, file, message);
+    }
+    char* end = nullptr;
+    const unsigned long long value = strtoull(output.c_str() + 1, &end, 10);
+    if (end == output.c_str() + 1 || *end != '\0') {
+        message = "sourcedec: no handle in \"" + output + "\"";
+        return Exit::BadArguments;
+    }
+    // The stream is this job's alone: closed whatever the outcome, so that the encoder sees its end.
+    HANDLE stream = reinterpret_cast<HANDLE>(uintptr_t(value));
+    Exit code;
+    {
+        WavWriter pipe(stream, "the encoder's pipe");
+        code = DecodeOne(source, pipe, message);
+    }
+    CloseHandle(stream);
+    return code;
+}
+
+int Serve()
+{
+    RequestReader requests;
+    std::string request;
+    while (requests.Next(request)) {
+        std::string message;
+        const Exit code = ServeOne(request, message);
+        Answer(code, message);
+    }
+    return int(Exit::Done);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
+    if (argc == 2 && std::wstring(argv[1]) == L"--serve")
+        return Serve();
     if (argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
         PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus or MP3 file to WAV; "
                    "without OUTPUT or with \"-\", to standard output)");
@@ -107,14 +233,10 @@ int wmain(int argc, wchar_t** argv)
         PrintError("sourcedec: " + Utf8(source) + ": the output would overwrite the source");
         return int(Exit::BadArguments);
     }
-    try {
-        Decode(source, output);
-    } catch (const DecodeError& error) {
-        PrintError("sourcedec: " + Utf8(source) + ": " + error.what());
-        return int(error.code());
-    } catch (const std::bad_alloc&) {
-        PrintError("sourcedec: " + Utf8(source) + ": out of memory");
-        return int(Exit::Corrupt);
-    }
-    return int(Exit::Done);
+    WavWriter writer(output, output == L"-" ? "standard output" : Utf8(output));
+    std::string message;
+    const Exit code = DecodeOne(source, writer, message);
+    if (code != Exit::Done)
+        PrintError(message);
+    return int(code);
 }

@@ -39,13 +39,15 @@ uint32_t DefaultChannelMask(unsigned channels)
 }
 
 WavWriter::WavWriter(const std::wstring& path, const std::string& name)
-    : path_(path), name_(name), to_stdout_(path == L"-")
+    : path_(path), name_(name), to_stream_(path == L"-")
 {
 }
 
+WavWriter::WavWriter(HANDLE stream, const std::string& name) : name_(name), to_stream_(true), handle_(stream) {}
+
 WavWriter::~WavWriter()
 {
-    if (handle_ == INVALID_HANDLE_VALUE || to_stdout_)
+    if (handle_ == INVALID_HANDLE_VALUE || to_stream_)
         return;
     CloseHandle(handle_);
     if (!finished_)
@@ -67,7 +69,9 @@ void WavWriter::Fail(const char* doing)
 
 void WavWriter::Open()
 {
-    if (to_stdout_) {
+    if (to_stream_ && handle_ != INVALID_HANDLE_VALUE)
+        return;
+    if (to_stream_) {
         handle_ = GetStdHandle(STD_OUTPUT_HANDLE);
         if (handle_ == INVALID_HANDLE_VALUE || handle_ == nullptr) {
             handle_ = INVALID_HANDLE_VALUE;
@@ -158,10 +162,10 @@ void WavWriter::Finish()
     // RIFF pads odd data to an even size. A pipe whose header has no sizes
     // gets no pad byte: its reader would take it for a sample.
     bool sizes_in_header = promised_bytes_ && *promised_bytes_ == data_bytes_;
-    if ((data_bytes_ & 1) && (sizes_in_header || !to_stdout_))
+    if ((data_bytes_ & 1) && (sizes_in_header || !to_stream_))
         buffer_.push_back(0);
     Flush();
-    if (!to_stdout_ && !sizes_in_header) {
+    if (!to_stream_ && !sizes_in_header) {
         LARGE_INTEGER start = {};
         if (!SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN))
             Fail("write");

@@ -35,6 +35,9 @@ public:
     // path: the file to write, or "-" for standard output; name: the
     // output as messages name it.
     WavWriter(const std::wstring& path, const std::string& name);
+    // A stream given as a handle (a pipe to the encoder), written as standard
+    // output is. The writer never closes it: its owner does.
+    WavWriter(HANDLE stream, const std::string& name);
     // A file that was not finished (a failed decode) is deleted.
     ~WavWriter();
     WavWriter(const WavWriter&) = delete;
@@ -59,7 +62,7 @@ private:
 
     std::wstring path_;
     std::string name_;
-    bool to_stdout_ = false;
+    bool to_stream_ = false;  // standard output or a given handle: no seeking, never closed here
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool finished_ = false;
     PcmFormat format_;

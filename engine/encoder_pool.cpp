@@ -37,45 +37,51 @@ EncoderPool::~EncoderPool() {
     for (TNowEncoding& slot : slots_) unwatchProcesses(slot);
 }
 
+bool EncoderPool::isRunning(const TNowEncoding& slot) const {
+    return std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&slot - slots_.data())) !=
+           startOrder_.end();
+}
+
 void EncoderPool::watchProcesses(TNowEncoding& slot) {
-    for (EncoderProcess* process : {&slot.Process, &slot.Decoder})
-        if (process->started()) watcher_.watch(process->process(), [this] { collectEnded(); });
+    if (slot.Process.started()) watcher_.watch(slot.Process.process(), [this] { collectEnded(); });
+    if (slot.Decoder.hasJob()) watcher_.watch(slot.Decoder.answerSignal(), [this] { collectEnded(); });
 }
 
 void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
-    for (EncoderProcess* process : {&slot.Process, &slot.Decoder})
-        if (process->started()) watcher_.unwatch(process->process());
+    if (slot.Process.started()) watcher_.unwatch(slot.Process.process());
+    if (slot.Decoder.hasJob()) watcher_.unwatch(slot.Decoder.answerSignal());
 }
 
 DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
-    // The decoder never has a console: its standard output is the stream.
-    if (!slot.DecodedFile.empty()) return slot.Decoder.start(slot.DecoderCommand, DETACHED_PROCESS);
+    if (!slot.DecodedFile.empty())
+        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, kPipeBytes)) return GetLastError();
-    // The parent keeps no end: the encoder sees the stream's end when the decoder's end closes.
+    // The parent keeps no end: the encoder sees the stream's end when the decoder closes its end.
     const OwnedHandle readEnd(read);
     const OwnedHandle writeEnd(write);
-    if (const DWORD error = slot.Decoder.start(slot.DecoderCommand, DETACHED_PROCESS, nullptr, write)) return error;
+    if (const DWORD error = slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {})) return error;
     if (const DWORD error = slot.Process.start(commandLine, flags, read, nullptr)) {
-        slot.Decoder.terminate(kStoppedByUser);
-        slot.Decoder.close();
+        slot.Decoder.end();
         return error;
     }
     return 0;
 }
 
 bool EncoderPool::allEnded(TNowEncoding& slot) {
-    // An ended decoder's handle stays signalled: it is no longer watched.
-    if (slot.Decoder.started() && slot.Decoder.ended()) watcher_.unwatch(slot.Decoder.process());
-    if (slot.Process.started()) return slot.Process.ended() && (!slot.Decoder.started() || slot.Decoder.ended());
+    const bool decodes = slot.Decoder.hasJob();
+    const bool decoded = !decodes || slot.Decoder.jobEnded();
+    // An answered job's signal stays set: it is no longer watched.
+    if (decodes && decoded) watcher_.unwatch(slot.Decoder.answerSignal());
+    if (slot.Process.started()) return slot.Process.ended() && decoded;
     // The decoder writes the encoder's WAV file: once it is done, the encoder starts.
-    if (!slot.Decoder.ended()) return false;
+    if (!decoded) return false;
     int32_t code = -1;
-    if (!slot.Decoder.exitCode(code) || code != 0 || stopping_) return true;
+    if (!slot.Decoder.jobCode(code) || code != 0 || stopping_) return true;
     if (const DWORD error = slot.Process.start(slot.EncoderCommand, encoderFlags())) {
         lateStartError_[static_cast<size_t>(&slot - slots_.data())] = error;
         return true;
@@ -190,13 +196,13 @@ void EncoderPool::finish(TNowEncoding& running) {
         if (!running.Process.exitCode(code)) code = -1;
         outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
         int32_t decoderCode = 0;
-        if (running.Decoder.started() && running.Decoder.exitCode(decoderCode)) {
+        if (running.Decoder.hasJob() && running.Decoder.jobCode(decoderCode)) {
             outcome = OutcomeOfPair(outcome, decoderCode);
             if (outcome == EncoderOutcome::SourceFailed) code = decoderCode;
         }
     } else {
         // Only the decoder ran: it failed, or a stop came before its encoder could start.
-        if (!running.Decoder.exitCode(code)) code = -1;
+        if (!running.Decoder.jobCode(code)) code = -1;
         if (code == 0) code = stopped;
         outcome = OutcomeOfPair(OutcomeOfExitCode(code, false), code);
     }
@@ -205,7 +211,9 @@ void EncoderPool::finish(TNowEncoding& running) {
     // The processes are done with: their handles go before anything else can run.
     unwatchProcesses(running);
     running.Process.close();
-    running.Decoder.close();
+    running.Decoder.finishJob();
+    // A decoder kept for the next job leaves a pause as it found it: that job's start suspends it anew.
+    if (paused_ && running.Decoder.started()) running.Decoder.resume();
     startOrder_.erase(std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&running - slots_.data())));
     // A stop asked just as the encoder ended by itself leaves its real code.
     if (outcome == EncoderOutcome::Stopped) stopping_ = true;
@@ -217,11 +225,16 @@ void EncoderPool::finish(TNowEncoding& running) {
 void EncoderPool::settle() {
     if (!stopping_ && !halted_) fill();
     if (active()) return;
+    endDecoders();
     const BatchEnd end = stopping_ ? BatchEnd::Stopped : halted_ ? BatchEnd::Halted : BatchEnd::Completed;
     stopping_ = false;
     halted_ = false;
     paused_ = false;
     host_->BatchEnded(end);
+}
+
+void EncoderPool::endDecoders() {
+    for (TNowEncoding& slot : slots_) slot.Decoder.end();
 }
 
 std::vector<SlotSnapshot> EncoderPool::snapshot() {
@@ -232,7 +245,7 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
         shot.slot = &job;
         shot.index = index;
         shot.process = job.Process.process();
-        shot.decoder = job.Decoder.process();
+        shot.decoder = job.Decoder.hasJob() ? job.Decoder.process() : nullptr;
         LARGE_INTEGER size{};
         if (job.OutHandle && GetFileSizeEx(job.OutHandle.get(), &size)) shot.outputBytes = size.QuadPart;
         running.push_back(shot);

@@ -105,7 +105,7 @@ struct SlotSnapshot {
     TNowEncoding* slot = nullptr;
     int index = 0;                // the slot's number
     HANDLE process = nullptr;     // the encoder's process handle (null while a decoder writes its file)
-    HANDLE decoder = nullptr;     // the decoder's process handle; null without one
+    HANDLE decoder = nullptr;     // the decoder's process handle; null when the job has none
     long long outputBytes = -1;   // the MP3's size now; -1 when it cannot be read
 };
 
@@ -176,7 +176,8 @@ public:
     };
 
 private:
-    bool isRunning(const TNowEncoding& slot) const { return slot.Process.started() || slot.Decoder.started(); }
+    // The slot runs a job (its decoder may stay between jobs).
+    bool isRunning(const TNowEncoding& slot) const;
     // The encoder's creation flags: a console of its own when the switch asks for one, else none.
     DWORD encoderFlags() const { return settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS; }
     // Starts the claimed job's processes: the encoder, with its decoder
@@ -190,6 +191,8 @@ private:
     ClaimResult fill();
     void finish(TNowEncoding& slot);
     void settle();
+    // The batch is over: the decoders kept for it go.
+    void endDecoders();
 
     HandleWatcher& watcher_;
     std::function<uint32_t()> clock_;

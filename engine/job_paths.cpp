@@ -60,3 +60,5 @@ bool IsShortOfSpace(long double freeBytes, int64_t mp3Size) {
     // free <= size x 1.2, in whole numbers so that the edge case is exact.
     return freeBytes > 0 && freeBytes * 5 <= static_cast<long double>(mp3Size) * 6;
 }
+
+std::string DecodedWavFor(const std::string& mp3Path) { return WithoutExtension(mp3Path) + ".decoding.wav"; }

@@ -29,6 +29,10 @@ struct JobOutput {
 // target: the target folder ending with "\", or empty; depth: copied levels.
 JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& target, int depth);
 
+// The WAV file the decoder writes for an encoder that reads files: beside
+// the MP3, named after it ("song.mp3" -> "song.decoding.wav").
+std::string DecodedWavFor(const std::string& mp3Path);
+
 // A drive is short of space for a job when it could tell its free bytes
 // (free > 0) and they do not exceed the estimated MP3 size by more than a fifth.
 bool IsShortOfSpace(long double freeBytes, int64_t mp3Size);

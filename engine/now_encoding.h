@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/encoder_process.h"
+#include "engine/source_decoder.h"
 #include "utils/owned_handle.h"
 
 class TFileData;
@@ -17,13 +18,17 @@ struct TNowEncoding {
     TNowEncoding& operator=(const TNowEncoding&) = delete;
 
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
-    // A compressed source's decoder, set by the claim: its command line
-    // (empty: the encoder reads the source itself) and the WAV file it writes
-    // for an encoder that reads files (empty: the decoder's standard output
-    // is piped into the encoder's standard input and both start together;
-    // else the encoder starts, with EncoderCommand, once the decoder is done).
-    EncoderProcess Decoder;
+    // The slot's decoder of compressed sources, kept from job to job while
+    // it does them well (engine/source_decoder.h).
+    SourceDecoder Decoder;
+    // A compressed source's job, set by the claim: the decoder's command line
+    // (empty: the encoder reads the source itself), the source it is handed,
+    // and the WAV file it writes for an encoder that reads files (empty: the
+    // decoder writes into a pipe to the encoder's standard input and both
+    // work together; else the encoder starts, with EncoderCommand, once the
+    // decoder is done).
     std::string DecoderCommand;
+    std::string DecoderSource;
     std::string DecodedFile;
     std::string EncoderCommand;
     TFileData* FileData = nullptr;     // the job's record

@@ -9,6 +9,9 @@
 # withdrawal that nobody confirms, a cost no user sees. So without a display of
 # its own the benchmark starts Xvfb with twm. The Wine prefix is one of its
 # own (build/wineprefix-encode): the settings below never reach the tests'.
+# The session keeps Wine's desktop up for the whole benchmark (a hidden
+# window, see tests/wine_session.sh), as a desktop always is on Windows: else
+# a run that starts while the last one's desktop closes waits seconds for it.
 
 . tests/wine_session.sh
 

@@ -3,16 +3,23 @@
 # as WAV files. quillet.exe under Wine encodes each folder as one batch with
 # the lame.exe beside it (128 kbps, stereo), begun at once and closing the
 # program at its end; the FLAC batch decodes every file with sourcedec.exe
-# piped into lame.exe. First with "Parallel jobs" at "Auto" (target: FLAC
-# at most 1.15 times WAV), then one job at a time.
+# piped into lame.exe. First with "Parallel jobs" at "Auto" (or JOBS at
+# once), then one job at a time. Each batch runs RUNS times (default 5); the
+# figures are the medians. Targets: FLAC at most 1.15 times WAV for 30-s
+# files, 1.3 times for 2-s files, 1.15 times one job at a time.
 #
-# Usage: bash scripts/bench-sources.sh [count:seconds]   (default 20:30)
+# Usage: bash scripts/bench-sources.sh [count:seconds [JOBS [RUNS]]]   (default 20:30 auto 5)
+#
+# Wine counts every processor of the machine, whatever the affinity: to
+# measure two processors, run it as  taskset -c 2,3 bash scripts/bench-sources.sh 200:2 2
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
 bash scripts/install-deps.sh
 bash scripts/build.sh >/dev/null
 entry=${1:-20:30}
+jobs=${2:-auto}
+runs=${3:-5}
 count=${entry%%:*}
 seconds=${entry##*:}
 bench="$root/build/bench/sources-${count}x${seconds}s"
@@ -28,9 +35,9 @@ for f in "$bench/wav/in"/*.wav; do
   flac -s -f "$f" -o "$bench/flac/in/$(basename "${f%.wav}").flac"
 done
 
-# run FOLDER EXTENSION LOG: quillet on FOLDER/in until it closes itself;
+# once FOLDER EXTENSION LOG: quillet on FOLDER/in until it closes itself;
 # prints the wall time. Fails unless every source got its MP3.
-run() {
+once() {
   local folder=$1 extension=$2 log=$3 start made
   rm -f "$folder"/in/*.mp3
   start=$(now)
@@ -49,14 +56,22 @@ run() {
 wine "$root/build/bin/sourcedec.exe" >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
 wine "$root/build/bin/lame.exe" --help >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
 
-slots=$(nproc)
+# run FOLDER EXTENSION LOG: the median wall time of RUNS batches.
+run() {
+  local times=() i
+  for ((i = 0; i < runs; i++)); do times+=("$(once "$@")") || return 1; done
+  printf '%s\n' "${times[@]}" | sort -g | awk '{ t[NR] = $1 } END { print (NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2) }'
+}
+
+slots=$(nproc --all)
 [ "$slots" -le 16 ] || slots=16
 printf '%-26s %10s %10s %10s\n' "${count} x ${seconds} s" "WAV s" "FLAC s" "FLAC/WAV"
-for parallel in 0 1; do
+first=0 label="Auto ($slots at once)"
+[ "$jobs" = auto ] || first=$jobs label="$jobs at once"
+for parallel in "$first" 1; do
   setting Parallel "$parallel"
   wav=$(run "$bench/wav" wav "$bench/wav.log") || exit 1
   flac=$(run "$bench/flac" flac "$bench/flac.log") || exit 1
-  label="Auto ($slots at once)"
   [ "$parallel" -eq 1 ] && label="1 (one after another)"
   printf '%-26s %10.2f %10.2f %10.3f\n' "$label" "$wav" "$flac" "$(ratio "$flac" "$wav")"
 done

@@ -10,6 +10,14 @@
 # persistent wineserver so that each wine process starts quickly. Only one
 # session per prefix runs at a time: a second one waits for the first to end.
 # wine_session_stop ends the session's Wine processes and the Xvfb it started.
+#
+# The session keeps its desktop up, as a desktop always is on Windows: a
+# hidden window of build/bin/desktop_keeper.exe stays open until the session
+# ends. Without it Wine's desktop process (explorer.exe) closes a moment after
+# each program, and a program that starts while it closes or starts again
+# waits, seconds at times and once for good. WINE_SESSION_KEEP_DESKTOP=0
+# leaves it out (to see the difference); a build without the keeper goes on
+# without it, with one line that says so.
 # The Wine processes of a session belong to its display, so a session never
 # reuses a wineserver left by an earlier one.
 #
@@ -19,6 +27,8 @@
 
 WINE_SESSION_XVFB_PID=
 WINE_SESSION_LOCK_FD=
+WINE_SESSION_KEEPER_PID=
+WINE_SESSION_KEEPER=${WINE_SESSION_KEEPER:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/bin/desktop_keeper.exe}
 
 _wine_session_log() { echo "wine_session: $*" >&2; }
 
@@ -87,12 +97,40 @@ wine_session_start() {
   fi
 
   wineserver -p </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
+  _wine_session_keep_desktop
+}
+
+_wine_session_keep_desktop() {
+  [ "${WINE_SESSION_KEEP_DESKTOP:-1}" != 0 ] || return 0
+  if [ ! -f "$WINE_SESSION_KEEPER" ]; then
+    _wine_session_log "no $WINE_SESSION_KEEPER (not built yet): the desktop is not kept up"
+    return 0
+  fi
+  local ready="$WINEPREFIX.desktop-ready" tries path
+  rm -f "$ready"
+  path="Z:$ready"
+  wine "$WINE_SESSION_KEEPER" "${path//\//\\}" </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- &
+  WINE_SESSION_KEEPER_PID=$!
+  # The session's programs start once the desktop is up, never beside its start.
+  for ((tries = 0; tries < 300; tries++)); do
+    [ -e "$ready" ] && break
+    kill -0 "$WINE_SESSION_KEEPER_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -e "$ready" ] || _wine_session_log "the desktop keeper did not start: the desktop is not kept up"
+  rm -f "$ready"
 }
 
 wine_session_stop() {
   if [ -n "${WINEPREFIX:-}" ] && [ -d "$WINEPREFIX" ]; then
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+  fi
+  # The keeper ended with the session's other Wine processes.
+  if [ -n "$WINE_SESSION_KEEPER_PID" ]; then
+    kill "$WINE_SESSION_KEEPER_PID" 2>/dev/null || true
+    wait "$WINE_SESSION_KEEPER_PID" 2>/dev/null || true
+    WINE_SESSION_KEEPER_PID=
   fi
   if [ -n "$WINE_SESSION_XVFB_PID" ]; then
     kill "$WINE_SESSION_XVFB_PID" 2>/dev/null || true

@@ -9,6 +9,7 @@
 #include "window/main_window.h"
 #include "app/startup.h"
 #include "utils/utf8.h"
+#include "settings/decoded_leftovers.h"
 #include "settings/running_executable.h"
 
 namespace {
@@ -65,6 +66,7 @@ void MainWindow::RestoreJobList() {
         read ? settings::ParseJobList(bytes, profile_.jobListSignature, program) : settings::ParsedJobList{};
     for (settings::SavedJob& saved : list.jobs) ReadOlderTexts(saved);
     if (recovered) list.jobs = *recovered;
+    if (recovered) settings::RemoveDecodedLeftovers(*recovered, GatherRunSettings().run);
     {
         // The restored rows reach the list together.
         ui::ListView::Update update(*Queue);

@@ -9,6 +9,7 @@
 #include "programs/quillet/quillet_profile.h"
 #include "settings/recovery.h"
 #include "settings/registry.h"
+#include "tests/support/sources.h"
 
 namespace engine_test {
 namespace {
@@ -204,6 +205,23 @@ TEST_F(RecoveryTest, AStartRestoresTheNewerOfTheJobListAndTheRecoveryFile) {
     }
     DeleteFileA(recovery.c_str());
     EXPECT_TRUE(ReadStartupArguments({"-continue"}, temp.path("none.dat"), recovery).endAtOnce);
+}
+
+TEST_F(RecoveryTest, ARestoreAfterAForcedEndRemovesTheDecodedWavsItsJobsLeft) {
+    // The decoder was writing song.decoding.wav beside song.mp3 when the program was ended.
+    const std::string song = temp.path("song.flac");
+    sources::WriteBytes(song, sources::BrokenFlac());  // its header is all a restore reads
+    settings::SavedJob job;
+    job.path = song;
+    job.options.Bitrate = 128;
+    WriteAll(recovery, settings::JobListBytes("QLFILES", settings::Program::Quillet, {job}));
+    WriteAll(temp.path("song.decoding.wav"), "RIFF");
+    WriteAll(temp.path("other.decoding.wav"), "RIFF");  // no restored job's
+    registry::WriteString(QuilletProfile().registrySection, "Autostart", "0");
+    Start();
+    EXPECT_EQ(Queued(), (std::vector<std::string>{song}));
+    EXPECT_FALSE(Exists(temp.path("song.decoding.wav")));
+    EXPECT_TRUE(Exists(temp.path("other.decoding.wav"))) << "only the restored jobs' files go";
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 // The soak test's Windows side (scripts/soak.sh and the ctest test "soak"
 // run it): quillet with the test encoder, under faults.
 //
-//   soak_driver.exe WORK JOBS FORCED_ENDS INTAKE [SEED]
-//
 // 1. A batch of JOBS short jobs, with "Job save", Autostart and "Close" on.
 //    At FORCED_ENDS random moments the program is ended by force
 //    (TerminateProcess) and started again with "-continue". At the end every
@@ -10,10 +8,21 @@
 //    running at each forced end (the test encoder logs every run).
 // 2. INTAKE files queued, ended by force, restored, queued again (every file
 //    a duplicate), closed cleanly: the job-list file must hold each file once.
+// 3. With DECODED_JOBS, a batch of that many MP3 sources in fendrel, whose
+//    encoder (the test encoder) reads the WAV file that sourcedec.exe writes
+//    beside each MP3, ended by force at FORCED_ENDS random moments. Each start
+//    after a forced end restores the jobs without going on, and no decoded
+//    WAV file may be left; then the batch goes on ("-continue"). At the end
+//    every source must have its MP3, no job may have run again but the ones
+//    running at each forced end (two jobs at once), and no decoded WAV file
+//    may be left.
 // Prints the figures; exit code 0 when everything held, 1 otherwise.
 //
-// quillet.exe is copied into WORK, so that its job-list and recovery files
-// are its own. The settings are written to, and removed from, the registry.
+//   soak_driver.exe WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS]]
+//
+// quillet.exe and fendrel.exe are copied into WORK, so that their job-list
+// and recovery files are their own. The settings are written to, and removed
+// from, the registry.
 
 #include <windows.h>
 
@@ -36,6 +45,7 @@
 namespace {
 
 const std::string kSection = "Quillet";
+const std::string kDecodingSection = "Fendrel";
 int failures = 0;
 
 void Check(bool holds, const std::string& what) {
@@ -209,6 +219,137 @@ bool WaitFor(const std::function<bool()>& done, double seconds) {
     return true;
 }
 
+// The files in the folder that match the mask, by name.
+std::vector<std::string> FilesIn(const std::string& folder, const std::string& mask) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((folder + "\\" + mask).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) names.push_back(found.cFileName);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+ULONGLONG FileTimeNow() {
+    FILETIME now;
+    GetSystemTimeAsFileTime(&now);
+    return (ULONGLONG{now.dwHighDateTime} << 32) | now.dwLowDateTime;
+}
+
+bool WrittenSince(const std::string& path, ULONGLONG time) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &info)) return false;
+    return ((ULONGLONG{info.ftLastWriteTime.dwHighDateTime} << 32) | info.ftLastWriteTime.dwLowDateTime) >= time;
+}
+
+int DecodedWavsIn(const std::string& folder) { return static_cast<int>(FilesIn(folder, "*.decoding.wav").size()); }
+
+void DecodedUnderFaults(const std::string& work, const std::string& exe, const std::string& encoder, int jobs,
+                        int forcedEnds, std::mt19937& random) {
+    const std::string folder = work + "\\decoded";
+    // The MP3s go into a target folder: beside their sources, a folder still being walked would queue them too.
+    const std::string target = work + "\\decoded-mp3";
+    const std::string log = work + "\\decoded-runs.log";
+    DeleteFileA(log.c_str());
+    for (const std::string* made : {&folder, &target}) {
+        CreateDirectoryA(made->c_str(), nullptr);
+        for (const std::string& name : FilesIn(*made, "*")) DeleteFileA((*made + "\\" + name).c_str());
+    }
+    // One MP3 source made by lame.exe, copied: 2 s each.
+    const std::string wav = work + "\\tone.wav";
+    const std::string mp3 = work + "\\tone.mp3";
+    WriteWav(wav, 44100 * 4 * 2);
+    {
+        Program lame(std::string(TEST_BIN_DIR) + "\\lame.exe", "--quiet \"" + wav + "\" \"" + mp3 + "\"");
+        Check(lame.started() && lame.ended(60000), "lame.exe makes the MP3 source");
+    }
+    std::vector<std::string> paths;
+    for (int i = 0; i < jobs; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "\\d%05d.mp3", i);
+        paths.push_back(folder + name);
+        CopyFileA(mp3.c_str(), paths.back().c_str(), FALSE);
+    }
+    auto settingsFor = [&](bool autostart) {
+        registry::DeleteSection(kDecodingSection);
+        registry::WriteString(kDecodingSection, "BladePath", encoder);
+        registry::WriteString(kDecodingSection, "Savelist", "1");
+        registry::WriteString(kDecodingSection, "Autostart", autostart ? "1" : "0");
+        registry::WriteString(kDecodingSection, "Close", "1");
+        registry::WriteString(kDecodingSection, "Shutdown", "0");
+        registry::WriteString(kDecodingSection, "OffOverwrite", "1");
+        registry::WriteString(kDecodingSection, "Output", target + "\\");
+        registry::WriteString(kDecodingSection, "Parallel", "2");
+    };
+    settingsFor(true);
+    SetEnvironmentVariableA("TEST_ENCODER_LOG", log.c_str());
+    SetEnvironmentVariableA("TEST_ENCODER_STEPS", "2");
+    SetEnvironmentVariableA("TEST_ENCODER_STEP_MS", "20");
+
+    // Each forced end comes a few runs after the queue's first snapshot since the last start (a
+    // forced end before it would leave nothing to restore).
+    std::uniform_int_distribution<int> gap(1, std::max(1, jobs / (4 * std::max(1, forcedEnds))));
+    const double begin = Seconds();
+    int ends = 0, leftAfterRestore = 0, leftBeforeRestore = 0;
+    const std::string recovery = settings::RecoveryFileFor(JobListFileFor(exe));
+    auto program = std::make_unique<Program>(exe, "\"" + folder + "\"");
+    for (int end = 0; end < forcedEnds; ++end) {
+        if (!WaitFor([&] { return Exists(recovery) || program->ended(0); }, 600)) break;
+        const int next = CountLines(log) + gap(random);
+        if (!WaitFor([&] { return CountLines(log) >= next || program->ended(0); }, 600)) break;
+        if (program->ended(0)) break;
+        program->kill();
+        ++ends;
+        leftBeforeRestore += DecodedWavsIn(target);
+        // The restore alone, without going on: the jobs' decoded WAV files go.
+        settingsFor(false);
+        {
+            const ULONGLONG started = FileTimeNow();
+            Program restore(exe, "");
+            // The restored queue writes its own snapshot once it is whole: closed before, it would keep less.
+            Check(WaitFor([&] { return restore.windowShown() && WrittenSince(recovery, started); }, 300),
+                  "the start after a forced end restores the queue");
+            leftAfterRestore += DecodedWavsIn(target);
+            restore.close();
+            Check(restore.ended(300 * 1000), "the program closes");
+        }
+        settingsFor(true);
+        program = std::make_unique<Program>(exe, "-continue");
+    }
+    Check(program->ended(1800 * 1000), "the decoded batch ends and the program closes itself");
+    const double took = Seconds() - begin;
+    program.reset();
+
+    // The test encoder's command line names the decoded WAV file of its source.
+    std::map<std::string, int> runs;
+    for (const auto& [name, count] : RunsPerSource(log)) runs[name.substr(0, 6)] += count;
+    int missing = 0, again = 0, noMp3 = 0;
+    for (const std::string& path : paths) {
+        const std::string stem = path.substr(path.rfind('\\') + 1, 6);
+        const auto found = runs.find(stem);
+        if (found == runs.end()) ++missing;
+        else again += found->second - 1;
+        if (!Exists(target + path.substr(path.rfind('\\')))) ++noMp3;
+    }
+    std::printf("soak: decoded batch of %d MP3 sources with %d forced ends: %.1f s\n", jobs, ends, took);
+    std::printf("soak:   decoded WAV files left by the forced ends: %d; after the restores: %d; at the end: %d\n",
+                leftBeforeRestore, leftAfterRestore, DecodedWavsIn(target));
+    std::printf("soak:   jobs run again: %d; never run: %d; without MP3: %d\n", again, missing, noMp3);
+    Check(ends == forcedEnds, "every forced end of the decoded batch came before its end");
+    Check(missing == 0 && noMp3 == 0, "every MP3 source has its MP3");
+    // Two jobs at once: two may have been running at each forced end.
+    Check(again <= 2 * ends, "no decoded job ran again but the ones running at each forced end");
+    Check(leftAfterRestore == 0, "a restore after a forced end leaves no decoded WAV file of its jobs");
+    Check(DecodedWavsIn(target) == 0, "no decoded WAV file is left at the end");
+    const std::string list = JobListFileFor(exe);
+    Check(!Exists(list) && !Exists(settings::RecoveryFileFor(list)) && !Exists(settings::FinishedRecordFor(list)),
+          "nothing of the decoded batch left to restore after the clean close");
+    SetEnvironmentVariableA("TEST_ENCODER_LOG", nullptr);
+    registry::DeleteSection(kDecodingSection);
+}
+
 void BatchUnderFaults(const std::string& work, const std::string& exe, const std::string& encoder, int jobs,
                       int forcedEnds, std::mt19937& random) {
     const std::string sources = work + "\\batch";
@@ -337,7 +478,7 @@ int main(int argc, char** argv) {
     // Each figure shows as soon as it is known, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: soak_driver WORK JOBS FORCED_ENDS INTAKE [SEED]\n");
+        std::fprintf(stderr, "usage: soak_driver WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS]]\n");
         return 2;
     }
     std::string work = argv[1];
@@ -346,6 +487,7 @@ int main(int argc, char** argv) {
     const int forcedEnds = std::atoi(argv[3]);
     const int intake = std::atoi(argv[4]);
     const unsigned seed = argc > 5 ? static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10)) : GetTickCount();
+    const int decodedJobs = argc > 6 ? std::atoi(argv[6]) : 0;
     std::printf("soak: seed %u\n", seed);
     std::mt19937 random(seed);
 
@@ -353,7 +495,10 @@ int main(int argc, char** argv) {
     // Copies of the program and the encoder: a build while the soak runs changes neither.
     const std::string exe = work + "\\quillet.exe";
     const std::string encoder = work + "\\test_encoder.exe";
-    for (const std::string* copy : {&exe, &encoder}) {
+    const std::string decodingExe = work + "\\fendrel.exe";
+    const std::string decoder = work + "\\sourcedec.exe";
+    const std::string decoderLibrary = work + "\\libmpg123-0.dll";
+    for (const std::string* copy : {&exe, &encoder, &decodingExe, &decoder, &decoderLibrary}) {
         const std::string name = copy->substr(copy->rfind('\\'));
         if (!CopyFileA((std::string(TEST_BIN_DIR) + name).c_str(), copy->c_str(), FALSE)) {
             std::printf("soak: cannot copy %s into %s\n", name.c_str() + 1, work.c_str());
@@ -362,6 +507,7 @@ int main(int argc, char** argv) {
     }
     if (jobs > 0) BatchUnderFaults(work, exe, encoder, jobs, forcedEnds, random);
     if (intake > 0) LargeIntake(work, exe, encoder, intake, random);
+    if (decodedJobs > 0) DecodedUnderFaults(work, decodingExe, encoder, decodedJobs, forcedEnds, random);
     registry::DeleteSection(kSection);
     std::printf(failures ? "soak: FAILED\n" : "soak: passed\n");
     return failures ? 1 : 0;

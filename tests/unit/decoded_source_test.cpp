@@ -289,3 +289,114 @@ TEST_F(DecodedBatch, AnEncoderThatReadsFilesGetsTheDecodedWavWhichGoesAtTheEnd) 
 }
 
 }  // namespace
+
+// ---- one decoder per slot for the whole batch ---------------------------------------
+
+// Processes started in the encoder job so far: encoders and decoders.
+DWORD ChildProcessesStarted() {
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION info{};
+    QueryInformationJobObject(EncoderProcess::EncoderJob(), JobObjectBasicAccountingInformation, &info, sizeof info,
+                              nullptr);
+    return info.TotalProcesses;
+}
+
+class StayingDecoder : public DecodedBatch {
+protected:
+    // MP3 sources of the given seconds, made by lame.exe from WAV files.
+    void MakeMp3Sources(const std::vector<std::string>& names, double seconds) {
+        for (const std::string& name : names) {
+            const std::string wav = temp.path(name + ".wav");
+            ASSERT_TRUE(audio_files::WriteWav(wav, seconds, 440));
+            const std::string mp3 = temp.path(name + ".mp3");
+            ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + wav + "\" \"" + mp3 + "\""), 0);
+            DeleteFileW(Widen(wav).c_str());
+        }
+    }
+    // Handles on the decoders that the slots now have (closed by the caller).
+    std::vector<HANDLE> DecodersOf(batch::Batch& model, int slots) {
+        std::vector<HANDLE> decoders;
+        for (int index = 0; index < slots; ++index) {
+            HANDLE kept = nullptr;
+            if (model.pool().slot(index).Decoder.started() &&
+                DuplicateHandle(GetCurrentProcess(), model.pool().slot(index).Decoder.process(), GetCurrentProcess(),
+                                &kept, SYNCHRONIZE, FALSE, 0))
+                decoders.push_back(kept);
+        }
+        return decoders;
+    }
+};
+
+TEST_F(StayingDecoder, ABrokenSourceFailsItsJobAloneOnEitherSlotAndOnlyItsSlotGetsAFreshDecoder) {
+    MakeMp3Sources({"a", "b", "c", "d"}, 2.0);
+    sources::WriteBytes(temp.path("broken.flac"), sources::BrokenFlac());
+    const struct {
+        const char* what;
+        bool intoFile;  // fendrel: the decoder writes a WAV file for the encoder; quillet: a pipe
+        int brokenAt;   // the first two jobs start on slots 0 and 1
+    } cases[] = {
+        {"quillet, broken on slot 0", false, 0},
+        {"quillet, broken on slot 1", false, 1},
+        {"fendrel, broken on slot 0", true, 0},
+        {"fendrel, broken on slot 1", true, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> names = {"a.mp3", "b.mp3", "c.mp3", "d.mp3"};
+        names.insert(names.begin() + c.brokenAt, "broken.flac");
+        batch::Batch model(c.intoFile ? FendrelEncoderProfile() : QuilletEncoderProfile(), watcher,
+                           [this] { return tick; }, events);
+        for (const std::string& name : names)
+            ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
+        const DWORD before = ChildProcessesStarted();
+        ASSERT_EQ(model.start(Settings(c.intoFile ? kTestEncoder : kLame, 2)), EncoderPool::StartResult::Started);
+        const std::vector<HANDLE> decoders = DecodersOf(model, 2);
+        EXPECT_EQ(decoders.size(), 2u) << "each slot's first job starts its decoder";
+        ASSERT_TRUE(RunToEnd(model));
+
+        EXPECT_EQ(model.end(), BatchEnd::Completed) << "the batch went on";
+        for (size_t job = 0; job < names.size(); ++job)
+            EXPECT_EQ(model.job(static_cast<int>(job)).State, names[job] == "broken.flac" ? JobState::Failed : JobState::Completed)
+                << names[job];
+        // Two decoders for five sources, and one more for the slot whose source broke
+        // its decoder's job: its next job starts a fresh one. Each job has an encoder,
+        // but for a broken source decoded into a file, whose encoder never starts.
+        const DWORD encoders = c.intoFile ? 4 : 5;
+        EXPECT_EQ(ChildProcessesStarted() - before, encoders + 3);
+        for (HANDLE decoder : decoders) {
+            EXPECT_EQ(WaitForSingleObject(decoder, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "ended with the batch";
+            CloseHandle(decoder);
+        }
+        for (int index = 0; index < 2; ++index) EXPECT_FALSE(model.pool().slot(index).Decoder.started());
+        for (const std::string& name : names) {
+            const bool broken = name == "broken.flac";
+            const std::string mp3 = temp.path(name.substr(0, name.find('.')) + (broken ? ".mp3" : " (2).mp3"));
+            EXPECT_EQ(SizeOf(mp3) > 0, !broken) << mp3;
+            EXPECT_EQ(SizeOf(WithoutExtension(mp3) + ".decoding.wav"), -1) << "no decoded WAV left";
+            DeleteFileW(Widen(mp3).c_str());
+        }
+    }
+}
+
+TEST_F(StayingDecoder, ADecoderEndedByForceMidJobFailsThatJobAloneAndTheNextJobGetsAFreshOne) {
+    // 30 s decode to 5 MB, more than the pipe holds: the decoder is still at
+    // work while the encoder reads.
+    MakeMp3Sources({"long"}, 30.0);
+    MakeMp3Sources({"next", "last"}, 1.0);
+    batch::Batch model(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
+    for (const char* name : {"long.mp3", "next.mp3", "last.mp3"})
+        ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
+    const DWORD before = ChildProcessesStarted();
+    ASSERT_EQ(model.start(Settings(kLame, 1)), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(model.pool().slot(0).Decoder.started());
+    TerminateProcess(model.pool().slot(0).Decoder.process(), 1);
+    ASSERT_TRUE(RunToEnd(model));
+
+    EXPECT_EQ(model.end(), BatchEnd::Completed) << "the batch went on";
+    EXPECT_EQ(model.job(0).State, JobState::Failed);
+    EXPECT_EQ(model.job(1).State, JobState::Completed);
+    EXPECT_EQ(model.job(2).State, JobState::Completed);
+    EXPECT_NE(std::find(events.ended.begin(), events.ended.end(), "Failed: decoder error 1 long"), events.ended.end())
+        << ::testing::PrintToString(events.ended);
+    EXPECT_EQ(SizeOf(temp.path("long (2).mp3")), -1) << "the failed job's partial MP3 is removed";
+    EXPECT_EQ(ChildProcessesStarted() - before, 3u + 2u) << "three encoders; the second decoder did both later jobs";
+}

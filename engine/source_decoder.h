@@ -1,0 +1,76 @@
+#pragma once
+// A slot's decoder of compressed sources: one sourcedec.exe in its serve mode
+// (decoder/decode_main.cpp), started with the slot's first compressed source
+// and kept for the following ones, so that a job costs one process start
+// (its encoder's), not two. It gets each job as one line through a duplex
+// pipe that is its standard input and output (the source, and the file or
+// the handle of the pipe to the encoder to write into) and answers each with
+// the exit code a one-shot decoder would end with.
+//
+// A decoder is kept only after a job it has done: one that failed a source,
+// died or was ended (Stop, the hung-encoder watch) is ended and closed, and
+// the slot's next compressed source starts a fresh one. It is the encoder's
+// kind of child process (EncoderProcess: inside the encoder job object, its
+// main thread suspended by a pause), so it never outlives the program.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/encoder_process.h"
+#include "utils/owned_handle.h"
+
+class SourceDecoder : public EncoderProcess {
+public:
+    // The switch that starts the decoder program in its serve mode.
+    static constexpr const char* kServeSwitch = "--serve";
+
+    SourceDecoder() = default;
+
+    // Hands the decoder one job, starting it with commandLine first when none
+    // runs: source decoded into the pipe's write end (the decoder gets a copy
+    // of its own; the caller closes the one it has) when pipe is given, else
+    // into the file outputFile. 0, or the system's error code (the job was
+    // not handed over).
+    DWORD decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
+                 const std::string& outputFile);
+
+    // A job was handed over and has not been finished with (finishJob).
+    bool hasJob() const { return state_ != State::Idle; }
+    // Signalled once the job is answered or the decoder has gone; to be
+    // watched only while the job is not ended (it stays signalled then).
+    HANDLE answerSignal() const { return answerRead_.hEvent; }
+    // True once the job is answered or the decoder has ended without an answer.
+    bool jobEnded();
+    // The job's exit code once it has ended: the answer's; for a decoder that
+    // ended without answering, its own exit code (kStoppedByUser when it was
+    // ended so), never one that would pass the job (0, 5): a cut stream
+    // must not reach the encoder as whole.
+    bool jobCode(int32_t& code);
+    // The job is done with: a decoder that has done it waits for the next
+    // job, any other is ended and closed.
+    void finishJob();
+    // Ends the decoder (the end of its requests tells it to go) and closes its handles.
+    void end();
+
+    // The exit code of a decoder that ended without answering, in place of one that would pass its job.
+    static constexpr int32_t kEndedWithoutAnswer = -1;
+
+private:
+    enum class State { Idle, Decoding, Answered, Gone };
+
+    DWORD startServing(const std::string& commandLine);
+    bool send(const std::string& line);
+    // Reads the answer's line as far as it has come; true when it is whole.
+    bool readAnswer();
+    bool queueRead();
+
+    OwnedHandle channel_;  // the program's end of the duplex pipe (overlapped)
+    OwnedHandle answerEvent_;
+    OVERLAPPED answerRead_{};
+    char readBytes_[512]{};
+    std::string answer_;   // the answer's bytes read so far
+    State state_ = State::Idle;
+    int32_t code_ = 0;
+};
