@@ -1,7 +1,6 @@
 #include "batch/batch.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "engine/progress.h"
 #include "queue/editing.h"
@@ -10,6 +9,7 @@
 #include "queue/probe_file.h"
 #include "utils/files.h"
 #include "utils/numbers.h"
+#include "utils/utf8.h"
 
 namespace batch {
 
@@ -371,9 +371,10 @@ void Batch::recount() {
 
 namespace {
 
-std::string UpperRoot(const std::string& path) {
+// A path's root ("c:\\") as the totals are kept by it: ASCII letters in lower case.
+std::string RootKey(const std::string& path) {
     std::string root = path.substr(0, 3);
-    for (char& c : root) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : root) c = AsciiLower(c);
     return root;
 }
 
@@ -383,14 +384,14 @@ void Batch::count(const TFileData& job, int sign) {
     totals_.bytes += sign * static_cast<long double>(job.Wave.Size);
     totals_.doneBytes += sign * static_cast<long double>(job.Wave.DoneBytes);
     totals_.mp3Bytes += sign * static_cast<long double>(job.Mp3.Size);
-    long double& onRoot = totals_.mp3BytesBySourceRoot[UpperRoot(job.Wave.Path)];
+    long double& onRoot = totals_.mp3BytesBySourceRoot[RootKey(job.Wave.Path)];
     onRoot += sign * static_cast<long double>(job.Mp3.Size);
 }
 
 long double Batch::requiredBytesOn(const std::string& root, const std::string& targetFolder) const {
-    const std::string upperRoot = UpperRoot(root);
-    if (!targetFolder.empty()) return UpperRoot(targetFolder) == upperRoot ? totals_.mp3Bytes : 0;
-    const auto found = totals_.mp3BytesBySourceRoot.find(upperRoot);
+    const std::string key = RootKey(root);
+    if (!targetFolder.empty()) return RootKey(targetFolder) == key ? totals_.mp3Bytes : 0;
+    const auto found = totals_.mp3BytesBySourceRoot.find(key);
     return found == totals_.mp3BytesBySourceRoot.end() ? 0 : found->second;
 }
 
@@ -427,8 +428,6 @@ std::string Batch::StatusOf(const TFileData& job) {
         return StatusText(job.State);
     }
 }
-
-int Batch::ProgressStageOf(const TFileData& job) { return job.ProgressStage; }
 
 // ---- the host of the encoder pool ------------------------------------------------------
 

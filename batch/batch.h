@@ -225,8 +225,6 @@ public:
     // ---- what the rows show ----------------------------------------------------
     // The job's status text, from its state.
     static std::string StatusOf(const TFileData& job);
-    // The job's progress stage image 0..4.
-    static int ProgressStageOf(const TFileData& job);
 
 private:
     // EncoderPoolHost

@@ -17,7 +17,7 @@ struct BatchTotals {
     long double bytes = 0;      // every job's source bytes
     long double doneBytes = 0;  // of them, encoded (or passed over) so far
     long double mp3Bytes = 0;   // every job's estimated MP3 bytes
-    // The same by the root of the source's path in upper case ("C:\\"): what
+    // The same by the root of the source's path, its letters in lower case ("c:\\"): what
     // the MP3 files need on each drive when they are written beside their sources.
     std::map<std::string, long double> mp3BytesBySourceRoot;
 };

@@ -11,7 +11,7 @@ std::string QueueRows::rowText(int row, int column) const {
     }
 }
 
-int QueueRows::rowImage(int row) const { return batch::Batch::ProgressStageOf(batch_.job(row)); }
+int QueueRows::rowImage(int row) const { return batch_.job(row).ProgressStage; }
 
 int QueueRows::rowStateImage(int row) const {
     return batch_.job(row).Tag.Present ? kTagMarkerImage : kNoStateImage;
