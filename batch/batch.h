@@ -231,6 +231,7 @@ private:
     ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override;
     void LaunchFailed(TNowEncoding& slot, DWORD error) override;
     void JobStarted(TNowEncoding& slot) override;
+    void JobChecking(TNowEncoding& slot) override;
     void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
     void BatchEnded(BatchEnd end) override;
     // ClaimHost
@@ -256,6 +257,11 @@ private:
     // A completed job's encoding time leaves the batch clock when it goes.
     void takeOutOfClock(const TFileData& job);
     std::vector<bool> marks(bool QueueEntry::*mark) const;
+    // The albums of the batch (batch/albums.cpp): once no member of the
+    // ended job's album is queued or running, the album's loudness goes
+    // into each measured member and its MP3's tag is written anew.
+    void completeAlbumOf(const TFileData& ended);
+    void completeEveryAlbum();
 
     const ProgramProfile& profile_;
     std::function<uint32_t()> now_;

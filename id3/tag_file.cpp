@@ -139,7 +139,8 @@ std::string NumberText(int32_t number, int32_t total) {
 
 }  // namespace
 
-std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
+std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
+                       const std::vector<std::pair<std::string, std::string>>& userTexts) {
     const TagDetails& details = *tag.Details;
     std::string frames;
     PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
@@ -163,6 +164,15 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
     PutTextFrame(frames, "TPOS", NumberText(details.Disc, details.DiscTotal));
     PutTextFrame(frames, "TPE2", details.AlbumArtist);
     PutTextFrame(frames, "TCOM", details.Composer);
+    for (const auto& [description, text] : userTexts) {
+        // Encoding 0 (ISO-8859-1), the description (ended), the text.
+        std::string body(1, '\0');
+        body += ToLatin1(description, description.size());
+        body += '\0';
+        body += ToLatin1(text, text.size());
+        PutFrame(frames, "TXXX", body);
+        frames += body;
+    }
     if (cover && !cover->bytes.empty()) {
         // Encoding, the MIME type (Latin-1, ended), the picture type, the description (ended), the image.
         std::string body = "\x01" + cover->mimeType;

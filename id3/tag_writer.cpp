@@ -8,6 +8,7 @@
 
 #include "utils/utf8.h"
 #include "id3/tag_file.h"
+#include "tags/replay_gain.h"
 #include "tags/tag_files.h"
 
 namespace {
@@ -96,8 +97,10 @@ void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
     if (withId3v2 && !job->Mp3.Path.empty()) {
         const std::optional<SourcePicture> cover = CoverOf(*job->Tag.Details, job->Wave.Path);
-        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr));
+        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr, ReplayGainFrames(*job->Loudness)));
     }
+    // A job written only for its ReplayGain values gets no version 1 tag of empty texts.
+    if (!job->Tag.Present && job->Loudness->measured) return;
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;

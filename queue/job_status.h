@@ -11,6 +11,8 @@ inline const std::string kStatusQueued = "Queued";
 inline const std::string kStatusPreparing = "Preparing...";
 inline const std::string kStatusCompleted = "Completed";
 inline const std::string kStatusSkipped = "Skipped";
+// A job whose encoder has ended and whose MP3 is being checked.
+inline const std::string kStatusChecking = "Checking...";
 // Followed by the encoding time when the encoder ended with success.
 inline const std::string kStatusCompletedInPrefix = "Completed in ";
 // Follows the whole percentage while the encoder runs ("37% completed").
