@@ -368,6 +368,13 @@ int Batch::failedCount() const {
                                           [](const QueueEntry& e) { return e.job->State == JobState::Failed; }));
 }
 
+int Batch::failedCheckCount() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const QueueEntry& e) {
+        return e.job->State == JobState::Failed &&
+               (e.job->FailureCode == kMp3DamagedCode || e.job->FailureCode == kMp3TooShortCode);
+    }));
+}
+
 void Batch::recount() {
     totals_ = {};
     for (const QueueEntry& e : entries_) count(*e.job, +1);

@@ -221,6 +221,7 @@ public:
     EncoderPool& pool() { return pool_; }
     const BatchSettings& settings() const { return settings_; }
     int failedCount() const;
+    int failedCheckCount() const;  // of those, the MP3 files that failed their check
 
     // ---- what the rows show ----------------------------------------------------
     // The job's status text, from its state.

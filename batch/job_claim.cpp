@@ -250,6 +250,7 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.outcome = outcome;
     facts.oneSlot = run.slots == 1;
     facts.deletesStopped = run.deleteStopped;
+    facts.haltFailsJob = run.haltFailsJob;
     // ReplayGain values are written as a tag is, into every measured job's MP3.
     facts.tagged = job.Tag.Present || (run.replayGain > 0 && job.Loudness->measured);
     facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;

@@ -238,7 +238,8 @@ void EncoderPool::finish(TNowEncoding& running) {
     startOrder_.erase(std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&running - slots_.data())));
     // A stop asked just as the encoder ended by itself leaves its real code.
     if (outcome == EncoderOutcome::Stopped) stopping_ = true;
-    if (outcome == EncoderOutcome::Halted || outcome == EncoderOutcome::Failed) halted_ = true;
+    if ((outcome == EncoderOutcome::Halted && !settings_.haltFailsJob) || outcome == EncoderOutcome::Failed)
+        halted_ = true;
     running.ClockShareMs = sharedClock_.jobEnded(clock_(), running.ClockShareStart);
     host_->JobEnded(running, outcome, code);
 }

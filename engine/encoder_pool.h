@@ -42,6 +42,9 @@ struct RunSettings {
     bool checksMp3 = false;      // "Check each MP3": a failed check fails the job
     int replayGain = 0;          // "ReplayGain": 0 off, 1 track, 2 track and album
     bool checksAfterEncoding() const { return checksMp3 || replayGain > 0; }
+    // Unattended (the console programs): a halted encoder fails its job
+    // alone and the batch goes on; the window's halt stops the batch.
+    bool haltFailsJob = false;
 };
 
 // What the monitor does with an ended encoder's exit code.
