@@ -192,6 +192,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     settings.version = run.encoderVersion;
     settings.outputFolder = output.outputFolder;
     settings.otherParams = run.otherParams;
+    settings.measuresLoudnessAfter = run.replayGain > 0;
 
     if (!writesBesideSource) slot.OutName = output.outputPath;
     job.Mp3.Path = slot.OutName;
