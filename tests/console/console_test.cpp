@@ -189,6 +189,7 @@ TEST_F(ConsoleTest, BadArgumentsAndMissingThingsExitWithTwoAndSayWhy) {
         {{"-b", "fast", wav}, "The bitrate must be a number"},
         {{"-m", "quad", wav}, "Unknown stereo mode \"quad\"; the modes are: Stereo, J stereo, MS stereo, Mono."},
         {{"-j", "17", wav}, "The parallel jobs must be \"auto\" or a number from 1 to 16"},
+        {{"--replaygain", "loud", wav}, "The ReplayGain mode must be \"track\" or \"album\", not \"loud\"."},
         {{"--frobnicate", wav}, "Unknown option --frobnicate."},
         {{temp.folder("empty")}, "nothing to do."},
     };
