@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdio>
 #include <cmath>
 #include <string>
 
@@ -27,7 +28,10 @@ TEST(ReplayGainTest, GainsAndPeaksHaveTheirFixedFormsInAnyLocale) {
     } peaks[] = {{0.9885474, "0.988547"}, {1.2345678, "1.234568"}, {0.0, "0.000000"}, {0.0000004, "0.000000"}};
     // The system's own locale, then a German one (a decimal comma): the same texts.
     for (const char* locale : {"C", "German_Germany.1252"}) {
-        std::setlocale(LC_ALL, locale);
+        ASSERT_NE(std::setlocale(LC_ALL, locale), nullptr) << locale;
+        char decimal[8];
+        std::snprintf(decimal, sizeof decimal, "%.1f", 1.5);
+        EXPECT_STREQ(decimal, std::string(locale) == "C" ? "1.5" : "1,5") << "the locale is in effect";
         for (const auto& c : gains) EXPECT_EQ(GainText(c.gain), c.text) << c.gain << " in " << locale;
         for (const auto& c : peaks) EXPECT_EQ(PeakText(c.peak), c.text) << c.peak << " in " << locale;
     }
