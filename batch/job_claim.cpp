@@ -235,6 +235,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     slot.CheckAnswer.clear();
     slot.CheckCommand.clear();
     slot.CheckRequest.clear();
+    slot.CheckFailsJob = run.checksMp3;
     if (run.checksAfterEncoding()) {
         slot.CheckCommand = QuotedDecoderCommand();
         slot.CheckRequest = CheckRequestFor(job, slot.OutName, run);

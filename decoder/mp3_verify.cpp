@@ -13,8 +13,9 @@
 #include "decoder/decoders.h"
 #include "decoder/mp3_check.h"
 
+#include "decoder/mpg123_source.h"
+
 #include <ebur128.h>
-#include <mpg123.h>
 
 #include <cmath>
 #include <cstdio>
@@ -23,21 +24,6 @@
 #include <vector>
 
 namespace {
-
-mpg123_ssize_t Read(void* data, void* buffer, size_t size)
-{
-    return mpg123_ssize_t(static_cast<SourceFile*>(data)->Read(buffer, size));
-}
-
-off_t Seek(void* data, off_t offset, int whence)
-{
-    auto* source = static_cast<SourceFile*>(data);
-    return source->Seek(offset, whence) == 0 ? off_t(source->Tell()) : off_t(-1);
-}
-
-struct HandleDeleter {
-    void operator()(mpg123_handle* handle) const { mpg123_delete(handle); }
-};
 
 struct StateDeleter {
     void operator()(ebur128_state* state) const { ebur128_destroy(&state); }
@@ -122,22 +108,14 @@ Decoded DecodeForCheck(SourceFile& source, int measure, std::string& measurement
 {
     mpg123_init();
     int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, HandleDeleter> owner(mpg123_new(nullptr, &error));
+    Mpg123Handle owner(mpg123_new(nullptr, &error));
     mpg123_handle* mp3 = owner.get();
     Decoded decoded;
     if (!mp3) {
         decoded.error = std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(error);
         return decoded;
     }
-    mpg123_param(mp3, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
-    mpg123_format_none(mp3);
-    const long* rates = nullptr;
-    size_t rate_count = 0;
-    mpg123_rates(&rates, &rate_count);
-    for (size_t i = 0; i < rate_count; i++)
-        mpg123_format(mp3, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    if (mpg123_replace_reader_handle(mp3, Read, Seek, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mp3, &source) != MPG123_OK) {
+    if (!OpenMpg123OnSource(mp3, source, MPG123_ENC_FLOAT_32)) {
         decoded.error = std::string("the MP3 decoder cannot open it: ") + mpg123_strerror(mp3);
         return decoded;
     }

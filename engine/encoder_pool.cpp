@@ -214,7 +214,7 @@ void EncoderPool::finish(TNowEncoding& running) {
         outcome = OutcomeOfPair(OutcomeOfExitCode(code, false), code);
     }
     // An encoder that ended well: its MP3 is checked before the job completes.
-    if (outcome == EncoderOutcome::Completed && !running.Checking && settings_.checksAfterEncoding()) {
+    if (outcome == EncoderOutcome::Completed && !running.Checking && !running.CheckRequest.empty()) {
         if (stopping_) {
             // A stop that came as the encoder ended: the job is not completed unchecked.
             outcome = EncoderOutcome::Stopped;
@@ -267,7 +267,7 @@ void EncoderPool::checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int3
         return;
     }
     // Without "Check each MP3" the check only measures: its verdict fails no job.
-    if (answer == 0 || !settings_.checksMp3) {
+    if (answer == 0 || !slot.CheckFailsJob) {
         outcome = EncoderOutcome::Completed;
         code = 0;
         return;

@@ -37,8 +37,8 @@ struct RunSettings {
     bool exitCodeOneIsHalt = false;  // the program's encoder gives up with exit code 1
     int slots = 1;               // encoders at once, 1..EncoderPool::kMaxSlots
     // After an encoder ends well, its MP3 is checked by the slot's decoder
-    // (its request made by the claim: TNowEncoding::CheckRequest) before the
-    // job completes, and its loudness measured in the same decoding.
+    // before the job completes, and its loudness measured in the same
+    // decoding; the claim decides for its job (TNowEncoding::CheckRequest).
     bool checksMp3 = false;      // "Check each MP3": a failed check fails the job
     int replayGain = 0;          // "ReplayGain": 0 off, 1 track, 2 track and album
     bool checksAfterEncoding() const { return checksMp3 || replayGain > 0; }

@@ -36,7 +36,8 @@ struct TNowEncoding {
     // its request. Checking while the decoder works on it; the answer's
     // message (the measurement) once the job has ended.
     std::string CheckCommand;
-    std::string CheckRequest;
+    std::string CheckRequest;        // empty: the job is not checked
+    bool CheckFailsJob = false;      // "Check each MP3" (else the check only measures)
     bool Checking = false;
     std::string CheckAnswer;
     TFileData* FileData = nullptr;     // the job's record

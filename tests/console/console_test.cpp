@@ -12,6 +12,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sources.h"
 #include "tests/support/temp_folder.h"
 #include "programs/quillet/quillet_profile.h"
 
@@ -238,27 +239,6 @@ TEST_F(ConsoleTest, AHaltFailsItsJobAloneItsPartialMp3GoesAndTheBatchGoesOn) {
     EXPECT_TRUE(Exists(temp.path("good.mp3")));
 }
 
-std::string ReadBytes(const std::string& path) {
-    std::string bytes;
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
-
-bool WriteBytes(const std::string& path, const std::string& bytes) {
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    const bool whole = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-                       written == bytes.size();
-    CloseHandle(file);
-    return whole;
-}
-
 // The byte offsets of the frames of a constant-bitrate MPEG-1 layer III file.
 std::vector<size_t> FrameOffsets(const std::string& mp3) {
     static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
@@ -284,7 +264,7 @@ TEST_F(ConsoleTest, EachBadMp3FailsWithItsReasonAndIsRemovedWhileTheOthersComple
     const std::string source = temp.path("made\\source.wav");
     ASSERT_TRUE(audio_files::WriteWav(source, 2.0, 440));
     ASSERT_EQ(Start(kLame, {"--quiet", "-b", "128", source, temp.path("made\\source.mp3")}).exitCode, 0u);
-    const std::string mp3 = ReadBytes(temp.path("made\\source.mp3"));
+    const std::string mp3 = sources::ReadAll(temp.path("made\\source.mp3"));
     const std::vector<size_t> frames = FrameOffsets(mp3);
     ASSERT_GT(frames.size(), 40u);
     std::string flipped = mp3;
@@ -305,9 +285,7 @@ TEST_F(ConsoleTest, EachBadMp3FailsWithItsReasonAndIsRemovedWhileTheOthersComple
     for (const auto& c : cases) {
         args.push_back(temp.path("batch\\" + c.name + ".wav"));
         ASSERT_TRUE(CopyFileW(Widen(source).c_str(), Widen(args.back()).c_str(), FALSE));
-        if (!c.bytes.empty()) {
-            ASSERT_TRUE(WriteBytes(copies + "\\" + c.name + ".mp3", c.bytes));
-        }
+        if (!c.bytes.empty()) sources::WriteBytes(copies + "\\" + c.name + ".mp3", c.bytes);
     }
     UseEncoder("Quillet", "LamePath", kTestEncoder);
     SetEnvironmentVariableA("TEST_ENCODER_MP3S", copies.c_str());

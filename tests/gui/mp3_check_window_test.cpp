@@ -7,20 +7,10 @@
 
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sources.h"
 
 namespace engine_test {
 namespace {
-
-std::string ReadFileBytes(const std::string& path) {
-    std::string bytes;
-    const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return bytes;
-    char buffer[65536];
-    DWORD got = 0;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) bytes.append(buffer, got);
-    CloseHandle(file);
-    return bytes;
-}
 
 TEST_F(EngineTest, TheRowShowsTheCheckAndAStopDuringItLosesNoJob) {
     MainWindow& w = Open(QuilletProfile());
@@ -83,7 +73,7 @@ TEST_F(EngineTest, LamesMp3sPassTheCheckAndGetTheirReplayGainFrames) {
     ASSERT_TRUE(RunToIdle());
     for (int row : {0, 1}) {
         EXPECT_EQ(JobOf(row).State, JobState::Completed) << StatusOf(row);
-        const std::string bytes = ReadFileBytes(JobOf(row).Mp3.Path);
+        const std::string bytes = sources::ReadAll(JobOf(row).Mp3.Path);
         EXPECT_EQ(bytes.rfind("ID3\x03", 0), 0u) << "an ID3v2.3 tag for a job without a tag";
         EXPECT_NE(bytes.find(std::string("REPLAYGAIN_TRACK_GAIN\0", 22)), std::string::npos);
         EXPECT_NE(bytes.find(std::string("REPLAYGAIN_TRACK_PEAK\0", 22)), std::string::npos);

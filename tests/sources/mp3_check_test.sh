@@ -5,7 +5,8 @@
 # with --verify and --replaygain album. Every job completes. The ReplayGain
 # frames, read back by mutagen, are compared with loudgain on copies of the
 # same MP3s: each track gain within 0.05 dB of loudgain's, each peak at most
-# loudgain's true peak, the album gain within 0.05 dB of loudgain -a on the
+# loudgain's true peak (within 0.0001: its decoder and libmpg123 round each
+# sample a little differently), the album gain within 0.05 dB of loudgain -a on the
 # album's members; the texts have their exact form; a silent track has no
 # frames (nor one shorter than a gating block); the source's own ReplayGain and RVA2 frames are not carried; LAME's
 # own gain field is left empty. A second run under a German locale writes
@@ -35,7 +36,7 @@ mkdir -p "$work/files/album" "$work/loudgain"
 cd "$work/files" || exit 1
 make_wav() {  # make_wav NAME SOX_OUTPUT_OPTIONS SYNTH_EFFECT
   # shellcheck disable=SC2086
-  sox -V1 -D -n $2 "$1" $3 || { echo "FAIL: sox $1" >&2; exit 1; }
+  sox -V1 -D -R -n $2 "$1" $3 || { echo "FAIL: sox $1" >&2; exit 1; }
 }
 # The album: three FLAC tracks of one artist in one folder, at different loudness.
 for i in 1 2 3; do
@@ -152,14 +153,14 @@ for path in sorted(glob.glob(os.path.join(work, "out", "*.mp3"))):
     row = tracks[name]
     difference = abs(number(gain) - number(row["Gain"]))
     say(difference <= 0.05, f"{name}: track gain {gain} against loudgain's {row['Gain']}")
-    say(float(peak) <= float(row["True_Peak"]) + 1e-6, f"{name}: peak {peak} at most the true peak {row['True_Peak']}")
+    say(float(peak) <= float(row["True_Peak"]) + 1e-4, f"{name}: peak {peak} at most the true peak {row['True_Peak']}")
     in_album = name in ("t1.mp3", "t2.mp3", "t3.mp3")
     album_gain = ours.get("REPLAYGAIN_ALBUM_GAIN")
     if in_album:
         say(album_gain is not None and abs(number(album_gain) - number(album_row["Gain"])) <= 0.05,
             f"{name}: album gain {album_gain} against loudgain -a's {album_row['Gain']}")
         say(peak_form.match(ours.get("REPLAYGAIN_ALBUM_PEAK", "")) is not None and
-            float(ours["REPLAYGAIN_ALBUM_PEAK"]) <= float(album_row["True_Peak"]) + 1e-6,
+            float(ours["REPLAYGAIN_ALBUM_PEAK"]) <= float(album_row["True_Peak"]) + 1e-4,
             f"{name}: album peak {ours.get('REPLAYGAIN_ALBUM_PEAK')}")
     else:
         say(album_gain is None, f"{name}: no album text, no album values")
