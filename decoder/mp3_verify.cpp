@@ -19,6 +19,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <vector>
@@ -157,13 +158,40 @@ Decoded DecodeForCheck(SourceFile& source, int measure, std::string& measurement
     return decoded;
 }
 
+// The file's bytes for the frame walk, read in large blocks: the walk asks
+// for every frame's few hundred bytes in turn.
+class BlockReader {
+public:
+    explicit BlockReader(SourceFile& file) : file_(file), block_(1 << 20) {}
+
+    size_t Read(uint64_t offset, uint8_t* into, size_t size)
+    {
+        if (offset < start_ || offset + size > start_ + filled_) {
+            start_ = offset;
+            filled_ = file_.ReadAt(offset, block_.data(), block_.size());
+        }
+        if (offset >= start_ + filled_)
+            return 0;
+        const size_t got = std::min<uint64_t>(size, start_ + filled_ - offset);
+        std::memcpy(into, block_.data() + (offset - start_), got);
+        return got;
+    }
+
+private:
+    SourceFile& file_;
+    std::vector<uint8_t> block_;
+    uint64_t start_ = 0;
+    size_t filled_ = 0;
+};
+
 }  // namespace
 
 Exit CheckMp3(const std::wstring& path, const Mp3Expectation& expected, int measure, std::string& message)
 {
     SourceFile file(path);
+    BlockReader blocks(file);
     const Mp3Walk walk = WalkMp3Frames(
-        [&file](uint64_t offset, uint8_t* into, size_t size) { return file.ReadAt(offset, into, size); }, file.size());
+        [&blocks](uint64_t offset, uint8_t* into, size_t size) { return blocks.Read(offset, into, size); }, file.size());
     std::string measurement;
     Decoded decoded;
     if (walk.end != Mp3Walk::End::NoAudio && walk.end != Mp3Walk::End::Broken) {
