@@ -10,7 +10,8 @@
 # album's members; the texts have their exact form; a silent track has no
 # frames (nor one shorter than a gating block); the source's own ReplayGain and RVA2 frames are not carried; LAME's
 # own gain field is left empty. A second run under a German locale writes
-# the same texts.
+# the same texts. Last, sourcedec's check request on its own: for a source it
+# has not decoded, a request it cannot read, a length that is not the MP3's.
 #
 #   tests/sources/mp3_check_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
@@ -101,6 +102,20 @@ wine reg add "$international" /v sDecimal /d "${saved_decimal:-.}" /f >/dev/null
 for entry in "Locale=00000409" "LocaleName=en-US" "sThousand=,"; do
   wine reg add "$international" /v "${entry%%=*}" /d "${entry#*=}" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 done
+
+# The decoder's check request on its own: a compressed source it has not
+# decoded (a decoder started anew) is decoded into nothing to count it; a
+# request it cannot read is answered with 1; the decoder goes on after both.
+requests=$(printf '?check\t%s\t%s\t-\t-\t1\n?check\t%s\n?check\t%s\t%s\t1\t44100\t0\n' \
+  "$(win "$work/out/t1.mp3")" "$(win "$work/files/album/t1.flac")" "$(win "$work/out/t1.mp3")" \
+  "$(win "$work/out/t1.mp3")" "$(win "$work/files/album/t1.flac")")
+mapfile -t answers < <(printf '%s\n' "$requests" | wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r')
+[[ ${answers[0]:-} == $'0\t-'[0-9]*' '[0-9]* ]] && pass "a source not decoded yet: measured, \"${answers[0]:0:30}\"" ||
+  fail "a source not decoded yet: \"${answers[0]:-}\""
+[[ ${answers[1]:-} == $'1\tsourcedec: a check is ?check'* ]] && pass "a request without its fields: 1" ||
+  fail "a request without its fields: \"${answers[1]:-}\""
+[[ ${answers[2]:-} == $'6\tsourcedec: '*'damaged: it decodes to '* ]] && pass "a source of one sample: \"${answers[2]}\"" ||
+  fail "a source of one sample: \"${answers[2]:-}\""
 
 # loudgain reads copies, so that nothing of its own reaches the files compared.
 mkdir -p "$work/loudgain/album"
