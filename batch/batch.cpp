@@ -55,12 +55,14 @@ Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const
 }
 
 bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
-                        const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions) {
+                        const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
+                        const std::vector<KeptAlbumMember>& albumMembers) {
     TFileData* job = nullptr;
     if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
     count(*job, -1);
     copyOptions(stored, job->Mp3);
     if (tag.Present) job->Tag = tag;
+    job->KeptAlbumMembers = albumMembers;
     job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
     count(*job, +1);
     return true;

@@ -136,8 +136,10 @@ public:
               TFileData** record = nullptr);
     // Queues a job restored from the job list or the recovery file: probed
     // anew, with the stored options and tag. False when its path cannot be queued.
+    // albumMembers: its album's members that completed before (batch/albums.cpp).
     bool addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
-                     const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions);
+                     const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
+                     const std::vector<KeptAlbumMember>& albumMembers = {});
     // Appends a record made elsewhere (tests, tools); its path must not be queued.
     TFileData& append(std::unique_ptr<TFileData> job);
 
@@ -183,6 +185,10 @@ public:
     void editSelectedJobs(const std::function<void(TFileData&)>& edit);
     // A job's tag was assigned or removed: its row's marker is told.
     void tagChanged(int row);
+    // What an unfinished job keeps across a restart for its album's
+    // ReplayGain values: the members that have completed and been measured
+    // (batch/albums.cpp); none for a job without an album.
+    std::vector<KeptAlbumMember> keptAlbumMembersOf(const TFileData& job) const;
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);

@@ -46,6 +46,16 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover = nullptr
 // The length of the ID3 version 2 tag at the start of the bytes (0 without one).
 std::size_t Id3v2Length(std::string_view bytes);
 
+// An ID3 version 2.3 tag of ours (no unsynchronisation, no extended header)
+// with its TXXX frames of the given descriptions replaced by the given ones
+// (at its end); empty when the bytes are no such tag.
+std::string WithUserTexts(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& userTexts);
+
+// Puts the TXXX frames into the ID3 version 2.3 tag of the MP3 file, the
+// frames of the same descriptions replaced (an album's ReplayGain values for
+// a member no longer queued). Does nothing to a file without such a tag.
+void WriteUserTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& userTexts);
+
 // Cuts a tag off the end of the job's MP3 file (`Mp3.Path`), if it has one,
 // and with withId3v2 the ID3 version 2 tag at its start too.
 // Does nothing for a missing record, an empty path or a file that cannot be opened.

@@ -79,6 +79,16 @@ void ReplaceId3v2(const std::string& path, const std::string& tag) {
 
 }  // namespace
 
+void WriteUserTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& userTexts) {
+    std::string bytes;
+    {
+        ExclusiveFile file(path);
+        if (!file.open() || !ReadAll(file.handle(), file.size(), bytes)) return;
+    }
+    const std::string tag = WithUserTexts(std::string_view(bytes).substr(0, Id3v2Length(bytes)), userTexts);
+    if (!tag.empty()) ReplaceId3v2(path, tag);
+}
+
 void RemoveTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
     if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, {});

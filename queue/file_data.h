@@ -153,6 +153,15 @@ struct LoudnessValues {
     bool operator==(const LoudnessValues&) const = default;
 };
 
+// A completed member of a job's album whose job is no longer queued (it
+// completed before a restart): its MP3 and its measured loudness, kept with
+// the album's unfinished jobs in the job list until the album is complete.
+struct KeptAlbumMember {
+    std::string mp3;
+    LoudnessValues loudness;
+    bool operator==(const KeptAlbumMember&) const = default;
+};
+
 // Where a job stands. The row's status text is derived from it; readers test
 // this value, never the text.
 enum class JobState {
@@ -190,6 +199,7 @@ public:
     Mp3Group Mp3;
     TagGroup Tag;
     OutOfLine<LoudnessValues> Loudness;
+    OutOfLine<std::vector<KeptAlbumMember>> KeptAlbumMembers;
 
     // Records alive in this process; lets tests prove each is freed exactly once.
     static int liveCount() { return live_; }

@@ -67,6 +67,18 @@ std::optional<LoudnessValues> ParseMeasurement(std::string_view text) {
     return values;
 }
 
+std::string MeasurementText(const LoudnessValues& values) {
+    char text[80];
+    if (values.silent) std::snprintf(text, sizeof text, "silent %.17g", values.peak);
+    else std::snprintf(text, sizeof text, "%.17g %.17g", values.loudness, values.peak);
+    std::string result = text;
+    for (const auto& [bin, count] : values.blocks) {
+        std::snprintf(text, sizeof text, " %d:%llu", static_cast<int>(bin), static_cast<unsigned long long>(count));
+        result += text;
+    }
+    return result;
+}
+
 std::string GainText(double gain) { return Fixed(gain, 2, 100) + " dB"; }
 
 std::string PeakText(double peak) { return Fixed(peak, 6, 1000000); }
@@ -100,9 +112,12 @@ std::vector<std::pair<std::string, std::string>> ReplayGainFrames(const Loudness
     if (!values.measured || values.silent) return frames;
     frames.emplace_back("REPLAYGAIN_TRACK_GAIN", GainText(kReplayGainReference - values.loudness));
     frames.emplace_back("REPLAYGAIN_TRACK_PEAK", PeakText(values.peak));
-    if (values.albumLoudness && values.albumPeak) {
-        frames.emplace_back("REPLAYGAIN_ALBUM_GAIN", GainText(kReplayGainReference - *values.albumLoudness));
-        frames.emplace_back("REPLAYGAIN_ALBUM_PEAK", PeakText(*values.albumPeak));
-    }
+    if (values.albumLoudness && values.albumPeak)
+        for (auto& frame : AlbumGainFrames(*values.albumLoudness, *values.albumPeak)) frames.push_back(std::move(frame));
     return frames;
+}
+
+std::vector<std::pair<std::string, std::string>> AlbumGainFrames(double loudness, double peak) {
+    return {{"REPLAYGAIN_ALBUM_GAIN", GainText(kReplayGainReference - loudness)},
+            {"REPLAYGAIN_ALBUM_PEAK", PeakText(peak)}};
 }

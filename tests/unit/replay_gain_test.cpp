@@ -113,4 +113,20 @@ TEST(ReplayGainTest, TheFramesAreIso88591TxxxFramesAfterTheTextFrames) {
     EXPECT_EQ(bytes.find(frame) + frame.size(), bytes.size()) << "the last frame";
 }
 
+TEST(ReplayGainTest, AnAlbumsFramesReplaceItsOldOnesInATagOfOursAndLeaveTheRest) {
+    TagGroup tag;
+    tag.Present = true;
+    tag.Title = std::string("Song");
+    const std::string before = Id3v2Bytes(tag, nullptr,
+                                          {{"REPLAYGAIN_TRACK_GAIN", "-6.53 dB"}, {"REPLAYGAIN_ALBUM_GAIN", "1.00 dB"}});
+    const std::string after = WithUserTexts(before, AlbumGainFrames(-23.0, 0.5));
+    EXPECT_EQ(after, Id3v2Bytes(tag, nullptr,
+                                {{"REPLAYGAIN_TRACK_GAIN", "-6.53 dB"}, {"REPLAYGAIN_ALBUM_GAIN", "5.00 dB"},
+                                 {"REPLAYGAIN_ALBUM_PEAK", "0.500000"}}));
+    EXPECT_TRUE(WithUserTexts("not a tag", AlbumGainFrames(-23.0, 0.5)).empty());
+    std::string v24 = before;
+    v24[3] = '\x04';
+    EXPECT_TRUE(WithUserTexts(v24, AlbumGainFrames(-23.0, 0.5)).empty()) << "only a version 2.3 tag of ours";
+}
+
 }  // namespace
