@@ -1,9 +1,12 @@
 // The check of each MP3 in the window: the row shows "Checking..." while the
 // slot's decoder works (the window goes on), a stop in between loses no job,
 // an MP3 that fails fails its job alone and Reset queues it again, and a real
-// LAME batch gets its ReplayGain frames.
+// LAME batch gets its ReplayGain frames, and an album held back by a member
+// still queued completes after a restart.
 
 #include <gtest/gtest.h>
+
+#include <map>
 
 #include "programs/quillet/quillet_profile.h"
 #include "tests/support/engine_fixture.h"
@@ -81,6 +84,85 @@ TEST_F(EngineTest, LamesMp3sPassTheCheckAndGetTheirReplayGainFrames) {
         EXPECT_NE(bytes.substr(bytes.size() - 128, 3), "TAG") << "no ID3v1 tag of empty texts";
     }
     EXPECT_TRUE(shown.empty()) << shown.front().text;
+}
+
+// The texts of the TXXX frames in the ID3v2.3 tag at the file's start.
+std::map<std::string, std::string> UserTexts(const std::string& path) {
+    const std::string bytes = sources::ReadAll(path);
+    std::map<std::string, std::string> texts;
+    if (bytes.rfind("ID3\x03", 0) != 0) return texts;
+    size_t end = 10;
+    for (int i = 6; i < 10; ++i) end += static_cast<size_t>(static_cast<uint8_t>(bytes[static_cast<size_t>(i)])) << (7 * (9 - i));
+    for (size_t at = 10; at + 10 <= end && bytes[at] != '\0';) {
+        size_t size = 0;
+        for (size_t i = 4; i < 8; ++i) size = size << 8 | static_cast<uint8_t>(bytes[at + i]);
+        const std::string body = bytes.substr(at + 10, size);
+        if (bytes.compare(at, 4, "TXXX") == 0) {
+            const size_t nul = body.find('\0', 1);
+            texts[body.substr(1, nul - 1)] = body.substr(nul + 1);
+        }
+        at += 10 + size;
+    }
+    return texts;
+}
+
+TEST_F(EngineTest, AnAlbumHeldBackByAQueuedMemberCompletesAfterARestartWithTheMemberThatCompletedBefore) {
+    const std::string list = temp.path("program.dat");
+    const std::string first = temp.path("first.wav");
+    const std::string second = temp.path("second.wav");
+    ASSERT_TRUE(audio_files::WriteWav(first, 3, 220));
+    ASSERT_TRUE(audio_files::WriteWav(second, 3, 3000));
+    auto tagAlbum = [&](int row) {
+        TagGroup tag;
+        tag.Present = true;
+        tag.Artist = std::string("Band");
+        tag.Album = std::string("Record");
+        JobOf(row).Tag = tag;
+    };
+    {
+        MainWindow& w = Open(QuilletProfile(), kLame);
+        w.ChecksMp3 = true;
+        w.ReplayGainMode = 2;
+        w.DropFiles({first, second});
+        tagAlbum(0);
+        tagAlbum(1);
+        // The second member's source is away: the batch ends before it, which stays queued.
+        ASSERT_TRUE(MoveFileW(Widen(second).c_str(), Widen(second + ".away").c_str()));
+        w.Encode->click();
+        ASSERT_TRUE(RunToIdle());
+        ASSERT_EQ(JobOf(0).State, JobState::Completed);
+        ASSERT_EQ(JobOf(1).State, JobState::Queued);
+        EXPECT_EQ(UserTexts(JobOf(0).Mp3.Path).count("REPLAYGAIN_ALBUM_GAIN"), 0u) << "held back";
+        ASSERT_TRUE(MoveFileW(Widen(second + ".away").c_str(), Widen(second).c_str()));
+        w.JobListFile = list;
+        w.SaveListButton->setDown(true);
+        w.SaveJobList();
+        window.reset();
+    }
+    const std::string firstMp3 = temp.path("first.mp3");
+    const std::map<std::string, std::string> before = UserTexts(firstMp3);
+    ASSERT_EQ(before.count("REPLAYGAIN_TRACK_GAIN"), 1u);
+
+    MainWindow& w = Open(QuilletProfile(), kLame);
+    w.JobListFile = list;
+    w.SaveListButton->setDown(true);
+    w.RestoreJobList();
+    ASSERT_EQ(w.Batch.count(), 1) << "the unfinished member alone comes back";
+    w.ChecksMp3 = true;
+    w.ReplayGainMode = 2;
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(JobOf(0).State, JobState::Completed) << StatusOf(0);
+    const std::map<std::string, std::string> restored = UserTexts(JobOf(0).Mp3.Path);
+    const std::map<std::string, std::string> earlier = UserTexts(firstMp3);
+    ASSERT_EQ(restored.count("REPLAYGAIN_ALBUM_GAIN"), 1u);
+    EXPECT_EQ(earlier.count("REPLAYGAIN_ALBUM_GAIN"), 1u) << "the member that completed before gets the album's values";
+    EXPECT_EQ(earlier.at("REPLAYGAIN_ALBUM_GAIN"), restored.at("REPLAYGAIN_ALBUM_GAIN"));
+    EXPECT_EQ(earlier.at("REPLAYGAIN_ALBUM_PEAK"), restored.at("REPLAYGAIN_ALBUM_PEAK"));
+    EXPECT_EQ(earlier.at("REPLAYGAIN_TRACK_GAIN"), before.at("REPLAYGAIN_TRACK_GAIN")) << "its own values stay";
+    // Both tracks count: the album's gain is neither track's.
+    EXPECT_NE(restored.at("REPLAYGAIN_ALBUM_GAIN"), restored.at("REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_NE(restored.at("REPLAYGAIN_ALBUM_GAIN"), earlier.at("REPLAYGAIN_TRACK_GAIN"));
 }
 
 }  // namespace
