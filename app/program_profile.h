@@ -26,6 +26,10 @@ struct EncoderSettings {
     // decoder's stream on its standard input) or the WAV file the decoder
     // wrote. Empty: the encoder reads the source itself.
     std::string decodedInput;
+    // "ReplayGain" is on: the MP3's loudness is measured after the encoder,
+    // so an encoder that measures its own (LAME's radio gain in its info
+    // tag, by ReplayGain 1) is told not to: one set of values in the file.
+    bool measuresLoudnessAfter = false;
 };
 
 // The longest command line the encoder is started with, in characters.

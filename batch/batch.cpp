@@ -7,6 +7,7 @@
 #include "queue/job_status.h"
 #include "queue/probe_bytes.h"
 #include "queue/probe_file.h"
+#include "tags/replay_gain.h"
 #include "utils/files.h"
 #include "utils/numbers.h"
 #include "utils/utf8.h"
@@ -54,12 +55,14 @@ Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const
 }
 
 bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
-                        const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions) {
+                        const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
+                        const std::vector<KeptAlbumMember>& albumMembers) {
     TFileData* job = nullptr;
     if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
     count(*job, -1);
     copyOptions(stored, job->Mp3);
     if (tag.Present) job->Tag = tag;
+    job->KeptAlbumMembers = albumMembers;
     job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
     count(*job, +1);
     return true;
@@ -119,6 +122,8 @@ bool Batch::removeSelected() {
     for (int row = 0; row < count(); ++row)
         if (entries_[static_cast<size_t>(row)].selected && !isRemovable(row)) return false;
     removeRows(marks(&QueueEntry::selected));
+    // A removed member no longer holds its album back.
+    if (pool_.settings().replayGain > 1) completeEveryAlbum();
     return true;
 }
 
@@ -188,6 +193,7 @@ void Batch::reset() {
         job.Percent = -1;
         job.Wave.DoneBytes = 0;
         job.Started = false;
+        job.Loudness = LoudnessValues{};
     }
     nextClaim_ = 0;
     clock_.reset();
@@ -349,6 +355,7 @@ Batch::Tick Batch::tick() {
                      [this](const TNowEncoding& slot) { return rowOf(*slot.FileData) + 1; });
     for (const RunningFigures& running : reading.running) {
         TFileData& job = *running.slot->FileData;
+        if (job.Checking) continue;  // its MP3 is whole: the row shows the check
         job.State = JobState::Running;
         job.Percent = static_cast<int32_t>(RoundEven(running.figures.jobPercent));
         job.ProgressStage = running.figures.image;
@@ -361,6 +368,13 @@ Batch::Tick Batch::tick() {
 int Batch::failedCount() const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(),
                                           [](const QueueEntry& e) { return e.job->State == JobState::Failed; }));
+}
+
+int Batch::failedCheckCount() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const QueueEntry& e) {
+        return e.job->State == JobState::Failed &&
+               (e.job->FailureCode == kMp3DamagedCode || e.job->FailureCode == kMp3TooShortCode);
+    }));
 }
 
 void Batch::recount() {
@@ -419,6 +433,7 @@ BatchSnapshot Batch::snapshot() const {
 std::string Batch::StatusOf(const TFileData& job) {
     switch (job.State) {
     case JobState::Running:
+        if (job.Checking) return kStatusChecking;
         return job.Percent < 0 ? StatusText(JobState::Preparing) : PercentCompletedText(job.Percent);
     case JobState::Completed:
         return job.Encoded ? CompletedInText(SecondsToText(job.EncodeSeconds)) : StatusText(JobState::Completed);
@@ -509,9 +524,22 @@ void Batch::JobStarted(TNowEncoding& slot) {
     if (row >= 0 && entries_[static_cast<size_t>(row)].selected) observer_.selectedJobsChanged();
 }
 
+void Batch::JobChecking(TNowEncoding& slot) {
+    TFileData& job = *slot.FileData;
+    job.Checking = true;
+    job.ProgressStage = kLastProgressStage;
+    changed(job);
+}
+
 void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) {
     TFileData& job = *slot.FileData;
     const RunSettings& run = pool_.settings();
+    job.Checking = false;
+    // The measurement of its check: what its ReplayGain frames say.
+    std::optional<LoudnessValues> loudness;
+    if (outcome == EncoderOutcome::Completed && run.replayGain > 0) loudness = ParseMeasurement(slot.CheckAnswer);
+    if (loudness && run.replayGain < 2) loudness->blocks.clear();
+    job.Loudness = loudness.value_or(LoudnessValues{});
     const EndPlan plan = PlanJobEnd(EndFactsOf(outcome, job, run, profile_));
 
     const uint32_t endTick = now_();
@@ -524,7 +552,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
         observer_.jobHalting(job, plan.report, exitCode);
     }
     observer_.refreshLiveSettings(settings_);
-    EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2);
+    EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2 || run.replayGain > 0);
     effects.recordFinished = plan.recordFinished;
     effects.report = plan.report;
     job.ProgressStage = plan.state == JobState::Completed ? kLastProgressStage : kFirstProgressStage;
@@ -539,6 +567,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     changed(job);
     observer_.jobEnded(job, outcome, exitCode, ms, effects);
     if (plan.state != JobState::Completed) observer_.selectedJobsChanged();
+    if (run.replayGain > 1) completeAlbumOf(job);
 }
 
 void Batch::BatchEnded(BatchEnd end) {

@@ -136,8 +136,10 @@ public:
               TFileData** record = nullptr);
     // Queues a job restored from the job list or the recovery file: probed
     // anew, with the stored options and tag. False when its path cannot be queued.
+    // albumMembers: its album's members that completed before (batch/albums.cpp).
     bool addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
-                     const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions);
+                     const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
+                     const std::vector<KeptAlbumMember>& albumMembers = {});
     // Appends a record made elsewhere (tests, tools); its path must not be queued.
     TFileData& append(std::unique_ptr<TFileData> job);
 
@@ -183,6 +185,10 @@ public:
     void editSelectedJobs(const std::function<void(TFileData&)>& edit);
     // A job's tag was assigned or removed: its row's marker is told.
     void tagChanged(int row);
+    // What an unfinished job keeps across a restart for its album's
+    // ReplayGain values: the members that have completed and been measured
+    // (batch/albums.cpp); none for a job without an album.
+    std::vector<KeptAlbumMember> keptAlbumMembersOf(const TFileData& job) const;
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);
@@ -221,6 +227,7 @@ public:
     EncoderPool& pool() { return pool_; }
     const BatchSettings& settings() const { return settings_; }
     int failedCount() const;
+    int failedCheckCount() const;  // of those, the MP3 files that failed their check
 
     // ---- what the rows show ----------------------------------------------------
     // The job's status text, from its state.
@@ -231,6 +238,7 @@ private:
     ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override;
     void LaunchFailed(TNowEncoding& slot, DWORD error) override;
     void JobStarted(TNowEncoding& slot) override;
+    void JobChecking(TNowEncoding& slot) override;
     void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) override;
     void BatchEnded(BatchEnd end) override;
     // ClaimHost
@@ -256,6 +264,11 @@ private:
     // A completed job's encoding time leaves the batch clock when it goes.
     void takeOutOfClock(const TFileData& job);
     std::vector<bool> marks(bool QueueEntry::*mark) const;
+    // The albums of the batch (batch/albums.cpp): once no member of the
+    // ended job's album is queued or running, the album's loudness goes
+    // into each measured member and its MP3's tag is written anew.
+    void completeAlbumOf(const TFileData& ended);
+    void completeEveryAlbum();
 
     const ProgramProfile& profile_;
     std::function<uint32_t()> now_;

@@ -11,6 +11,8 @@
 #include "engine/job_paths.h"
 #include "id3/tag_file.h"
 #include "utils/free_space.h"
+#include "utils/byte_reader.h"
+#include "queue/source_frames.h"
 
 namespace batch {
 
@@ -75,6 +77,28 @@ bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFo
     if (UpperCase(source) == UpperCase(destination)) return true;
     return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
+}
+
+// The sample frames of a WAV or AIFF source, from its header.
+std::optional<uint64_t> SourceFramesOf(const std::string& path) {
+    const OwnedHandle file(CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size)) return std::nullopt;
+    return PcmFrames(FileByteReader(file.get()), size.QuadPart);
+}
+
+// The decoder's request for the check of the job's MP3 (decoder/decode_main.cpp):
+// the MP3, the source and its length ("-": the decoder's own decode of it
+// tells), and what to measure.
+std::string CheckRequestFor(const TFileData& job, const std::string& mp3, const RunSettings& run) {
+    std::string length = "-\t-";
+    if (!job.Wave.Decoded) {
+        if (const std::optional<uint64_t> frames = SourceFramesOf(job.Wave.Path))
+            length = std::to_string(*frames) + '\t' + std::to_string(job.Wave.Rate);
+    }
+    const int measure = run.replayGain < 0 ? 0 : run.replayGain > 2 ? 2 : run.replayGain;
+    return "?check\t" + mp3 + '\t' + job.Wave.Path + '\t' + length + '\t' + std::to_string(measure);
 }
 
 }  // namespace
@@ -168,6 +192,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     settings.version = run.encoderVersion;
     settings.outputFolder = output.outputFolder;
     settings.otherParams = run.otherParams;
+    settings.measuresLoudnessAfter = run.replayGain > 0;
 
     if (!writesBesideSource) slot.OutName = output.outputPath;
     job.Mp3.Path = slot.OutName;
@@ -206,6 +231,15 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         return giveUp(ClaimProblem::CommandLineTooLong);
     }
     commandLine = *built;
+    slot.Checking = false;
+    slot.CheckAnswer.clear();
+    slot.CheckCommand.clear();
+    slot.CheckRequest.clear();
+    slot.CheckFailsJob = run.checksMp3;
+    if (run.checksAfterEncoding()) {
+        slot.CheckCommand = QuotedDecoderCommand();
+        slot.CheckRequest = CheckRequestFor(job, slot.OutName, run);
+    }
     return ClaimOutcome::Launch;
 }
 
@@ -218,7 +252,9 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.outcome = outcome;
     facts.oneSlot = run.slots == 1;
     facts.deletesStopped = run.deleteStopped;
-    facts.tagged = job.Tag.Present;
+    facts.haltFailsJob = run.haltFailsJob;
+    // ReplayGain values are written as a tag is, into every measured job's MP3.
+    facts.tagged = job.Tag.Present || (run.replayGain > 0 && job.Loudness->measured);
     facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;
     // An encoder that reads the decoded stream never sees the source itself.
     facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete;

@@ -41,6 +41,13 @@ EndPlan PlanJobEnd(const EndFacts& facts) {
         plan.deletePartial = facts.deletesStopped;
         break;
     case EncoderOutcome::Halted:
+        if (facts.haltFailsJob) {
+            // As a source that cannot be decoded: the job fails alone, its partial MP3 goes.
+            plan.state = JobState::Failed;
+            plan.deletePartial = true;
+            plan.takeOutOfBatchClock = facts.oneSlot;
+            return plan;
+        }
         plan.report = EndPlan::Report::Halted;
         break;
     case EncoderOutcome::Failed:

@@ -73,6 +73,7 @@ struct EndFacts {
     bool tagged = false;          // the job has a tag to write
     bool movesIntoTarget = false; // the encoder wrote beside the source though a target folder is set
     bool deletesSource = false;   // the front-end deletes the source after success
+    bool haltFailsJob = false;    // unattended: a halt fails the job alone (RunSettings)
 };
 
 struct EndPlan {

@@ -47,6 +47,18 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, con
             parsed.overwrite = true;
             continue;
         }
+        if (arg == "--verify") {
+            parsed.verify = true;
+            continue;
+        }
+        if (arg == "--replaygain") {
+            if (at + 1 >= args.size()) return fail("The option " + arg + " needs a value.");
+            const std::string& mode = args[++at];
+            if (Folded(mode) == "track") parsed.replayGain = 1;
+            else if (Folded(mode) == "album") parsed.replayGain = 2;
+            else return fail("The ReplayGain mode must be \"track\" or \"album\", not \"" + mode + "\".");
+            continue;
+        }
         const bool takesValue = arg == "-b" || arg == "--bitrate" || arg == "-m" || arg == "--mode" || arg == "-o" ||
                                 arg == "--target" || arg == "-d" || arg == "--depth" || arg == "-j" ||
                                 arg == "--jobs" || ((arg == "-p" || arg == "--params") && profile.takesFreeParameters);
@@ -100,6 +112,10 @@ std::string ConsoleUsage(const ProgramProfile& profile, const std::string& progr
                        ", auto: one per processor)\n";
     if (profile.takesFreeParameters) text += "  -p, --params TEXT      further " + profile.encoderName + " parameters\n";
     text += "      --overwrite        replace MP3 files that are there already (else they are kept)\n"
+            "      --verify           check each MP3 after its encoder: a damaged or short one fails its job\n"
+            "      --replaygain track|album\n"
+            "                         measure each MP3 and write its ReplayGain 2.0 values (album: also\n"
+            "                         of the files with the same album and artist in one folder)\n"
             "  -h, --help             this text\n"
             "Exit codes: 0 every job completed; 1 a job failed or was stopped; 2 nothing to do,\n"
             "a bad argument, or the encoder not found.\n";

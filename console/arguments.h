@@ -16,6 +16,9 @@ struct ConsoleArguments {
     std::optional<int> parallelJobs;     // 0 ("auto") to kMaxParallelJobs
     std::optional<std::string> params;   // the free encoder parameters
     bool overwrite = false;              // an MP3 that is there already is replaced, not kept
+    // The check of each MP3 and its loudness.
+    bool verify = false;                 // --verify: "Check each MP3" on for this run
+    std::optional<int> replayGain;       // --replaygain track|album: 1 or 2
     bool help = false;
     std::vector<std::string> inputs;     // files and folders, as given
     std::string error;                   // what was wrong with the arguments; empty when nothing

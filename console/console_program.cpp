@@ -137,7 +137,8 @@ public:
         }
         case EncoderOutcome::Stopped: line("Stopped", job, "  " + seconds); break;
         case EncoderOutcome::Halted:
-            line(profile_.encoderName + " halted", job, "  " + seconds);
+            // The batch goes on without it (RunSettings::haltFailsJob).
+            line("Failed: " + profile_.encoderName + " halted", job, "  " + seconds);
             break;
         case EncoderOutcome::Failed:
             line("Failed: exit code " + std::to_string(exitCode), job, "  " + seconds);
@@ -273,6 +274,10 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     run.writesId3v2 = values.id3v2;
     run.estimateForBatch = values.estimateForBatch;
     run.endedJobCountsWhole = true;
+    run.run.haltFailsJob = true;
+    // The check of each MP3 and its loudness.
+    run.run.checksMp3 = values.verify || args.verify;
+    run.run.replayGain = args.replayGain.value_or(values.replayGain);
 
     if (!FileExists(run.run.encoderPath)) {
         err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +

@@ -15,6 +15,9 @@ enum class Exit : int {
     Corrupt = 3,       // CRC, MD5, decoder error, lost sync
     Truncated = 4,     // the stream ends before its end
     OutputFailed = 5,  // the output cannot be written
+    // The answers of a check request (decode_main.cpp): the MP3 fails it.
+    Damaged = 6,       // a broken frame chain, a decoding error, a wrong length or CRC
+    TooShort = 7,      // it decodes to fewer samples than its source has
 };
 
 // Thrown by the decoders and the WAV writer; decode_main.cpp prints it as

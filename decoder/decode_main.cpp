@@ -36,11 +36,27 @@
 // failed, so that its reader sees the stream's end. Each job is answered
 // with one line on standard output, when it has ended:
 //   CODE <tab> MESSAGE
-// with the exit code above and the error line (empty when done). The end of
+// with the exit code above and the error line (empty when done).
+//
+// A line that begins with "?check" (a name no path can have) asks for the
+// check of an MP3 that an encoder has written, and for its loudness:
+//   ?check <tab> MP3 <tab> SOURCE <tab> FRAMES <tab> RATE <tab> MEASURE
+// FRAMES and RATE are the source's sample frames and rate, or both "-" for
+// a source that this program decodes: the length of its latest decode of
+// SOURCE, else of a decode of it now (into nothing). MEASURE is 0
+// (the check alone), 1 (its loudness too) or 2 (and its gating blocks, for
+// an album's loudness). The frames are walked and the stream decoded
+// (mp3_verify.cpp says how); the answer's code is 0 when it passes, with
+// the measurement as its message ("LOUDNESS PEAK BIN:COUNT ...", or
+// "silent PEAK"); else
+//   6  the MP3 is damaged
+//   7  the MP3 is too short
+// (1 and 2 as above), with the reason as its message. The end of
 // standard input ends the program (exit code 0). Nothing else is read or
 // written; a job that crashes the program ends it, and the program that
 // keeps it sees that job fail.
 #include "decoder/decoders.h"
+#include "decoder/mp3_check.h"
 
 #include <windows.h>
 
@@ -48,6 +64,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -168,9 +185,84 @@ void Answer(Exit code, const std::string& message)
     WriteFile(output, line.data(), DWORD(line.size()), &written, nullptr);
 }
 
+// The latest decode that was done: its source and length, for the check of its MP3.
+struct DoneDecode {
+    std::wstring source;
+    uint64_t frames = 0;
+    uint32_t rate = 0;
+};
+DoneDecode latest_decode;
+
+void Remember(const std::wstring& source, const WavWriter& output)
+{
+    latest_decode = {source, output.frames_written(), output.rate()};
+}
+
+// The tab-separated fields of a line.
+std::vector<std::string> Fields(const std::string& line)
+{
+    std::vector<std::string> fields(1);
+    for (char c : line) {
+        if (c == '\t')
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields;
+}
+
+bool ParseCount(const std::string& text, unsigned long long& value)
+{
+    char* end = nullptr;
+    value = strtoull(text.c_str(), &end, 10);
+    return !text.empty() && text[0] != '-' && *end == '\0';
+}
+
+// A check request (see the top of this file).
+Exit ServeCheck(const std::string& request, std::string& message)
+{
+    const std::vector<std::string> fields = Fields(request);
+    unsigned long long frames = 0, rate = 0, measure = 0;
+    const bool decoded = fields.size() == 6 && fields[3] == "-" && fields[4] == "-";
+    if (fields.size() != 6 || fields[1].empty() || fields[2].empty() ||
+        (!decoded && (!ParseCount(fields[3], frames) || !ParseCount(fields[4], rate) || rate > 0xFFFFFFFFull)) ||
+        !ParseCount(fields[5], measure) || measure > 2) {
+        message = "sourcedec: a check is ?check <tab> MP3 <tab> SOURCE <tab> FRAMES <tab> RATE <tab> MEASURE";
+        return Exit::BadArguments;
+    }
+    const std::wstring mp3 = Wide(fields[1]);
+    const std::wstring source = Wide(fields[2]);
+    if (decoded && latest_decode.source != source) {
+        // Not decoded by this program yet (it was started anew): decoded now into nothing, to count.
+        WavWriter nothing(L"NUL", "nothing");
+        if (DecodeOne(source, nothing, message) != Exit::Done) {
+            message = "sourcedec: " + fields[2] + ": its length is unknown: " + message;
+            return Exit::Unsupported;
+        }
+        Remember(source, nothing);
+    }
+    Mp3Expectation expected;
+    expected.sourceFrames = decoded ? latest_decode.frames : frames;
+    expected.sourceRate = decoded ? latest_decode.rate : uint32_t(rate);
+    try {
+        std::string said;
+        const Exit code = CheckMp3(mp3, expected, int(measure), said);
+        message = code == Exit::Done ? said : "sourcedec: " + fields[1] + ": " + said;
+        return code;
+    } catch (const DecodeError& error) {
+        message = "sourcedec: " + fields[1] + ": " + error.what();
+        return error.code();
+    } catch (const std::bad_alloc&) {
+        message = "sourcedec: " + fields[1] + ": out of memory";
+        return Exit::Damaged;
+    }
+}
+
 // One job of the serve mode; the answer's code, with its error line in message.
 Exit ServeOne(const std::string& request, std::string& message)
 {
+    if (request.rfind("?check\t", 0) == 0)
+        return ServeCheck(request, message);
     size_t tab = request.find('\t');
     if (tab == std::string::npos || tab == 0 || tab + 1 == request.size()) {
         message = "sourcedec: a request is SOURCE <tab> OUTPUT";
@@ -185,7 +277,10 @@ Exit ServeOne(const std::string& request, std::string& message)
             return Exit::BadArguments;
         }
         WavWriter file(path, output);
-        return DecodeOne(source, file, message);
+        const Exit code = DecodeOne(source, file, message);
+        if (code == Exit::Done)
+            Remember(source, file);
+        return code;
     }
     char* end = nullptr;
     const unsigned long long value = strtoull(output.c_str() + 1, &end, 10);
@@ -199,6 +294,8 @@ Exit ServeOne(const std::string& request, std::string& message)
     {
         WavWriter pipe(stream, "the encoder's pipe");
         code = DecodeOne(source, pipe, message);
+        if (code == Exit::Done)
+            Remember(source, pipe);
     }
     CloseHandle(stream);
     return code;

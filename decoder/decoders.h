@@ -13,6 +13,13 @@ void DecodeVorbis(SourceFile& source, WavWriter& output);
 void DecodeOpus(SourceFile& source, WavWriter& output);
 void DecodeMp3(SourceFile& source, WavWriter& output);
 
+struct Mp3Expectation;
+// Checks a finished MP3 against its source's length (mp3_verify.cpp) and,
+// with measure 1, measures its loudness, with 2 keeping its gating blocks
+// too. Done (message: the measurement, empty without one), Damaged or
+// TooShort (message: the reason); throws DecodeError when it cannot be opened.
+Exit CheckMp3(const std::wstring& path, const Mp3Expectation& expected, int measure, std::string& message);
+
 // Vorbis and Opus order 3 to 8 channels as Vorbis does (L C R ..., LFE
 // last); WAV wants L R C LFE .... Channel c of a WAV frame is channel
 // kVorbisToWav[n-1][c] of the decoder's frame of n channels. More than 8

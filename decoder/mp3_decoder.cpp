@@ -12,27 +12,12 @@
 #define _FILE_OFFSET_BITS 64
 #include "decoder/decoders.h"
 
-#include <mpg123.h>
+#include "decoder/mpg123_source.h"
 
 #include <memory>
 #include <vector>
 
 namespace {
-
-mpg123_ssize_t Read(void* data, void* buffer, size_t size)
-{
-    return mpg123_ssize_t(static_cast<SourceFile*>(data)->Read(buffer, size));
-}
-
-off_t Seek(void* data, off_t offset, int whence)
-{
-    auto* source = static_cast<SourceFile*>(data);
-    return source->Seek(offset, whence) == 0 ? off_t(source->Tell()) : off_t(-1);
-}
-
-struct HandleDeleter {
-    void operator()(mpg123_handle* handle) const { mpg123_delete(handle); }
-};
 
 std::string LibraryError(mpg123_handle* handle)
 {
@@ -45,21 +30,12 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
 {
     mpg123_init();
     int error = MPG123_OK;
-    std::unique_ptr<mpg123_handle, HandleDeleter> owner(mpg123_new(nullptr, &error));
+    Mpg123Handle owner(mpg123_new(nullptr, &error));
     mpg123_handle* mp3 = owner.get();
     if (!mp3)
         throw DecodeError(Exit::Unsupported, std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(error));
-    // Quiet: the library prints nothing; errors come back here.
-    mpg123_param(mp3, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_GAPLESS, 0);
-    // Signed 16-bit samples at the stream's own rate and channels, never resampled.
-    mpg123_format_none(mp3);
-    const long* rates = nullptr;
-    size_t rate_count = 0;
-    mpg123_rates(&rates, &rate_count);
-    for (size_t i = 0; i < rate_count; i++)
-        mpg123_format(mp3, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-    if (mpg123_replace_reader_handle(mp3, Read, Seek, nullptr) != MPG123_OK ||
-        mpg123_open_handle(mp3, &source) != MPG123_OK)
+    // Signed 16-bit samples.
+    if (!OpenMpg123OnSource(mp3, source, MPG123_ENC_SIGNED_16))
         throw DecodeError(Exit::Unsupported, "the MP3 decoder cannot open it: " + LibraryError(mp3));
 
     // The frames a LAME tag promises, before the scan counts the real ones

@@ -53,7 +53,8 @@ public:
     // the real sizes into a file.
     void Finish();
 
-    uint64_t frames_written() const { return data_bytes_ / format_.FrameBytes(); }
+    uint64_t frames_written() const { return format_.FrameBytes() ? data_bytes_ / format_.FrameBytes() : 0; }
+    uint32_t rate() const { return format_.rate; }
 
 private:
     void Flush();

@@ -73,6 +73,11 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
 }
 
 bool EncoderPool::allEnded(TNowEncoding& slot) {
+    if (slot.Checking) {
+        const bool answered = slot.Decoder.jobEnded();
+        if (answered) watcher_.unwatch(slot.Decoder.answerSignal());
+        return answered;
+    }
     const bool decodes = slot.Decoder.hasJob();
     const bool decoded = !decodes || slot.Decoder.jobEnded();
     // An answered job's signal stays set: it is no longer watched.
@@ -189,6 +194,8 @@ void EncoderPool::finish(TNowEncoding& running) {
     EncoderOutcome outcome = EncoderOutcome::Stopped;
     if (abandoned_[index]) {
         code = stopped;
+    } else if (running.Checking) {
+        checkOutcome(running, outcome, code);
     } else if (const DWORD error = lateStartError_[index]) {
         code = static_cast<int32_t>(error);
         outcome = EncoderOutcome::Failed;
@@ -206,6 +213,20 @@ void EncoderPool::finish(TNowEncoding& running) {
         if (code == 0) code = stopped;
         outcome = OutcomeOfPair(OutcomeOfExitCode(code, false), code);
     }
+    // An encoder that ended well: its MP3 is checked before the job completes.
+    if (outcome == EncoderOutcome::Completed && !running.Checking && !running.CheckRequest.empty()) {
+        if (stopping_) {
+            // A stop that came as the encoder ended: the job is not completed unchecked.
+            outcome = EncoderOutcome::Stopped;
+            code = stopped;
+        } else if (const DWORD error = startCheck(running)) {
+            outcome = EncoderOutcome::Failed;
+            code = static_cast<int32_t>(error);
+        } else {
+            return;
+        }
+    }
+    running.Checking = false;
     lateStartError_[index] = 0;
     abandoned_[index] = false;
     // The processes are done with: their handles go before anything else can run.
@@ -217,9 +238,44 @@ void EncoderPool::finish(TNowEncoding& running) {
     startOrder_.erase(std::find(startOrder_.begin(), startOrder_.end(), static_cast<int>(&running - slots_.data())));
     // A stop asked just as the encoder ended by itself leaves its real code.
     if (outcome == EncoderOutcome::Stopped) stopping_ = true;
-    if (outcome == EncoderOutcome::Halted || outcome == EncoderOutcome::Failed) halted_ = true;
+    if ((outcome == EncoderOutcome::Halted && !settings_.haltFailsJob) || outcome == EncoderOutcome::Failed)
+        halted_ = true;
     running.ClockShareMs = sharedClock_.jobEnded(clock_(), running.ClockShareStart);
     host_->JobEnded(running, outcome, code);
+}
+
+DWORD EncoderPool::startCheck(TNowEncoding& slot) {
+    // The encoder is done with; a decoder that did the job's decoding stays for the check.
+    unwatchProcesses(slot);
+    slot.Process.close();
+    if (slot.Decoder.hasJob()) slot.Decoder.finishJob();
+    if (const DWORD error = slot.Decoder.check(slot.CheckCommand, slot.CheckRequest)) return error;
+    slot.Checking = true;
+    watcher_.watch(slot.Decoder.answerSignal(), [this] { collectEnded(); });
+    if (paused_) slot.Decoder.suspend();
+    host_->JobChecking(slot);
+    return 0;
+}
+
+void EncoderPool::checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int32_t& code) {
+    int32_t answer = SourceDecoder::kEndedWithoutAnswer;
+    if (!slot.Decoder.jobCode(answer)) answer = SourceDecoder::kEndedWithoutAnswer;
+    slot.CheckAnswer = answer == 0 ? slot.Decoder.answerMessage() : std::string();
+    if (answer == static_cast<int32_t>(kStoppedByUser)) {
+        outcome = EncoderOutcome::Stopped;
+        code = answer;
+        return;
+    }
+    // Without "Check each MP3" the check only measures: its verdict fails no job.
+    if (answer == 0 || !slot.CheckFailsJob) {
+        outcome = EncoderOutcome::Completed;
+        code = 0;
+        return;
+    }
+    // The MP3 fails alone, as a source that cannot be decoded does; a decoder
+    // that could not read it or ended without answering counts it as damaged.
+    outcome = EncoderOutcome::SourceFailed;
+    code = answer == static_cast<int32_t>(DecoderExit::TooShort) ? answer : static_cast<int32_t>(DecoderExit::Damaged);
 }
 
 void EncoderPool::settle() {

@@ -36,6 +36,15 @@ struct RunSettings {
     bool encoderConsole = false; // the encoder gets a console of its own
     bool exitCodeOneIsHalt = false;  // the program's encoder gives up with exit code 1
     int slots = 1;               // encoders at once, 1..EncoderPool::kMaxSlots
+    // After an encoder ends well, its MP3 is checked by the slot's decoder
+    // before the job completes, and its loudness measured in the same
+    // decoding; the claim decides for its job (TNowEncoding::CheckRequest).
+    bool checksMp3 = false;      // "Check each MP3": a failed check fails the job
+    int replayGain = 0;          // "ReplayGain": 0 off, 1 track, 2 track and album
+    bool checksAfterEncoding() const { return checksMp3 || replayGain > 0; }
+    // Unattended (the console programs): a halted encoder fails its job
+    // alone and the batch goes on; the window's halt stops the batch.
+    bool haltFailsJob = false;
 };
 
 // What the monitor does with an ended encoder's exit code.
@@ -45,7 +54,8 @@ enum class EncoderOutcome {
     Halted,     // -1, and 1 where the program's encoder gives up with it
     Failed,     // any other code, such as a crashed encoder's
     // The decoder could not read the source (a corrupt, truncated or
-    // unreadable stream): this job fails alone and the batch goes on.
+    // unreadable stream), or the MP3 failed its check (the decoder's code
+    // 6 or 7): this job fails alone and the batch goes on.
     SourceFailed,
 };
 
@@ -54,7 +64,11 @@ enum class EncoderOutcome {
 // written (the encoder has stopped reading: its own end tells why).
 // The decoder program, beside the program that runs it.
 inline constexpr const char* kDecoderName = "sourcedec.exe";
-enum class DecoderExit { Done = 0, BadArguments = 1, Unreadable = 2, Corrupt = 3, EndsEarly = 4, OutputFailed = 5 };
+// A check request's answer besides: 6 the MP3 is damaged, 7 it is too short.
+enum class DecoderExit {
+    Done = 0, BadArguments = 1, Unreadable = 2, Corrupt = 3, EndsEarly = 4, OutputFailed = 5,
+    Damaged = 6, TooShort = 7,
+};
 
 // The outcome of a job run by a decoder and an encoder: the decoder's failure
 // when it failed on the source, else the encoder's own.
@@ -93,6 +107,8 @@ public:
     // The encoder could not be started (error: the system's code); the job is given up.
     virtual void LaunchFailed(TNowEncoding& slot, DWORD error) = 0;
     virtual void JobStarted(TNowEncoding& slot) = 0;
+    // The slot's encoder has ended well and its MP3 is being checked.
+    virtual void JobChecking(TNowEncoding& slot) { (void)slot; }
     // The slot's encoder has ended (its process handles are closed already).
     // exitCode: the encoder's, or the decoder's for SourceFailed.
     virtual void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCode) = 0;
@@ -176,6 +192,11 @@ public:
     };
 
 private:
+    // Hands the slot's job, whose encoder has ended well, to its decoder for
+    // the check of its MP3; 0, or the system's error code.
+    DWORD startCheck(TNowEncoding& slot);
+    // The outcome and the code of a check that has been answered.
+    void checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int32_t& code);
     // The slot runs a job (its decoder may stay between jobs).
     bool isRunning(const TNowEncoding& slot) const;
     // The encoder's creation flags: a console of its own when the switch asks for one, else none.

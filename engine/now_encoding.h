@@ -31,6 +31,15 @@ struct TNowEncoding {
     std::string DecoderSource;
     std::string DecodedFile;
     std::string EncoderCommand;
+    // The check of the job's MP3 after its encoder (set by the claim when the
+    // run checks; engine/source_decoder.h): the decoder's command line and
+    // its request. Checking while the decoder works on it; the answer's
+    // message (the measurement) once the job has ended.
+    std::string CheckCommand;
+    std::string CheckRequest;        // empty: the job is not checked
+    bool CheckFailsJob = false;      // "Check each MP3" (else the check only measures)
+    bool Checking = false;
+    std::string CheckAnswer;
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause
     uint32_t NowTick = 0;            // tick of the latest progress tick, or of the job's end

@@ -55,7 +55,25 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     } else {
         request += outputFile;
     }
-    request += '\n';
+    return hand(request);
+}
+
+DWORD SourceDecoder::check(const std::string& commandLine, const std::string& request) {
+    if (!started() || ended() || !channel_) {
+        if (const DWORD error = startServing(commandLine)) return error;
+    }
+    return hand(request);
+}
+
+std::string SourceDecoder::answerMessage() const {
+    const size_t tab = answer_.find('\t');
+    if (tab == std::string::npos) return {};
+    const size_t end = answer_.find_first_of("\r\n", tab + 1);
+    return answer_.substr(tab + 1, end == std::string::npos ? std::string::npos : end - tab - 1);
+}
+
+DWORD SourceDecoder::hand(const std::string& line) {
+    const std::string request = line + '\n';
     answer_.clear();
     if (!queueRead() || !send(request)) {
         const DWORD error = GetLastError();
@@ -129,7 +147,10 @@ bool SourceDecoder::jobCode(int32_t& code) {
 }
 
 void SourceDecoder::finishJob() {
-    const bool done = state_ == State::Answered && code_ == static_cast<int32_t>(DecoderExit::Done);
+    // A check that the MP3 failed was done well too.
+    const bool done = state_ == State::Answered && (code_ == static_cast<int32_t>(DecoderExit::Done) ||
+                                                    code_ == static_cast<int32_t>(DecoderExit::Damaged) ||
+                                                    code_ == static_cast<int32_t>(DecoderExit::TooShort));
     state_ = State::Idle;
     if (!done) end();
 }

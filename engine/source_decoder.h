@@ -36,6 +36,13 @@ public:
     DWORD decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
                  const std::string& outputFile);
 
+    // Hands the decoder a check request (a line of its serve mode, without
+    // its end of line), starting it with commandLine first when none runs.
+    // 0, or the system's error code. Its answer comes as a decode's does.
+    DWORD check(const std::string& commandLine, const std::string& request);
+    // The message of the job's answer (after its code), once it has ended.
+    std::string answerMessage() const;
+
     // A job was handed over and has not been finished with (finishJob).
     bool hasJob() const { return state_ != State::Idle; }
     // Signalled once the job is answered or the decoder has gone; to be
@@ -61,6 +68,8 @@ private:
     enum class State { Idle, Decoding, Answered, Gone };
 
     DWORD startServing(const std::string& commandLine);
+    // Sends a request line and awaits its answer; 0, or the system's error code.
+    DWORD hand(const std::string& request);
     bool send(const std::string& line);
     // Reads the answer's line as far as it has come; true when it is whole.
     bool readAnswer();

@@ -139,7 +139,8 @@ std::string NumberText(int32_t number, int32_t total) {
 
 }  // namespace
 
-std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
+std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
+                       const std::vector<std::pair<std::string, std::string>>& userTexts) {
     const TagDetails& details = *tag.Details;
     std::string frames;
     PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
@@ -163,6 +164,15 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
     PutTextFrame(frames, "TPOS", NumberText(details.Disc, details.DiscTotal));
     PutTextFrame(frames, "TPE2", details.AlbumArtist);
     PutTextFrame(frames, "TCOM", details.Composer);
+    for (const auto& [description, text] : userTexts) {
+        // Encoding 0 (ISO-8859-1), the description (ended), the text.
+        std::string body(1, '\0');
+        body += ToLatin1(description, description.size());
+        body += '\0';
+        body += ToLatin1(text, text.size());
+        PutFrame(frames, "TXXX", body);
+        frames += body;
+    }
     if (cover && !cover->bytes.empty()) {
         // Encoding, the MIME type (Latin-1, ended), the picture type, the description (ended), the image.
         std::string body = "\x01" + cover->mimeType;
@@ -172,6 +182,37 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover) {
         body.append(2, '\0');
         body += cover->bytes;
         PutFrame(frames, "APIC", body);
+        frames += body;
+    }
+    std::string bytes = std::string("ID3\x03\x00\x00", 6);
+    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
+    return bytes + frames;
+}
+
+std::string WithUserTexts(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& userTexts) {
+    const std::size_t length = Id3v2Length(tag);
+    if (length == 0 || tag[3] != '\x03' || tag[5] != '\0') return {};
+    std::string frames;
+    for (std::size_t at = 10; at + 10 <= length && tag[at] != '\0';) {
+        const auto* p = reinterpret_cast<const uint8_t*>(tag.data() + at);
+        const std::size_t size = (std::size_t{p[4]} << 24) | (std::size_t{p[5]} << 16) | (std::size_t{p[6]} << 8) | p[7];
+        if (at + 10 + size > length) return {};
+        const std::string_view frame = tag.substr(at, 10 + size);
+        at += 10 + size;
+        if (frame.substr(0, 4) == "TXXX" && size > 1 && frame[10] == '\0') {
+            const std::string_view description = frame.substr(11, frame.substr(11).find('\0'));
+            bool replaced = false;
+            for (const auto& text : userTexts) replaced = replaced || description == ToLatin1(text.first, text.first.size());
+            if (replaced) continue;
+        }
+        frames += frame;
+    }
+    for (const auto& [description, text] : userTexts) {
+        std::string body(1, '\0');
+        body += ToLatin1(description, description.size());
+        body += '\0';
+        body += ToLatin1(text, text.size());
+        PutFrame(frames, "TXXX", body);
         frames += body;
     }
     std::string bytes = std::string("ID3\x03\x00\x00", 6);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "queue/file_data.h"
@@ -37,11 +38,23 @@ struct SourcePicture;
 // genre leave their frame out. The tag's details add the full texts where
 // they still stand (see TagDetails), the source's genre text, track (TRCK)
 // and disc (TPOS) as "3" or "3/12", album artist (TPE2), composer (TCOM) and
-// the cover (APIC) when one is given.
-std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover = nullptr);
+// the cover (APIC) when one is given. userTexts: TXXX frames (description,
+// text), both ISO-8859-1 (the ReplayGain values).
+std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover = nullptr,
+                       const std::vector<std::pair<std::string, std::string>>& userTexts = {});
 
 // The length of the ID3 version 2 tag at the start of the bytes (0 without one).
 std::size_t Id3v2Length(std::string_view bytes);
+
+// An ID3 version 2.3 tag of ours (no unsynchronisation, no extended header)
+// with its TXXX frames of the given descriptions replaced by the given ones
+// (at its end); empty when the bytes are no such tag.
+std::string WithUserTexts(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& userTexts);
+
+// Puts the TXXX frames into the ID3 version 2.3 tag of the MP3 file, the
+// frames of the same descriptions replaced (an album's ReplayGain values for
+// a member no longer queued). Does nothing to a file without such a tag.
+void WriteUserTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& userTexts);
 
 // Cuts a tag off the end of the job's MP3 file (`Mp3.Path`), if it has one,
 // and with withId3v2 the ID3 version 2 tag at its start too.
@@ -50,5 +63,7 @@ void RemoveTag(const TFileData* job, bool withId3v2 = false);
 
 // Replaces the tag at the end of the job's MP3 file with the job's tag, so a
 // file never carries two; with withId3v2 also the ID3 version 2.3 tag at its
-// start. Does nothing when the file cannot be opened.
+// start, with the job's ReplayGain values when its check measured them (a
+// measured job without a tag gets the version 2.3 tag alone). Does nothing
+// when the file cannot be opened.
 void WriteTag(const TFileData* job, bool withId3v2 = false);

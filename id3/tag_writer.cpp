@@ -8,6 +8,7 @@
 
 #include "utils/utf8.h"
 #include "id3/tag_file.h"
+#include "tags/replay_gain.h"
 #include "tags/tag_files.h"
 
 namespace {
@@ -78,6 +79,16 @@ void ReplaceId3v2(const std::string& path, const std::string& tag) {
 
 }  // namespace
 
+void WriteUserTexts(const std::string& path, const std::vector<std::pair<std::string, std::string>>& userTexts) {
+    std::string bytes;
+    {
+        ExclusiveFile file(path);
+        if (!file.open() || !ReadAll(file.handle(), file.size(), bytes)) return;
+    }
+    const std::string tag = WithUserTexts(std::string_view(bytes).substr(0, Id3v2Length(bytes)), userTexts);
+    if (!tag.empty()) ReplaceId3v2(path, tag);
+}
+
 void RemoveTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
     if (withId3v2 && !job->Mp3.Path.empty()) ReplaceId3v2(job->Mp3.Path, {});
@@ -96,8 +107,10 @@ void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
     if (withId3v2 && !job->Mp3.Path.empty()) {
         const std::optional<SourcePicture> cover = CoverOf(*job->Tag.Details, job->Wave.Path);
-        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr));
+        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr, ReplayGainFrames(*job->Loudness)));
     }
+    // A job written only for its ReplayGain values gets no version 1 tag of empty texts.
+    if (!job->Tag.Present && job->Loudness->measured) return;
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;

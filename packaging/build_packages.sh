@@ -34,7 +34,7 @@ fi
 # The decoder the programs run for FLAC, Ogg Vorbis, Opus and MP3 sources
 # (decoder/CMakeLists.txt puts these beside it); installer.nsi names the same files.
 decoder_files=(sourcedec.exe libmpg123-0.dll libogg-license.txt libflac-license.txt libvorbis-license.txt
-               opus-license.txt opusfile-license.txt libmpg123-license.txt)
+               opus-license.txt opusfile-license.txt libmpg123-license.txt libebur128-license.txt)
 for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt "${decoder_files[@]}"; do
   [ -f "$bin_dir/$file" ] || { echo "build_packages: $bin_dir/$file is missing" >&2; exit 1; }
 done

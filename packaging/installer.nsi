@@ -68,6 +68,7 @@ FunctionEnd
   ${COMMAND} "${PREFIX}opus-license.txt"
   ${COMMAND} "${PREFIX}opusfile-license.txt"
   ${COMMAND} "${PREFIX}libmpg123-license.txt"
+  ${COMMAND} "${PREFIX}libebur128-license.txt"
 !macroend
 
 Section "Programs"

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "utils/utf8.h"
 
@@ -134,6 +136,32 @@ struct TagGroup {
     OutOfLine<TagDetails> Details;
 };
 
+// The loudness of a job's MP3, measured by its check (ReplayGain), and its
+// album's once every member has ended.
+struct LoudnessValues {
+    bool measured = false;
+    bool silent = false;        // no block above the gate: no ReplayGain frames, not in its album
+    double loudness = 0;        // LUFS, integrated (ITU-R BS.1770-4)
+    double peak = 0;            // the largest sample, 1.0 full scale
+    // The gating blocks above the absolute gate, in bins of 0.01 LU from
+    // -70 LUFS (bin, blocks): the album's loudness is gated over all its
+    // tracks' blocks together. Kept only when albums are measured.
+    std::vector<std::pair<int32_t, uint64_t>> blocks;
+    std::optional<double> albumLoudness;
+    std::optional<double> albumPeak;
+
+    bool operator==(const LoudnessValues&) const = default;
+};
+
+// A completed member of a job's album whose job is no longer queued (it
+// completed before a restart): its MP3 and its measured loudness, kept with
+// the album's unfinished jobs in the job list until the album is complete.
+struct KeptAlbumMember {
+    std::string mp3;
+    LoudnessValues loudness;
+    bool operator==(const KeptAlbumMember&) const = default;
+};
+
 // Where a job stands. The row's status text is derived from it; readers test
 // this value, never the text.
 enum class JobState {
@@ -160,6 +188,7 @@ public:
     int32_t Percent = -1;
     int32_t ProgressStage = 0;
     int32_t FailureCode = 0;
+    bool Checking = false;         // its encoder has ended and its MP3 is being checked ("Checking...")
     bool Started = false;          // the encoder was launched for this job
     bool Encoded = false;          // the encoder ended with exit code 0
     int32_t EncodeSeconds = 0;
@@ -169,6 +198,8 @@ public:
     WaveGroup Wave;
     Mp3Group Mp3;
     TagGroup Tag;
+    OutOfLine<LoudnessValues> Loudness;
+    OutOfLine<std::vector<KeptAlbumMember>> KeptAlbumMembers;
 
     // Records alive in this process; lets tests prove each is freed exactly once.
     static int liveCount() { return live_; }

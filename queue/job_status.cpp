@@ -7,6 +7,8 @@ std::string SourceFailureText(int32_t decoderExitCode) {
     case 2: return "Failed: source unreadable";
     case 3: return "Failed: source damaged";
     case 4: return "Failed: source ends early";
+    case kMp3DamagedCode: return "Failed: MP3 damaged";
+    case kMp3TooShortCode: return "Failed: MP3 too short";
     default: return "Failed: decoder error " + std::to_string(decoderExitCode);
     }
 }
@@ -14,6 +16,15 @@ std::string SourceFailureText(int32_t decoderExitCode) {
 std::string FailedJobsText(int failed) {
     if (failed == 1) return "1 job failed: its source could not be decoded.";
     return std::to_string(failed) + " jobs failed: their sources could not be decoded.";
+}
+
+std::string FailedJobsText(int failed, int failedChecks) {
+    if (failedChecks == 0) return FailedJobsText(failed);
+    if (failedChecks == failed)
+        return failed == 1 ? "1 job failed: its MP3 did not pass the check."
+                           : std::to_string(failed) + " jobs failed: their MP3 files did not pass the check.";
+    return std::to_string(failed) +
+           " jobs failed: their sources could not be decoded or their MP3 files did not pass the check.";
 }
 
 std::string PercentCompletedText(int percent) {

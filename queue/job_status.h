@@ -11,18 +11,27 @@ inline const std::string kStatusQueued = "Queued";
 inline const std::string kStatusPreparing = "Preparing...";
 inline const std::string kStatusCompleted = "Completed";
 inline const std::string kStatusSkipped = "Skipped";
+// A job whose encoder has ended and whose MP3 is being checked.
+inline const std::string kStatusChecking = "Checking...";
 // Followed by the encoding time when the encoder ended with success.
 inline const std::string kStatusCompletedInPrefix = "Completed in ";
 // Follows the whole percentage while the encoder runs ("37% completed").
 inline const std::string kStatusPercentSuffix = "% completed";
 
+// The decoder's codes of an MP3 that failed its check.
+constexpr int32_t kMp3DamagedCode = 6;
+constexpr int32_t kMp3TooShortCode = 7;
+
 // A failed job's status: why its source could not be decoded, from the
-// decoder's exit code ("Failed: source damaged").
+// decoder's exit code ("Failed: source damaged"), or why its MP3 failed its
+// check ("Failed: MP3 damaged", "Failed: MP3 too short").
 std::string SourceFailureText(int32_t decoderExitCode);
 
 // The batch's end with failed jobs: "1 job failed: its source could not be
 // decoded." / "3 jobs failed: their sources could not be decoded."
 std::string FailedJobsText(int failed);
+// The same when failedChecks of them are MP3 files that failed their check.
+std::string FailedJobsText(int failed, int failedChecks);
 
 // "37% completed" for 37.
 std::string PercentCompletedText(int percent);

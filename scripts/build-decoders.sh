@@ -6,14 +6,15 @@
 #
 #   bash scripts/build-decoders.sh    -> build/third_party/decoders/
 #        include/   the libraries' headers
-#        lib/       libogg, libFLAC, libvorbis, libvorbisfile, libopus and
-#                   libopusfile as static libraries, libmpg123's import
+#        lib/       libogg, libFLAC, libvorbis, libvorbisfile, libopus,
+#                   libopusfile and libebur128 as static libraries, libmpg123's import
 #                   library, and libstack_guard.a (below)
 #        bin/       libmpg123-0.dll
 #        licences/  one licence text per library, as shipped beside the DLL
 #
 # libogg, libFLAC, libvorbis, libopus and opusfile are under BSD-style
-# licences and are linked into sourcedec.exe. libmpg123 is under the LGPL, so
+# licences, libebur128 (the loudness of the check's measurement) under the
+# MIT licence; they are linked into sourcedec.exe. libmpg123 is under the LGPL, so
 # it stays a DLL of its own that a user can replace: only the library, with
 # no audio output of its own (its programs, libout123 and libsyn123 are not
 # built). Only the C libraries are built: no programs, examples,
@@ -37,6 +38,7 @@ packages=(
   "opus 1.3.1-3"
   "opusfile 0.12-4"
   "mpg123 1.31.2-1+deb12u1"
+  "libebur128 1.2.6-1"
 )
 third_party="$root/build/third_party"
 out="$third_party/decoders"
@@ -139,6 +141,15 @@ cp src/libmpg123/.libs/libmpg123.dll.a "$out/lib/"
 cp src/libmpg123/mpg123.h src/libmpg123/fmt123.h "$out/include/"
 cp COPYING "$out/licences/libmpg123-license.txt"
 $host-strip --strip-unneeded "$out/bin/libmpg123-0.dll"
+
+start libebur128 1.2.6-1
+# One C file; Debian builds it with CMake, which a cross build does not need.
+# mingw has no <sys/queue.h>: the copy in the source takes its place, as
+# the package's own build does where the system lacks it.
+run "$work/libebur128.log" $host-gcc-posix $flags -Iebur128/queue -c ebur128/ebur128.c -o ebur128.o
+run "$work/libebur128.log" $host-ar rcs "$out/lib/libebur128.a" ebur128.o
+cp ebur128/ebur128.h "$out/include/"
+cp COPYING "$out/licences/libebur128-license.txt"
 
 cd "$root"
 # What the packages install besides: documentation, m4 macros, libtool files.

@@ -24,7 +24,7 @@ executions=${1:-100000}
 declare -A sources=(
   [probe_header]="queue/probe_bytes.cpp"
   [extended_rate]="queue/probe_bytes.cpp"
-  [job_list]="settings/job_list_bytes.cpp programs/quillet/lame_command.cpp programs/fendrel/bladeenc_command.cpp utils/utf8.cpp"
+  [job_list]="settings/job_list_bytes.cpp tags/replay_gain.cpp programs/quillet/lame_command.cpp programs/fendrel/bladeenc_command.cpp utils/utf8.cpp"
   [encoder_version]="settings/encoder_version.cpp"
   [dde_macro]="queue/dde_macro.cpp"
   [command_line]="app/command_line.cpp"
@@ -34,14 +34,15 @@ declare -A sources=(
   [source_probe]="queue/source_probe.cpp"
   [source_tags]="tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [job_tags]="tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
+  [mp3_check]="decoder/mp3_check.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
 # sample rate, texts of a line's length; 4096 bytes of the others' files.
 declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
                     [stored_values]=1024 [tag_bytes]=512 [console_arguments]=1024
-                    [source_probe]=140000 [source_tags]=16384 [job_tags]=16384)
+                    [source_probe]=140000 [source_tags]=16384 [job_tags]=16384 [mp3_check]=16384)
 all=(probe_header extended_rate job_list encoder_version dde_macro command_line stored_values tag_bytes
-     console_arguments source_probe source_tags job_tags)
+     console_arguments source_probe source_tags job_tags mp3_check)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 
@@ -64,7 +65,7 @@ for target in "${targets[@]}"; do
   inputs=(tests/fuzz/$target.cpp ${sources[$target]})
   # Rebuilt when the target, its sources, this script or any header changed.
   if [ ! -x "$binary" ] || [ -n "$(find "${inputs[@]}" scripts/fuzz.sh -newer "$binary"
-                                   find app queue settings id3 tags tests/fuzz -name '*.h' -newer "$binary")" ]; then
+                                   find app queue settings id3 tags decoder tests/fuzz -name '*.h' -newer "$binary")" ]; then
     if ! clang++ "${flags[@]}" "${inputs[@]}" -o "$binary" >"$out/logs/$target.build" 2>&1 ||
        [ -s "$out/logs/$target.build" ]; then
       echo "$target: build failed or warned (see $out/logs/$target.build)"

@@ -6,14 +6,14 @@
 # the portable zip, mutagen (an independent reader of the ID3 tags), clang
 # with its fuzzer runtime for the native fuzz targets, and the reference
 # decoders the decoder's test compares with (flac, vorbis-tools, opus-tools,
-# mpg123). Then it builds what the programs ship from Debian's source packages,
-# once into build/third_party: lame.exe (scripts/build-lame.sh) and the
+# mpg123), and loudgain, which the ReplayGain test compares with. Then it
+# builds what the programs ship from Debian's source packages, once into build/third_party: lame.exe (scripts/build-lame.sh) and the
 # libraries of sourcedec.exe (scripts/build-decoders.sh).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen clang
+          lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang
           libclang-rt-14-dev
           dpkg-dev make patch pkg-config)
 

@@ -24,6 +24,7 @@ struct SavedJob {
     std::string path;
     Mp3Group options;  // only the program's stored fields count (see CopyStoredOptions)
     TagGroup tag;      // the texts and genre count only when tag.Present
+    std::vector<KeptAlbumMember> albumMembers = {};  // its album's members that completed before (ReplayGain)
 };
 
 // The file's bytes: the signature, the records in order, the terminator.
@@ -31,7 +32,10 @@ struct SavedJob {
 // full texts, track and disc, album artist, composer, the cover's path)
 // follow the terminator, where every older version stops reading: "DETAILS",
 // then for each tag that has any its record's position (from 0) and its
-// fields (texts counted, numbers 32-bit), then -1.
+// fields (texts counted, numbers 32-bit), then -1. Then "MEMBERS" for the
+// jobs whose album has members that completed before: the record's position,
+// the number of members, each one's MP3 path and measurement (the decoder's
+// text), then -1. A reader that knows neither stops at its marker.
 std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
 
 struct ParsedJobList {

@@ -2,6 +2,8 @@
 
 #include <span>
 
+#include "tags/replay_gain.h"
+
 namespace settings {
 
 namespace {
@@ -170,6 +172,46 @@ void ReadDetails(Reader& in, std::string_view marker, std::vector<SavedJob>& job
     }
 }
 
+// The album members kept with a job ("MEMBERS", after the details).
+constexpr std::string_view kMembersMarker = "MEMBERS";
+
+void WriteMembers(Writer& out, const std::vector<SavedJob>& jobs) {
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const std::vector<KeptAlbumMember>& members = jobs[i].albumMembers;
+        if (members.empty()) continue;
+        if (!any) out.raw(kMembersMarker);
+        any = true;
+        out.integer(static_cast<int32_t>(i));
+        out.integer(static_cast<int32_t>(members.size()));
+        for (const KeptAlbumMember& member : members) {
+            out.text(member.mp3);
+            out.text(MeasurementText(member.loudness));
+        }
+    }
+    if (any) out.integer(-1);
+}
+
+// Entries read whole with measurements that read back are kept.
+void ReadMembers(Reader& in, std::vector<SavedJob>& jobs) {
+    for (;;) {
+        const int32_t index = in.integer();
+        if (!in.ok() || index == -1) return;
+        const int32_t count = in.integer();
+        std::vector<KeptAlbumMember> members;
+        for (int32_t i = 0; in.ok() && i < count; ++i) {
+            KeptAlbumMember member;
+            member.mp3 = in.text();
+            const std::optional<LoudnessValues> loudness = ParseMeasurement(in.text());
+            if (loudness) member.loudness = *loudness;
+            if (loudness) members.push_back(std::move(member));
+        }
+        if (!in.ok()) return;
+        if (index >= 0 && static_cast<std::size_t>(index) < jobs.size())
+            jobs[static_cast<std::size_t>(index)].albumMembers = std::move(members);
+    }
+}
+
 void ReadOptions(Reader& in, Mp3Group& o, Program program) {
     for (const OptionField& field : OptionFields(program)) {
         if (field.integer) o.*field.integer = in.integer();
@@ -194,6 +236,7 @@ std::string JobListBytes(std::string_view signature, Program program, const std:
     }
     out.integer(-1);
     WriteDetails(out, jobs);
+    WriteMembers(out, jobs);
     return out.take();
 }
 
@@ -207,7 +250,12 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
         if (!in.ok()) break;
         if (length == -1) {
             list.complete = true;
-            ReadDetails(in, in.chars(static_cast<int32_t>(kDetailsMarker.size())), list.jobs);
+            std::string marker = in.chars(static_cast<int32_t>(kDetailsMarker.size()));
+            if (marker == kDetailsMarker) {
+                ReadDetails(in, marker, list.jobs);
+                marker = in.chars(static_cast<int32_t>(kMembersMarker.size()));
+            }
+            if (marker == kMembersMarker) ReadMembers(in, list.jobs);
             break;
         }
         SavedJob job;

@@ -155,6 +155,7 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             case LoadRule::StereoIndex: target = IndexWithin(read, stereoCount, kDefaultStereo); break;
             case LoadRule::PriorityIndex: target = IndexWithin(read, priorityCount, kDefaultPriority); break;
             case LoadRule::ParallelJobs: target = stored ? ParallelJobsOf(stored) : integer(d); break;
+            case LoadRule::ReplayGainMode: target = read >= kReplayGainOff && read <= kReplayGainAlbum ? read : kReplayGainOff; break;
             case LoadRule::AsRead:
             case LoadRule::EndsClose: target = read; break;
             }

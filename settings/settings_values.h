@@ -50,6 +50,11 @@ int32_t ParallelJobsOf(const std::optional<std::string>& text);
 // "Auto" for 0, else the number.
 std::string ParallelJobsCaption(int32_t parallel);
 
+// "ReplayGain": off (the default), track values, or track and album values.
+constexpr int32_t kReplayGainOff = 0;
+constexpr int32_t kReplayGainTrack = 1;
+constexpr int32_t kReplayGainAlbum = 2;
+
 // A loaded bitrate below 15 is replaced by the default bitrate.
 int32_t CorrectedBitrate(int32_t loaded);
 // A loaded variable-bitrate value above 10 is replaced by 0 (off).
@@ -108,6 +113,9 @@ struct SettingsValues {
     bool sourceTags = true;                   // "Source tags": a job is queued with its source's tags
     bool nameTags = false;                    // "Tags from file names", by namePattern
     std::string namePattern = kDefaultNamePattern;
+    // The check of each MP3 after its encoder, and its loudness.
+    bool verify = false;                      // "Check each MP3"
+    int32_t replayGain = kReplayGainOff;      // "ReplayGain"
 
     bool operator==(const SettingsValues&) const = default;
 };

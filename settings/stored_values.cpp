@@ -52,6 +52,9 @@ const StoredValue kStoredValues[] = {
     {"SourceTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.sourceTags; }, SaveRule::UnlessDefault},
     {"NameTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.nameTags; }, SaveRule::WhileOn},
     {"NamePattern", Keeps::Both, 35, +[](V& v) -> std::string& { return v.namePattern; }, SaveRule::UnlessDefault},
+    // The check of each MP3 after its encoder, and its loudness.
+    {"Verify", Keeps::Both, 36, +[](V& v) -> bool& { return v.verify; }, SaveRule::UnlessDefault},
+    {"ReplayGain", Keeps::Both, 36, +[](V& v) -> int32_t& { return v.replayGain; }, SaveRule::UnlessDefault, LoadRule::ReplayGainMode},
 };
 
 }  // namespace

@@ -36,6 +36,7 @@ enum class LoadRule : uint8_t {
     PriorityIndex,  // outside the program's priorities: the default
     EndsClose,      // "Shutdown" on turns "Close" off: the later one wins
     ParallelJobs,   // exactly "0" to "16"; any other text: the default
+    ReplayGainMode, // 0 off, 1 track, 2 track and album; any other number: off
 };
 
 // The field of SettingsValues a value fills; its type is the value's type.

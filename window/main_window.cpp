@@ -6,6 +6,7 @@
 #include "utils/seams.h"
 #include "engine/run_control.h"
 #include "window/tag_sources_form.h"
+#include "window/check_form.h"
 #include "queue/dde.h"
 #include "settings/settings_values.h"
 
@@ -230,6 +231,15 @@ void MainWindow::BuildSettingsPage() {
     TagsButton->setBounds(pageWidth - 104 - 4 - 64, row, 64, 21);
     TagsButton->OnClick = [this] {
         TTagSourcesForm form(*this);
+        form.setBounds(left() + (width() - form.width()) / 2, top() + (height() - form.height()) / 2, form.width(),
+                       form.height());
+        form.showModal(handle());
+    };
+    // The check of each MP3 and its loudness: a dialog of its own.
+    CheckButton = make<ui::Button>(page, "CheckButton", "MP3 check...");
+    CheckButton->setBounds(pageWidth - 104 - 4 - 64 - 4 - 76, row, 76, 21);
+    CheckButton->OnClick = [this] {
+        TCheckForm form(*this);
         form.setBounds(left() + (width() - form.width()) / 2, top() + (height() - form.height()) / 2, form.width(),
                        form.height());
         form.showModal(handle());

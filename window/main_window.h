@@ -93,6 +93,7 @@ public:
     ui::DropDownButton* TreeButton = nullptr;
     ui::DropDownButton* ParallelButton = nullptr;  // "Parallel jobs"
     ui::Button* TagsButton = nullptr;     // opens "Tags": where queued jobs' tags come from
+    ui::Button* CheckButton = nullptr;    // opens "MP3 check": "Check each MP3" and "ReplayGain"
     ui::Button* ResetButton = nullptr;
 
     // ---- components: tool bar and progress bars --------------------------
@@ -147,6 +148,9 @@ public:
     TagRules IntakeTags;       // where a queued job's tag comes from ("Source tags", "Tags from file names")
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
+    // The check of each MP3 after its encoder, and its loudness (the dialog "MP3 check").
+    bool ChecksMp3 = false;    // "Check each MP3"
+    int ReplayGainMode = 0;    // "ReplayGain": 0 off, 1 track, 2 track and album
 
     // Values that captions and menu marks show. Each is kept here and drawn
     // into its display; no caption is ever read back as a value.

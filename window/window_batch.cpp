@@ -212,7 +212,7 @@ void MainWindow::batchEnded(BatchEnd end) {
     // Nobody is there to read it when the program closes or shuts down at the end.
     const int failed = Batch.failedCount();
     if (failed > 0 && !ShutDown->down() && !CloseProg->down())
-        ShowMessage(FailedJobsText(failed), "Warning", MB_OK | MB_ICONEXCLAMATION);
+        ShowMessage(FailedJobsText(failed, Batch.failedCheckCount()), "Warning", MB_OK | MB_ICONEXCLAMATION);
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
         ShutDownAfterCountdown();

@@ -37,6 +37,8 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     run.encoderConsole = EncoderConsole;
     run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;
     run.slots = SlotsFor(ParallelJobs);
+    run.checksMp3 = ChecksMp3;
+    run.replayGain = ReplayGainMode;
     settings.asksOverwrite = !OffOverWrite->down();
     settings.checksSpace = !OffSpace->down();
     settings.writesId3v2 = WritesId3v2;

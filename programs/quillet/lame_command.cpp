@@ -28,6 +28,7 @@ std::optional<std::string> BuildLameCommandLine(const EncoderSettings& settings,
         switches += ' ';
         if (mp3.InfoTag) switches += "-t ";
     }
+    if (settings.measuresLoudnessAfter) switches += "--noreplaygain ";
     if (!settings.otherParams.empty()) switches += settings.otherParams + " ";
     const std::string& input = settings.decodedInput.empty() ? job.Wave.Path : settings.decodedInput;
     switches += "\"" + input + "\" \"" + mp3.Path + "\"";

@@ -12,6 +12,7 @@
 #include "tests/support/audio_files.h"
 #include "tests/support/clean_registry.h"
 #include "tests/support/engine_fixture.h"
+#include "tests/support/sources.h"
 #include "tests/support/temp_folder.h"
 #include "programs/quillet/quillet_profile.h"
 
@@ -20,6 +21,7 @@ namespace {
 const std::string kQuilletc = TEST_BIN_DIR "\\quilletc.exe";
 const std::string kFendrelc = TEST_BIN_DIR "\\fendrelc.exe";
 const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+const std::string kLame = TEST_BIN_DIR "\\lame.exe";
 
 // Reads a pipe to its end on a thread of its own, so a full pipe never blocks the child.
 class PipeReader {
@@ -86,7 +88,7 @@ protected:
     }
     static void Clear() {
         for (const char* name : {"TEST_ENCODER_EXIT", "TEST_ENCODER_EXIT_IF", "TEST_ENCODER_HANG", "TEST_ENCODER_STEP_MS",
-                                 "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG"})
+                                 "TEST_ENCODER_WAIT_FOR", "TEST_ENCODER_LOG", "TEST_ENCODER_MP3S"})
             SetEnvironmentVariableA(name, nullptr);
     }
 
@@ -188,6 +190,7 @@ TEST_F(ConsoleTest, BadArgumentsAndMissingThingsExitWithTwoAndSayWhy) {
         {{"-b", "fast", wav}, "The bitrate must be a number"},
         {{"-m", "quad", wav}, "Unknown stereo mode \"quad\"; the modes are: Stereo, J stereo, MS stereo, Mono."},
         {{"-j", "17", wav}, "The parallel jobs must be \"auto\" or a number from 1 to 16"},
+        {{"--replaygain", "loud", wav}, "The ReplayGain mode must be \"track\" or \"album\", not \"loud\"."},
         {{"--frobnicate", wav}, "Unknown option --frobnicate."},
         {{temp.folder("empty")}, "nothing to do."},
     };
@@ -220,6 +223,80 @@ TEST_F(ConsoleTest, AFailingEncoderExitsWithOneAndTheOtherJobsStayUnencoded) {
     EXPECT_EQ(run.exitCode, 1u);
     EXPECT_NE(run.out.find("Failed: exit code 5  " + temp.path("bad.wav")), std::string::npos) << run.out;
     EXPECT_FALSE(Exists(temp.path("good.mp3"))) << "a failure starts no further job, as in the window";
+}
+
+TEST_F(ConsoleTest, AHaltFailsItsJobAloneItsPartialMp3GoesAndTheBatchGoesOn) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    Wav("bad.wav");
+    Wav("good.wav");
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT", "1");  // LAME's halt
+    SetEnvironmentVariableA("TEST_ENCODER_EXIT_IF", "bad");
+    const Ran run = Start(kQuilletc, {temp.path("bad.wav"), temp.path("good.wav")});
+    EXPECT_EQ(run.exitCode, 1u) << run.out;
+    EXPECT_NE(run.out.find("Failed: Lame halted  " + temp.path("bad.wav")), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Completed  " + temp.path("good.wav")), std::string::npos) << run.out;
+    EXPECT_FALSE(Exists(temp.path("bad.mp3"))) << "its partial MP3 is removed";
+    EXPECT_TRUE(Exists(temp.path("good.mp3")));
+}
+
+// The byte offsets of the frames of a constant-bitrate MPEG-1 layer III file.
+std::vector<size_t> FrameOffsets(const std::string& mp3) {
+    static const int kBitrates[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static const int kRates[4] = {44100, 48000, 32000, 0};
+    std::vector<size_t> offsets;
+    for (size_t at = 0; at + 4 <= mp3.size();) {
+        const auto* p = reinterpret_cast<const unsigned char*>(mp3.data() + at);
+        const int bitrate = kBitrates[p[2] >> 4];
+        const int rate = kRates[(p[2] >> 2) & 3];
+        if (p[0] != 0xFF || bitrate == 0 || rate == 0) break;
+        offsets.push_back(at);
+        at += static_cast<size_t>(144 * bitrate * 1000 / rate + ((p[2] >> 1) & 1));
+    }
+    return offsets;
+}
+
+TEST_F(ConsoleTest, EachBadMp3FailsWithItsReasonAndIsRemovedWhileTheOthersComplete) {
+    // A real MP3 of the source by our LAME, and its damaged copies, which
+    // the test encoder hands back as what it wrote for each source.
+    temp.folder("made");
+    temp.folder("batch");
+    const std::string copies = temp.folder("copies");
+    const std::string source = temp.path("made\\source.wav");
+    ASSERT_TRUE(audio_files::WriteWav(source, 2.0, 440));
+    ASSERT_EQ(Start(kLame, {"--quiet", "-b", "128", source, temp.path("made\\source.mp3")}).exitCode, 0u);
+    const std::string mp3 = sources::ReadAll(temp.path("made\\source.mp3"));
+    const std::vector<size_t> frames = FrameOffsets(mp3);
+    ASSERT_GT(frames.size(), 40u);
+    std::string flipped = mp3;
+    flipped[frames[20] + 100] = static_cast<char>(flipped[frames[20] + 100] ^ 0x5A);
+    const struct {
+        std::string name;
+        std::string bytes;  // empty: the test encoder's own output (zeros)
+        std::string line;
+    } cases[] = {
+        {"whole", mp3, "Completed  "},
+        {"cut", mp3.substr(0, mp3.size() * 3 / 5), "Failed: MP3 too short  "},
+        {"flipped", flipped, "Failed: MP3 damaged  "},
+        {"fewer", mp3.substr(0, frames.back()), "Failed: MP3 too short  "},
+        {"zeros", "", "Failed: MP3 damaged  "},
+        {"inside", mp3 + mp3.substr(frames[10], 100), "Failed: MP3 damaged  "},
+    };
+    std::vector<std::string> args = {"--verify", "-j", "2"};
+    for (const auto& c : cases) {
+        args.push_back(temp.path("batch\\" + c.name + ".wav"));
+        ASSERT_TRUE(CopyFileW(Widen(source).c_str(), Widen(args.back()).c_str(), FALSE));
+        if (!c.bytes.empty()) sources::WriteBytes(copies + "\\" + c.name + ".mp3", c.bytes);
+    }
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    SetEnvironmentVariableA("TEST_ENCODER_MP3S", copies.c_str());
+    const Ran run = Start(kQuilletc, args);
+    EXPECT_EQ(run.exitCode, 1u) << run.out << run.err;
+    for (const auto& c : cases) {
+        EXPECT_NE(run.out.find(c.line + temp.path("batch\\" + c.name + ".wav")), std::string::npos)
+            << c.name << ":\n" << run.out;
+        EXPECT_EQ(Exists(temp.path("batch\\" + c.name + ".mp3")), c.name == "whole")
+            << c.name << ": a failed job's MP3 is removed";
+    }
 }
 
 TEST_F(ConsoleTest, CtrlCStopsTheEncodersHandlesTheirPartialMp3sAndExitsWithOne) {

@@ -123,6 +123,25 @@ def source_tags_seeds():
             id3v2(3, id3_frame(3, b"TIT2", b"\x01\xff\xfe\xff\x00").replace(b"\xff", b"\xff\x00"), 0x80)]
 
 
+def crc16(data):
+    crc = 0
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+
+def lame_mp3(frames):
+    """A file of LAME's shape: its info frame (its CRC holding) and frames of 417 bytes."""
+    header = b"\xff\xfb\x90\x44"
+    music = b"".join(header + bytes([65 + i]) * 413 for i in range(frames))
+    info = (header + bytes(32) + b"Info" + struct.pack(">II", 15, frames) + bytes(108) + b"LAME3.100" + bytes(12) +
+            b"\x24\x00\x64" + bytes(8) + struct.pack(">H", crc16(music)))
+    info += struct.pack(">H", crc16(info))
+    return info + bytes(417 - len(info)) + music
+
+
 SEEDS = {
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
@@ -150,6 +169,9 @@ SEEDS = {
     "source_tags": source_tags_seeds(),
     "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
                  for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],
+    "mp3_check": [struct.pack("<III", 3 * 1152 - 676, 3 * 1152 - 676, 44101) + lame_mp3(3),
+                  struct.pack("<III", 1000, 2304, 44100) + lame_mp3(2)[417:] + b"TAG" + bytes(125),
+                  struct.pack("<III", 5, 5, 8000) + b"ID3\x03\x00\x00\x00\x00\x00\x04abcd\xff\xe3\x18\xc4" + bytes(20)],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 

@@ -31,6 +31,9 @@
 //   TEST_ENCODER_EXIT_IF  text: only a run whose input path contains it ends
 //                         with TEST_ENCODER_EXIT, right after its first step
 //                         (no hang, no wait); the other runs end with 0
+//   TEST_ENCODER_MP3S     folder: a run whose input is NAME.wav ends by making
+//                         its output a copy of NAME.mp3 in that folder, when
+//                         there is one (a real MP3 for a check to read)
 //
 // Output size: input size * bitrate / 1411 bytes (what 16-bit stereo 44.1 kHz
 // PCM shrinks to). A missing input prints an error and exits with 1.
@@ -228,6 +231,13 @@ bool encode(const Job& job, long long bitrate, bool endAfterFirstStep) {
     Sleep(stepMs);
   }
   CloseHandle(out);
+  const char* mp3s = std::getenv("TEST_ENCODER_MP3S");
+  if (mp3s != nullptr && *mp3s != '\0') {
+    const std::string name = fileName(withMp3Extension(job.input));
+    const std::wstring copy = widen(std::string(mp3s) + "\\" + name);
+    if (GetFileAttributesW(copy.c_str()) != INVALID_FILE_ATTRIBUTES)
+      return CopyFileW(copy.c_str(), widen(job.output).c_str(), FALSE) != 0;
+  }
   return true;
 }
 

@@ -160,6 +160,21 @@ TEST(EndRules, EachOutcomeHasItsPlan) {
     for (const auto& c : cases) EXPECT_EQ(batch::PlanJobEnd(c.facts), c.plan) << c.name;
 }
 
+TEST(EndRules, UnattendedAHaltFailsItsJobAloneAndItsPartialMp3Goes) {
+    batch::EndFacts facts;
+    facts.outcome = EncoderOutcome::Halted;
+    facts.oneSlot = true;
+    facts.tagged = true;
+    facts.haltFailsJob = true;
+    batch::EndPlan plan;
+    plan.state = JobState::Failed;
+    plan.deletePartial = true;
+    plan.takeOutOfBatchClock = true;
+    EXPECT_EQ(batch::PlanJobEnd(facts), plan);
+    facts.haltFailsJob = false;
+    EXPECT_EQ(batch::PlanJobEnd(facts).report, batch::EndPlan::Report::Halted) << "the window keeps its halt";
+}
+
 // ---- the model with the test encoder -------------------------------------------------
 
 const std::string kTestEncoder = TEST_BIN_DIR "\\test_encoder.exe";

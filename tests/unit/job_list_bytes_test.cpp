@@ -182,3 +182,46 @@ TEST(JobListBytesTest, TheSizeEstimateFollowsTheRestoredBitrate) {
 }
 
 }  // namespace
+
+namespace {
+
+KeptAlbumMember Member(const std::string& mp3, double loudness, double peak) {
+    KeptAlbumMember member;
+    member.mp3 = mp3;
+    member.loudness.measured = true;
+    member.loudness.loudness = loudness;
+    member.loudness.peak = peak;
+    member.loudness.blocks = {{5123, 7}, {5200, 1234567890123ULL}};
+    return member;
+}
+
+TEST(JobListBytesTest, AnAlbumsCompletedMembersTravelAfterTheDetailsWhereOlderReadersStop) {
+    std::vector<SavedJob> jobs = {QuilletJob("C:\\a.wav", true), QuilletJob("C:\\b.wav", false),
+                                  QuilletJob("C:\\c.wav", true)};
+    TagDetails details;
+    details.Title = "A long title";
+    jobs[0].tag.Details = details;
+    jobs[2].albumMembers = {Member("C:\\x.mp3", -17.123456789012345, 0.98765432109876543),
+                            Member("C:\\Сказка.mp3", -23.5, 1.25)};
+    const std::string bytes = JobListBytes("QLFILES", Program::Quillet, jobs);
+    const ParsedJobList read = ParseJobList(bytes, "QLFILES", Program::Quillet);
+    ASSERT_TRUE(read.complete);
+    ExpectSameJobs(read.jobs, jobs, Program::Quillet);
+    EXPECT_EQ(read.jobs[0].tag.Details->Title, "A long title");
+    EXPECT_TRUE(read.jobs[0].albumMembers.empty());
+    EXPECT_EQ(read.jobs[2].albumMembers, jobs[2].albumMembers) << "the measurements read back exactly";
+
+    // Without details the members still follow the terminator.
+    jobs[0].tag.Details = TagDetails{};
+    const ParsedJobList noDetails = ParseJobList(JobListBytes("QLFILES", Program::Quillet, jobs), "QLFILES",
+                                                 Program::Quillet);
+    EXPECT_EQ(noDetails.jobs[2].albumMembers, jobs[2].albumMembers);
+
+    // A list cut inside the members keeps every job and drops the entry cut short.
+    const ParsedJobList cut = ParseJobList(bytes.substr(0, bytes.size() - 10), "QLFILES", Program::Quillet);
+    ASSERT_EQ(cut.jobs.size(), 3u);
+    EXPECT_TRUE(cut.jobs[2].albumMembers.empty());
+    EXPECT_EQ(cut.jobs[0].tag.Details->Title, "A long title");
+}
+
+}  // namespace

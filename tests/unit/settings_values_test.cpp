@@ -124,6 +124,14 @@ TEST(SettingsValuesTest, LoadCorrectsAndFallsBackAsStored) {
              EXPECT_EQ(v.bitrate, 192);
          },
          {}},
+        {"ReplayGain 2 is track and album, Verify on", FendrelProfile(), {{"ReplayGain", "2"}, {"Verify", "1"}},
+         [](const SettingsValues& v) {
+             EXPECT_EQ(v.replayGain, kReplayGainAlbum);
+             EXPECT_TRUE(v.verify);
+         },
+         {}},
+        {"a ReplayGain mode outside 0 to 2 loads as off", QuilletProfile(), {{"ReplayGain", "3"}},
+         [](const SettingsValues& v) { EXPECT_EQ(v.replayGain, kReplayGainOff); }, {}},
         {"a priority outside the names loads as Lower", FendrelProfile(), {{"Priority", "6"}},
          [](const SettingsValues& v) { EXPECT_EQ(v.priority, 2); }, {}},
         {"a negative priority loads as Lower", FendrelProfile(), {{"Priority", "-1"}},

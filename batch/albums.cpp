@@ -1,0 +1,130 @@
+// The albums of a batch, for ReplayGain's album values: the jobs with the
+// same album artist (else artist), the same album text and the same source
+// folder. A job without an album text has track values only. An album is
+// complete once none of its members is queued or running; its loudness is
+// that of all its measured members' gating blocks together, its peak their
+// largest, and both are written into each measured member's MP3. A failed,
+// skipped, silent or removed member is left out. Across a restart the
+// album's unfinished jobs keep its completed members (their MP3s and
+// measurements, in the job list): those count in the album when it
+// completes, and their MP3s get its values then.
+
+#include "batch/batch.h"
+
+#include <algorithm>
+
+#include "id3/tag_file.h"
+#include "tags/replay_gain.h"
+#include "utils/paths.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
+
+namespace batch {
+
+namespace {
+
+struct AlbumKey {
+    std::string artist;
+    std::string album;
+    std::string folder;
+    bool operator==(const AlbumKey&) const = default;
+};
+
+template <std::size_t Capacity>
+std::string FullText(const std::string& full, const CountedText<Capacity>& field) {
+    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
+    return field.str().substr(0, field.str().find('\0'));
+}
+
+std::optional<AlbumKey> AlbumKeyOf(const TFileData& job) {
+    if (!job.Tag.Present) return std::nullopt;
+    const TagDetails& details = *job.Tag.Details;
+    AlbumKey key;
+    key.album = FullText(details.Album, job.Tag.Album);
+    if (key.album.empty()) return std::nullopt;
+    key.artist = details.AlbumArtist.empty() ? FullText(details.Artist, job.Tag.Artist) : details.AlbumArtist;
+    key.folder = UpperCase(FolderOf(job.Wave.Path));
+    return key;
+}
+
+bool Unfinished(const TFileData& job) {
+    return job.State == JobState::Queued || job.State == JobState::Preparing || job.State == JobState::Running;
+}
+
+bool CountsInAlbum(const TFileData& job) {
+    return job.State == JobState::Completed && job.Loudness->measured && !job.Loudness->silent;
+}
+
+// The members kept by the album's jobs that are no longer queued themselves
+// (they completed before a restart), each MP3 once, none that a job of the
+// batch writes.
+std::vector<KeptAlbumMember> KeptOnly(const std::vector<const TFileData*>& jobs) {
+    std::vector<KeptAlbumMember> kept;
+    auto known = [&](const std::string& mp3) {
+        for (const TFileData* job : jobs)
+            if (!job->Mp3.Path.empty() && UpperCase(job->Mp3.Path) == UpperCase(mp3)) return true;
+        for (const KeptAlbumMember& member : kept)
+            if (UpperCase(member.mp3) == UpperCase(mp3)) return true;
+        return false;
+    };
+    for (const TFileData* job : jobs)
+        for (const KeptAlbumMember& member : *job->KeptAlbumMembers)
+            if (!known(member.mp3)) kept.push_back(member);
+    return kept;
+}
+
+}  // namespace
+
+std::vector<KeptAlbumMember> Batch::keptAlbumMembersOf(const TFileData& job) const {
+    const std::optional<AlbumKey> key = AlbumKeyOf(job);
+    if (!key || !Unfinished(job)) return {};
+    std::vector<const TFileData*> album;
+    for (const QueueEntry& e : entries_)
+        if (AlbumKeyOf(*e.job) == key) album.push_back(e.job.get());
+    std::vector<KeptAlbumMember> members = KeptOnly(album);
+    for (const TFileData* member : album)
+        if (CountsInAlbum(*member)) members.push_back({member->Mp3.Path, *member->Loudness});
+    return members;
+}
+
+void Batch::completeAlbumOf(const TFileData& ended) {
+    const std::optional<AlbumKey> key = AlbumKeyOf(ended);
+    if (!key) return;
+    std::vector<TFileData*> members;
+    std::vector<const TFileData*> album;
+    for (QueueEntry& e : entries_) {
+        if (AlbumKeyOf(*e.job) != key) continue;
+        if (Unfinished(*e.job)) return;  // held back until it has ended too
+        album.push_back(e.job.get());
+        if (CountsInAlbum(*e.job)) members.push_back(e.job.get());
+    }
+    const std::vector<KeptAlbumMember> kept = KeptOnly(album);
+    std::vector<const LoudnessValues*> tracks;
+    double peak = 0;
+    for (const TFileData* member : members) tracks.push_back(&*member->Loudness);
+    for (const KeptAlbumMember& member : kept)
+        if (!member.loudness.silent) tracks.push_back(&member.loudness);
+    for (const LoudnessValues* track : tracks) peak = std::max(peak, track->peak);
+    const std::optional<double> loudness = AlbumLoudness(tracks);
+    if (!loudness) return;
+    for (TFileData* member : members) {
+        if (member->Loudness->albumLoudness == loudness && member->Loudness->albumPeak == peak) continue;
+        LoudnessValues values = *member->Loudness;
+        values.albumLoudness = loudness;
+        values.albumPeak = peak;
+        member->Loudness = values;
+        WriteTag(member, true);
+    }
+    // The members that completed before a restart get theirs into their MP3's tag.
+    for (const KeptAlbumMember& member : kept) WriteUserTexts(member.mp3, AlbumGainFrames(*loudness, peak));
+    for (TFileData* job : members) job->KeptAlbumMembers = std::vector<KeptAlbumMember>{};
+}
+
+void Batch::completeEveryAlbum() {
+    std::vector<const TFileData*> measured;
+    for (const QueueEntry& e : entries_)
+        if (CountsInAlbum(*e.job)) measured.push_back(e.job.get());
+    for (const TFileData* job : measured) completeAlbumOf(*job);
+}
+
+}  // namespace batch

@@ -1,0 +1,202 @@
+#!/usr/bin/env bash
+# The check of each MP3 and its ReplayGain values, end to end: sources made
+# here by Debian's tools (SoX, flac, opusenc, lame; WAV, FLAC, Opus and MP3,
+# resampled ones among them), queued in one batch of quilletc.exe under Wine
+# with --verify and --replaygain album. Every job completes. The ReplayGain
+# frames, read back by mutagen, are compared with loudgain on copies of the
+# same MP3s: each track gain within 0.05 dB of loudgain's, each peak at most
+# loudgain's true peak (within 0.0001: its decoder and libmpg123 round each
+# sample a little differently), the album gain within 0.05 dB of loudgain -a on the
+# album's members; the texts have their exact form; a silent track has no
+# frames (nor one shorter than a gating block); the source's own ReplayGain and RVA2 frames are not carried; LAME's
+# own gain field is left empty. A second run under a German locale writes
+# the same texts. Last, sourcedec's check request on its own: for a source it
+# has not decoded, a request it cannot read, a length that is not the MP3's.
+#
+#   tests/sources/mp3_check_test.sh WORK_DIR BIN_DIR
+set -uo pipefail
+
+if [ $# -ne 2 ]; then
+  echo "usage: $0 WORK_DIR BIN_DIR" >&2
+  exit 2
+fi
+tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mkdir -p "$1"
+work=$(realpath "$1")
+bin_dir=$(realpath "$2")
+for program in quilletc.exe lame.exe sourcedec.exe; do
+  [ -f "$bin_dir/$program" ] || { echo "FAIL: no $bin_dir/$program" >&2; exit 1; }
+done
+for tool in sox flac opusenc lame loudgain python3; do
+  command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
+done
+/usr/bin/python3 -c "import mutagen" 2>/dev/null || { echo "FAIL: no mutagen (python3-mutagen)" >&2; exit 1; }
+
+rm -rf "$work/files" "$work/loudgain"
+mkdir -p "$work/files/album" "$work/loudgain"
+cd "$work/files" || exit 1
+make_wav() {  # make_wav NAME SOX_OUTPUT_OPTIONS SYNTH_EFFECT
+  # shellcheck disable=SC2086
+  sox -V1 -D -R -n $2 "$1" $3 || { echo "FAIL: sox $1" >&2; exit 1; }
+}
+# The album: three FLAC tracks of one artist in one folder, at different loudness.
+for i in 1 2 3; do
+  make_wav "album/t$i.wav" "-r 44100 -c 2 -b 16" "synth $((4 + i)) pinknoise sine $((200 * i)) vol 0.$((2 * i))"
+  flac -s -f "album/t$i.wav" -T ARTIST=Band -T ALBUM=Record -T "TITLE=Song $i" -T REPLAYGAIN_TRACK_GAIN="+99.00 dB" \
+    -o "album/t$i.flac" 2>/dev/null || { echo "FAIL: flac t$i" >&2; exit 1; }
+  rm "album/t$i.wav"
+done
+make_wav loud.wav "-r 44100 -c 2 -b 16" "synth 6 pinknoise vol 0.9"
+make_wav mono.wav "-r 22050 -c 1 -b 16" "synth 3 whitenoise vol 0.3"
+make_wav hi.wav "-r 96000 -c 2 -b 24" "synth 3 sine 440 pinknoise vol 0.5"
+flac -s -f hi.wav -o hi.flac 2>/dev/null && rm hi.wav
+make_wav opus.wav "-r 48000 -c 2 -b 16" "synth 4 sine 330 pinknoise vol 0.4"
+opusenc --quiet opus.wav opus.opus && rm opus.wav
+make_wav short.wav "-r 44100 -c 2 -b 16" "synth 0.05 sine 440 vol 0.5"
+make_wav silent.wav "-r 44100 -c 2 -b 16" "trim 0 3"
+# An MP3 source that carries its own ReplayGain and RVA2 frames.
+make_wav carried.wav "-r 44100 -c 2 -b 16" "synth 3 pinknoise vol 0.5"
+lame --quiet -b 192 carried.wav source.mp3 && rm carried.wav
+/usr/bin/python3 - source.mp3 <<'PY' || { echo "FAIL: tagging source.mp3" >&2; exit 1; }
+import sys
+from mutagen.id3 import ID3, TXXX, RVA2, TIT2
+tags = ID3()
+tags.add(TIT2(encoding=3, text="Carried"))
+tags.add(TXXX(encoding=3, desc="REPLAYGAIN_TRACK_GAIN", text="+42.00 dB"))
+tags.add(RVA2(desc="track", channel=1, gain=12.0, peak=0.5))
+tags.save(sys.argv[1], v2_version=3)
+PY
+
+. "$tests_dir/wine_session.sh"
+trap wine_session_stop EXIT
+wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
+win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
+
+failures=0
+pass() { echo "ok:   $*"; }
+fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+
+international='HKCU\Control Panel\International'
+run_batch() {  # run_batch OUTPUT_FOLDER: the batch into that folder; its exit code
+  wine "$bin_dir/quilletc.exe" --verify --replaygain album -j 2 -o "$(win "$1")" \
+    "$(win "$work/files")" </dev/null >"$1.out" 2>"$1.err" {WINE_SESSION_LOCK_FD}>&-
+}
+wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+rm -rf "$work/out" "$work/out-de"
+mkdir -p "$work/out" "$work/out-de"
+run_batch "$work/out"
+code=$?
+tr -d '\r' <"$work/out.out" >"$work/run.txt"
+[ "$code" -eq 0 ] && pass "exit code 0: every job completed with the check on" || fail "exit code $code, not 0"
+completed=$(grep -c '^Completed  ' "$work/run.txt")
+[ "$completed" -eq 10 ] && pass "10 jobs completed" || fail "$completed jobs completed, not 10"
+
+# A German locale (its decimal comma) for the second run; the first one's afterwards.
+saved_decimal=$(wine reg query "$international" /v sDecimal 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r' |
+  awk '/sDecimal/ { print $3 }')
+for entry in "Locale=00000407" "LocaleName=de-DE" "sDecimal=," "sThousand=."; do
+  wine reg add "$international" /v "${entry%%=*}" /d "${entry#*=}" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+done
+run_batch "$work/out-de"
+wine reg add "$international" /v sDecimal /d "${saved_decimal:-.}" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+for entry in "Locale=00000409" "LocaleName=en-US" "sThousand=,"; do
+  wine reg add "$international" /v "${entry%%=*}" /d "${entry#*=}" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+done
+
+# The decoder's check request on its own: a compressed source it has not
+# decoded (a decoder started anew) is decoded into nothing to count it; a
+# request it cannot read is answered with 1; the decoder goes on after both.
+requests=$(printf '?check\t%s\t%s\t-\t-\t1\n?check\t%s\n?check\t%s\t%s\t1\t44100\t0\n' \
+  "$(win "$work/out/t1.mp3")" "$(win "$work/files/album/t1.flac")" "$(win "$work/out/t1.mp3")" \
+  "$(win "$work/out/t1.mp3")" "$(win "$work/files/album/t1.flac")")
+mapfile -t answers < <(printf '%s\n' "$requests" | wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r')
+[[ ${answers[0]:-} == $'0\t-'[0-9]*' '[0-9]* ]] && pass "a source not decoded yet: measured, \"${answers[0]:0:30}\"" ||
+  fail "a source not decoded yet: \"${answers[0]:-}\""
+[[ ${answers[1]:-} == $'1\tsourcedec: a check is ?check'* ]] && pass "a request without its fields: 1" ||
+  fail "a request without its fields: \"${answers[1]:-}\""
+[[ ${answers[2]:-} == $'6\tsourcedec: '*'damaged: it decodes to '* ]] && pass "a source of one sample: \"${answers[2]}\"" ||
+  fail "a source of one sample: \"${answers[2]:-}\""
+
+# loudgain reads copies, so that nothing of its own reaches the files compared.
+mkdir -p "$work/loudgain/album"
+cp "$work"/out/*.mp3 "$work/loudgain/"
+mv "$work"/loudgain/t?.mp3 "$work/loudgain/album/"
+(cd "$work/loudgain" && loudgain -q -O ./*.mp3 album/*.mp3 >tracks.tsv 2>/dev/null &&
+  loudgain -q -O -a album/*.mp3 >album.tsv 2>/dev/null) || fail "loudgain did not run"
+
+/usr/bin/python3 - "$work" <<'PY'
+import csv, glob, os, re, struct, sys
+from mutagen.id3 import ID3
+
+work = sys.argv[1]
+failures = 0
+def say(ok, text):
+    global failures
+    print(("ok:   " if ok else "FAIL: ") + text)
+    failures += 0 if ok else 1
+
+def frames(path):
+    tags = ID3(path)
+    return {frame.desc: frame.text[0] for frame in tags.getall("TXXX")}, tags
+
+def loudgain(name):
+    rows = {}
+    with open(os.path.join(work, "loudgain", name)) as table:
+        for row in csv.DictReader(table, delimiter="\t"):
+            rows[os.path.basename(row["File"])] = row
+    return rows
+
+def number(text):
+    return float(text.split()[0])
+
+gain_form = re.compile(r"^-?\d+\.\d\d dB$")
+peak_form = re.compile(r"^\d+\.\d{6}$")
+tracks = loudgain("tracks.tsv")
+album_row = loudgain("album.tsv")["Album"]
+for path in sorted(glob.glob(os.path.join(work, "out", "*.mp3"))):
+    name = os.path.basename(path)
+    ours, tags = frames(path)
+    if name in ("silent.mp3", "short.mp3"):
+        # Digital silence, and 50 ms: shorter than one 400 ms block.
+        say(not ours, f"{name}: no block above the gate, no ReplayGain frames ({ours})")
+        continue
+    gain, peak = ours.get("REPLAYGAIN_TRACK_GAIN", ""), ours.get("REPLAYGAIN_TRACK_PEAK", "")
+    say(bool(gain_form.match(gain)) and gain != "-0.00 dB" and bool(peak_form.match(peak)),
+        f"{name}: the texts \"{gain}\", \"{peak}\"")
+    if not gain or not peak:
+        continue
+    row = tracks[name]
+    difference = abs(number(gain) - number(row["Gain"]))
+    say(difference <= 0.05, f"{name}: track gain {gain} against loudgain's {row['Gain']}")
+    say(float(peak) <= float(row["True_Peak"]) + 1e-4, f"{name}: peak {peak} at most the true peak {row['True_Peak']}")
+    in_album = name in ("t1.mp3", "t2.mp3", "t3.mp3")
+    album_gain = ours.get("REPLAYGAIN_ALBUM_GAIN")
+    if in_album:
+        say(album_gain is not None and abs(number(album_gain) - number(album_row["Gain"])) <= 0.05,
+            f"{name}: album gain {album_gain} against loudgain -a's {album_row['Gain']}")
+        say(peak_form.match(ours.get("REPLAYGAIN_ALBUM_PEAK", "")) is not None and
+            float(ours["REPLAYGAIN_ALBUM_PEAK"]) <= float(album_row["True_Peak"]) + 1e-4,
+            f"{name}: album peak {ours.get('REPLAYGAIN_ALBUM_PEAK')}")
+    else:
+        say(album_gain is None, f"{name}: no album text, no album values")
+    say(len(tags.getall("RVA2")) == 0 and len(tags.getall("TXXX")) == (4 if in_album else 2),
+        f"{name}: only our ReplayGain frames ({sorted(ours)})")
+    # LAME's own ReplayGain field in its info tag is left empty (--noreplaygain).
+    data = open(path, "rb").read()
+    audio = data[tags.size:]
+    at = max(audio.find(b"Info", 0, 200), audio.find(b"Xing", 0, 200))
+    radio = struct.unpack(">H", audio[at + 120 + 15:at + 120 + 17])[0] if at >= 0 else None
+    say(radio == 0, f"{name}: LAME's radio gain field is {radio}")
+    german = os.path.join(work, "out-de", name)
+    say(os.path.exists(german) and frames(german)[0] == ours, f"{name}: the same texts under a German locale")
+sys.exit(1 if failures else 0)
+PY
+[ $? -eq 0 ] || failures=$((failures + 1))
+
+if [ "$failures" -ne 0 ]; then
+  echo "--- quilletc's output:"
+  cat "$work/run.txt" "$work/out.err"
+  echo "FAIL: $failures of the checks"
+  exit 1
+fi
+echo "PASS: every MP3 checked; its ReplayGain values as loudgain measures them"

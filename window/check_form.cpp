@@ -1,0 +1,55 @@
+#include "window/check_form.h"
+
+#include "window/main_window.h"
+#include "settings/settings_values.h"
+
+namespace {
+
+constexpr int kClientWidth = 260;
+constexpr int kClientHeight = 150;
+
+}  // namespace
+
+TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_(window) {
+    setCaption("MP3 check");
+    setDialogClientSize(kClientWidth, kClientHeight);
+    Panel1 = make<ui::Panel>(this, "Panel1");
+    Panel1->setBounds(0, 0, kClientWidth, kClientHeight);
+
+    const int inner = kClientWidth - 16;
+    VerifyCheck = make<ui::Toggle>(Panel1, "VerifyCheck", "Check each MP3");
+    VerifyCheck->setBounds(8, 8, inner, 16);
+    ReplayGainLabel = make<ui::Label>(Panel1, "ReplayGainLabel", "ReplayGain");
+    ReplayGainLabel->setBounds(8, 34, inner, 16);
+    // One of three, as radio buttons.
+    GainOff = make<ui::Toggle>(Panel1, "GainOff", "Off");
+    GainOff->setBounds(20, 52, inner - 12, 16);
+    GainTrack = make<ui::Toggle>(Panel1, "GainTrack", "Track");
+    GainTrack->setBounds(20, 70, inner - 12, 16);
+    GainAlbum = make<ui::Toggle>(Panel1, "GainAlbum", "Track and album");
+    GainAlbum->setBounds(20, 88, inner - 12, 16);
+    for (ui::Toggle* mode : {GainOff, GainTrack, GainAlbum}) mode->setGroup(1, false);
+    CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
+    CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
+
+    VerifyCheck->setDown(window_.ChecksMp3);
+    GainOff->setDown(window_.ReplayGainMode == settings::kReplayGainOff);
+    GainTrack->setDown(window_.ReplayGainMode == settings::kReplayGainTrack);
+    GainAlbum->setDown(window_.ReplayGainMode == settings::kReplayGainAlbum);
+
+    for (ui::Toggle* toggle : {VerifyCheck, GainOff, GainTrack, GainAlbum}) toggle->OnClick = [this] { Changed(); };
+    CancelButton->OnClick = [this] { endModal(IDCANCEL); };
+    OnKeyDown = [this](int key, bool& handled) {
+        if (key != VK_ESCAPE) return;
+        handled = true;
+        endModal(IDCANCEL);
+    };
+    createHandle();
+}
+
+void TCheckForm::Changed() {
+    window_.ChecksMp3 = VerifyCheck->down();
+    window_.ReplayGainMode = GainAlbum->down()   ? settings::kReplayGainAlbum
+                             : GainTrack->down() ? settings::kReplayGainTrack
+                                                 : settings::kReplayGainOff;
+}
