@@ -99,11 +99,16 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
                       std::string& commandLine) {
     const RunSettings& run = context.run;
     const std::string& target = run.targetFolder;
-    JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
-    // Another job's MP3 source is never overwritten either: the MP3 takes the other name.
-    for (std::string* path : {&output.besideSource, &output.outputPath})
-        if (host.isQueuedSource(*path)) *path = WithoutExtension(*path) + kOwnMp3Suffix;
     const bool besideSource = WritesBesideSource(context.profile, run);
+    const bool decided = context.decidedOutputs && !job.DecidedOutput.empty() && (!besideSource || job.Wave.Decoded);
+    // The folders are made from here: the target folder, or the source's own.
+    const std::string foldersBase = decided && target.empty() ? FolderOf(job.Wave.Path) : target;
+    JobOutput output = decided ? DecidedJobOutput(job.DecidedOutput, foldersBase)
+                               : ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    // Another job's MP3 source is never overwritten either: the MP3 takes the other name.
+    if (!decided)
+        for (std::string* path : {&output.besideSource, &output.outputPath})
+            if (host.isQueuedSource(*path)) *path = WithoutExtension(*path) + kOwnMp3Suffix;
     // Two encoders never write one file.
     if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))
         return ClaimOutcome::Wait;
@@ -128,7 +133,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
 
     ClaimFacts facts;
     facts.sourceFound = FileExists(job.Wave.Path);
-    facts.hasTarget = !target.empty();
+    facts.hasTarget = !output.outputFolder.empty();
     facts.asksOverwrite = context.asksOverwrite;
     facts.checksSpace = context.checksSpace;
     facts.outputExists = FileExists(slot.OutName) || (facts.hasTarget && FileExists(output.outputPath));
@@ -137,12 +142,12 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         case ClaimStep::Kind::GiveUp:
             return giveUp(step.problem);
         case ClaimStep::Kind::MakeFolders:
-            facts.foldersMade = MakeOutputFolders(target, output.levels);
+            facts.foldersMade = MakeOutputFolders(foldersBase, output.levels);
             break;
         case ClaimStep::Kind::MeasureSpace:
             facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job,
-                                                !facts.hasTarget && decodesIntoFile ? job.Wave.Size : 0);
-            facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job,
+                                                target.empty() && decodesIntoFile ? job.Wave.Size : 0);
+            facts.shortOfSpaceInTarget = !target.empty() && !decided && ShortOfSpaceIn(context.pool, output.outputFolder, job,
                                                                            decodesIntoFile ? job.Wave.Size : 0);
             break;
         case ClaimStep::Kind::Ask: {

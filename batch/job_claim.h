@@ -35,6 +35,10 @@ struct ClaimContext {
     EncoderPool& pool;     // the running jobs: their outputs and the bytes they have yet to write
     bool asksOverwrite = true;
     bool checksSpace = true;
+    // The job's MP3 is its DecidedOutput (batch/output_names.h), its folders
+    // made below the target folder or the source's folder. Not for an
+    // encoder that writes beside the source: that MP3 goes as always.
+    bool decidedOutputs = false;
 };
 
 enum class ClaimOutcome {

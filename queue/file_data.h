@@ -169,6 +169,9 @@ public:
     WaveGroup Wave;
     Mp3Group Mp3;
     TagGroup Tag;
+    // The MP3 the batch decided for it, where names are kept apart
+    // (batch/output_names.h); empty until decided.
+    std::string DecidedOutput;
 
     // Records alive in this process; lets tests prove each is freed exactly once.
     static int liveCount() { return live_; }
