@@ -562,6 +562,12 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     if (plan.state != JobState::Completed) observer_.selectedJobsChanged();
 }
 
+void Batch::decideOutputs(const BatchSettings& settings) {
+    settings_ = settings;
+    if (settings_.decidesOutputs()) decideOutputs();
+    outputs_.release();
+}
+
 void Batch::decideOutputs() {
     outputs_.decideAll(entries_.size(), [this](std::size_t row) -> TFileData& { return *entries_[row].job; },
                        NamingOf(settings_));

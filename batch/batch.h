@@ -197,6 +197,9 @@ public:
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);
+    // The outputs the queued jobs would take by these settings (their
+    // DecidedOutput), decided as a start decides them; nothing starts.
+    void decideOutputs(const BatchSettings& settings);
     // Ends every running encoder; their jobs end as stopped.
     void stop();
     // Suspends or resumes every running encoder; a pause counts in no clock.

@@ -24,6 +24,14 @@ std::string OutputCandidate::path(int number) const {
     return WithoutExtension(first_) + " (" + std::to_string(number) + ")" + ExtensionOf(first_);
 }
 
+std::string OutputPreview(const TFileData* job, const NamingRules& rules) {
+    if (const std::optional<std::string> problem = OutputPatternProblem(rules.pattern)) return *problem;
+    if (job) return "MP3: " + OutputCandidate(*job, rules).path(1);
+    if (rules.pattern.empty()) return "MP3: " + ComputeJobOutput(kExampleSource, rules.targetFolder, rules.treeDepth).outputPath;
+    const std::string base = rules.targetFolder.empty() ? FolderOf(kExampleSource) : rules.targetFolder;
+    return "MP3: " + OutputPathFor(base, ExpandOutputPattern(rules.pattern, ExampleNameValues()));
+}
+
 namespace {
 
 // The number of a decided name: n of "... (n).mp3", else 1.

@@ -39,6 +39,11 @@ private:
     OutputName name_;
 };
 
+// The preview of the naming: "MP3: " and the full path of the job's first
+// name (of the example job, kExampleSource, without one), or the sentence
+// that refuses the pattern.
+std::string OutputPreview(const TFileData* job, const NamingRules& rules);
+
 class OutputNames {
 public:
     // Decides the output of every queued job, in queue order (jobAt(0) to

@@ -24,6 +24,7 @@ struct SavedJob {
     std::string path;
     Mp3Group options;  // only the program's stored fields count (see CopyStoredOptions)
     TagGroup tag;      // the texts and genre count only when tag.Present
+    std::string output = {};  // the MP3 the batch decided for it (TFileData::DecidedOutput); empty: none
 };
 
 // The file's bytes: the signature, the records in order, the terminator.
@@ -31,7 +32,9 @@ struct SavedJob {
 // full texts, track and disc, album artist, composer, the cover's path)
 // follow the terminator, where every older version stops reading: "DETAILS",
 // then for each tag that has any its record's position (from 0) and its
-// fields (texts counted, numbers 32-bit), then -1.
+// fields (texts counted, numbers 32-bit), then -1. The decided outputs
+// follow in the same way: "OUTPUTS", then for each job that has one its
+// record's position and the path (counted), then -1.
 std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
 
 struct ParsedJobList {
@@ -44,7 +47,8 @@ struct ParsedJobList {
 // larger than the rest of the file, stops the reading there: the records read
 // whole before it are kept, the broken one is dropped. A path or text length
 // of 0 or less gives an empty text. Tag texts are cut to their fields. A
-// file without details (an older version's) gives tags without details.
+// file without details (an older version's) gives tags without details, and
+// one without outputs jobs without them.
 ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, Program program);
 
 // Copies the options that the program's records hold from `saved` onto `job`.

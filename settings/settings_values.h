@@ -108,6 +108,9 @@ struct SettingsValues {
     bool sourceTags = true;                   // "Source tags": a job is queued with its source's tags
     bool nameTags = false;                    // "Tags from file names", by namePattern
     std::string namePattern = kDefaultNamePattern;
+    // ---- output names ----
+    std::string outputPattern;  // "Output names" (tags/output_names.h); empty: the source's name in the target tree
+    bool copyCover = false;     // "Copy cover": the folder image a tag takes, copied beside the MP3s
 
     bool operator==(const SettingsValues&) const = default;
 };

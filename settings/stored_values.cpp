@@ -52,6 +52,8 @@ const StoredValue kStoredValues[] = {
     {"SourceTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.sourceTags; }, SaveRule::UnlessDefault},
     {"NameTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.nameTags; }, SaveRule::WhileOn},
     {"NamePattern", Keeps::Both, 35, +[](V& v) -> std::string& { return v.namePattern; }, SaveRule::UnlessDefault},
+    {"OutputPattern", Keeps::Both, 36, +[](V& v) -> std::string& { return v.outputPattern; }, SaveRule::UnlessDefault},
+    {"CopyCover", Keeps::Both, 36, +[](V& v) -> bool& { return v.copyCover; }, SaveRule::WhileOn},
 };
 
 }  // namespace

@@ -54,6 +54,21 @@ NameValues NameValuesOf(const TagGroup& tag, const std::string& fileName) {
     return values;
 }
 
+NameValues ExampleNameValues() {
+    NameValues values;
+    values.title = "Title";
+    values.artist = "Artist";
+    values.album = "Album";
+    values.albumArtist = "Album Artist";
+    values.year = "1999";
+    values.track = "01";
+    values.genre = "Genre";
+    values.composer = "Composer";
+    values.comment = "Comment";
+    values.fileName = "01 - Title";
+    return values;
+}
+
 namespace {
 
 // ---- the pattern -------------------------------------------------------------------------

@@ -41,6 +41,11 @@ struct NameValues {
 // source gave them (see TagDetails).
 NameValues NameValuesOf(const TagGroup& tag, const std::string& fileName);
 
+// The values of an example job ("Artist", "Album", track "01", ...), for the
+// preview when no job is at hand; its source is kExampleSource.
+NameValues ExampleNameValues();
+inline constexpr const char* kExampleSource = "C:\\Music\\Artist\\Album\\01 - Title.flac";
+
 // Why the pattern cannot be used, in a sentence; nothing when it can. Refused:
 // an unknown %field%, a "[" without its "]" or inside another, a "]" alone,
 // and a character that Windows refuses in names (: * ? " < > | and control characters).

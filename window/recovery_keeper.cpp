@@ -55,7 +55,7 @@ std::vector<settings::SavedJob> MainWindow::UnfinishedJobs() const {
     std::vector<settings::SavedJob> jobs;
     for (int row = 0; row < Batch.count(); ++row) {
         const TFileData& job = Batch.job(row);
-        if (job.State != JobState::Completed) jobs.push_back({job.Wave.Path, job.Mp3, job.Tag});
+        if (job.State != JobState::Completed) jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput});
     }
     return jobs;
 }

@@ -57,6 +57,8 @@ SettingsValues Gather(MainWindow& w) {
     v.sourceTags = w.IntakeTags.fromSources;
     v.nameTags = w.IntakeTags.fromNames;
     v.namePattern = w.IntakeTags.namePattern;
+    v.outputPattern = w.OutputPattern;
+    v.copyCover = w.CopiesCover;
     return v;
 }
 
@@ -94,6 +96,8 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.ParallelJobs = v.parallel;
     w.ShowDefaultOptions();
     w.IntakeTags = settings::TagRulesOf(v);
+    w.OutputPattern = v.outputPattern;
+    w.CopiesCover = v.copyCover;
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();
