@@ -140,6 +140,7 @@ std::string ValueOf(const Field& field, const NameValues& values, bool optional)
 template <class Visit>
 std::optional<std::string> Walk(std::string_view pattern, Visit& visit) {
     bool inGroup = false;
+    int folders = 0;
     std::size_t at = 0;
     while (at < pattern.size()) {
         const char c = pattern[at];
@@ -166,6 +167,8 @@ std::optional<std::string> Walk(std::string_view pattern, Visit& visit) {
             inGroup = false;
             visit.close();
         } else if (IsSeparator(static_cast<unsigned char>(c))) {
+            if (++folders > kMaxPatternFolders)
+                return "The pattern makes more than " + std::to_string(kMaxPatternFolders) + " folders.";
             visit.separator();
         } else {
             std::size_t end = at + 1;

@@ -21,6 +21,9 @@
 // units (MAX_PATH less its ending NUL).
 constexpr std::size_t kMaxNameUnits = 255;
 constexpr std::size_t kMaxPathUnits = 259;
+// The most folders a pattern makes: with one-character names they leave a
+// target folder of 180 units room within kMaxPathUnits, with a number up to " (9999)".
+constexpr int kMaxPatternFolders = 32;
 
 // The texts a pattern's fields take; empty: no value.
 struct NameValues {
@@ -48,7 +51,8 @@ inline constexpr const char* kExampleSource = "C:\\Music\\Artist\\Album\\01 - Ti
 
 // Why the pattern cannot be used, in a sentence; nothing when it can. Refused:
 // an unknown %field%, a "[" without its "]" or inside another, a "]" alone,
-// and a character that Windows refuses in names (: * ? " < > | and control characters).
+// a character that Windows refuses in names (: * ? " < > | and control
+// characters), and more than kMaxPatternFolders folders.
 std::optional<std::string> OutputPatternProblem(std::string_view pattern);
 
 // The folders and the name (before ".mp3") that the pattern gives, each a

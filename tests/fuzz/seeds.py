@@ -150,6 +150,11 @@ SEEDS = {
     "source_tags": source_tags_seeds(),
     "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
                  for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],
+    "output_names": [b"\x00%albumartist%\\%album%\\[%disc%-]%track% - %title%\x00It's a Long Way: to the Top?\x00AC/DC"
+                     b"\x00T.N.T.\x00\x001976\x0001\x00\x00Rock\x00\x00\x0001 source",
+                     b"\x06%artist%/%album%/%title%\x00" + "\U0001F3B5".encode() * 80 + b"\x00CON\x00nul.txt ..",
+                     b"\x03[%genre% - ]%filename%[ (%year%)]\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00 .name. ",
+                     b"\x01%tilte%", b"\x02[%a%[", b"\x00a?b"],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
