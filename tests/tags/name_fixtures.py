@@ -50,6 +50,9 @@ FIXTURES = [
      "Twin/Same/07 - Copy (2).mp3"),
 ]
 
+# The folder image beside the tagged sources: "Copy cover" puts it beside their MP3s.
+COVER = bytes.fromhex("ffd8ffe000104a46494600010100000100010000") + bytes(range(256)) + b"\xff\xd9"
+
 # The ID3v2.3 frames read back, by the Vorbis comment they come from.
 FRAMES = {"TITLE": "TIT2", "ARTIST": "TPE1", "ALBUM": "TALB", "ALBUMARTIST": "TPE2"}
 
@@ -71,6 +74,7 @@ def make(root):
     os.makedirs(os.path.join(root, "tagged"), exist_ok=True)
     for name, tags, _ in FIXTURES:
         flac(os.path.join(root, "tagged", name), tags)
+    open(os.path.join(root, "tagged", "cover.jpg"), "wb").write(COVER)
     # Two albums whose first tracks have one name.
     for album in ("A", "B"):
         os.makedirs(os.path.join(root, "lib", album), exist_ok=True)
@@ -81,7 +85,8 @@ def mp3s_below(out):
     found = set()
     for folder, _, files in os.walk(out):
         for name in files:
-            found.add(os.path.relpath(os.path.join(folder, name), out))
+            if name.endswith(".mp3"):
+                found.add(os.path.relpath(os.path.join(folder, name), out))
     return found
 
 
@@ -96,6 +101,17 @@ def compare(found, what):
 
 def check(out):
     failures = compare(mp3s_below(out), "the MP3s below the target folder")
+    # The cover once in each folder of a tagged source's MP3, none where no tag took it.
+    for folder in {os.path.dirname(mp3) for _, tags, mp3 in FIXTURES}:
+        covers = [n for n in os.listdir(os.path.join(out, folder)) if not n.endswith(".mp3")]
+        tagged = any(tags for _, tags, mp3 in FIXTURES if os.path.dirname(mp3) == folder)
+        expected = ["cover.jpg"] if tagged else []
+        if covers != expected:
+            failures += 1
+            print(f"FAIL: {folder}: {covers}, not {expected}")
+        elif tagged and open(os.path.join(out, folder, "cover.jpg"), "rb").read() != COVER:
+            failures += 1
+            print(f"FAIL: {folder}: the cover's bytes changed")
     for name, tags, mp3 in FIXTURES:
         path = os.path.join(out, mp3)
         if not tags or not os.path.exists(path):

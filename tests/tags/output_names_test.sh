@@ -3,7 +3,8 @@
 # Wine: FLAC sources made and tagged by Debian's tools (tests/tags/name_fixtures.py
 # holds the table) are encoded with a name pattern into one target folder;
 # the MP3s below it must be exactly the expected paths, and mutagen reads
-# their tags back as the sources have them. Then:
+# their tags back as the sources have them, and with "Copy cover" on the
+# sources' folder image lies once beside them. Then:
 #   - --dry-run lists the same paths and creates nothing;
 #   - two albums whose first tracks are both 01.flac, without a pattern,
 #     give 01.mp3 and "01 (2).mp3" and exit code 0;
@@ -55,8 +56,11 @@ code=$?
 [ ! -e "$work/dry" ] || fail "--dry-run created $(find "$work/dry" | head -3 | tr '\n' ' ')"
 fixtures listed "$work/dry" "$work/dry.out" || failures=$((failures + 1))
 
+# "Copy cover" on for this run, as the Tags dialog stores it.
+wine reg add "$key" /v CopyCover /t REG_SZ /d 1 /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 quilletc --id3v2 -j 2 -n "$pattern" -o "$(win "$work/out")" "${sources[@]}" >"$work/run.out" 2>"$work/run.err"
 code=$?
+wine reg delete "$key" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 if [ "$code" -ne 0 ]; then
   fail "quilletc exit code $code"
   tr -d '\r' <"$work/run.out"
