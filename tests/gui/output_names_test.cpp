@@ -33,7 +33,7 @@ class OutputNamesTest : public EngineTest {
 protected:
     void TearDown() override {
         // The settings the tests store go again, so no other test meets them.
-        for (const char* name : {"OutputPattern", "CopyCover"})
+        for (const char* name : {"OutputPattern", "CopyCover", "Savelist"})
             registry::DeleteValue(QuilletProfile().registrySection, name);
         EngineTest::TearDown();
     }
@@ -135,6 +135,45 @@ TEST_F(OutputNamesTest, WithoutAPatternTheWindowAsksAboutTheSecondJobOnOneMp3AsE
     EXPECT_NE(shown[0].text.find("Overwrite?"), std::string::npos) << shown[0].text;
     EXPECT_EQ(JobOf(0).Mp3.Path, target + "01.mp3");
     EXPECT_FALSE(Exists(target + "01 (2).mp3"));
+}
+
+TEST_F(OutputNamesTest, ARestoredQueueKeepsTheNamesDecidedBeforeTheProgramEnded) {
+    registry::WriteString(QuilletProfile().registrySection, "Savelist", "1");
+    const std::string target = temp.path("out\\");
+    auto start = [&] {
+        window = std::make_unique<MainWindow>(QuilletProfile());
+        window->JobListFile = temp.path("program.dat");
+        window->FormCreate();
+        window->EncoderPath->setText(kTestEncoder);
+        return window.get();
+    };
+    MainWindow* w = start();
+    w->OutputFolder->setText(target);
+    w->OutputPattern = kPattern;
+    temp.folder("a");
+    temp.folder("b");
+    Queue("a\\one.wav");
+    Queue("b\\two.wav");
+    ASSERT_EQ(w->Batch.count(), 2);
+    Tag(JobOf(0), "Twin", "Same", "Copy", 7);
+    Tag(JobOf(1), "Twin", "Same", "Copy", 7);
+    // As a start decides them; the first job has completed (its MP3 is
+    // there) when the program ends with the second still queued.
+    w->Batch.decideOutputs(w->GatherRunSettings());
+    JobOf(0).State = JobState::Completed;
+    const std::string first = target + "Twin\\Same\\07 - Copy.mp3";
+    for (const char* folder : {"", "Twin", "Twin\\Same"}) CreateDirectoryW(Widen(target + folder).c_str(), nullptr);
+    sources::WriteBytes(first, "the first job's MP3");
+    w->FormClose();
+
+    w = start();
+    ASSERT_EQ(w->Batch.count(), 1);
+    EXPECT_EQ(JobOf(0).DecidedOutput, target + "Twin\\Same\\07 - Copy (2).mp3");
+    w->Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(shown.empty()) << "the first job's MP3 is not asked about: " << (shown.empty() ? "" : shown[0].text);
+    EXPECT_EQ(JobOf(0).Mp3.Path, target + "Twin\\Same\\07 - Copy (2).mp3");
+    EXPECT_EQ(sources::ReadAll(first), "the first job's MP3");
 }
 
 TEST_F(OutputNamesTest, AFolderWalkLeavesOutTheMp3BesideASourceOfTheSameName) {
