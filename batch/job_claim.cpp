@@ -202,6 +202,11 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         }
         settings.shortSource = names.source;
         settings.shortOutput = names.output;
+        // A decided MP3 is named on the command line: the encoder would name it after its source.
+        if (decided && !names.shortNames) {
+            settings.shortSource = source;
+            settings.shortOutput = slot.OutName;
+        }
     }
 
     const std::optional<std::string> built = context.profile.buildCommandLine(settings, job);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "programs/fendrel/fendrel_profile.h"
 #include "programs/quillet/quillet_profile.h"
 #include "settings/registry.h"
 #include "tests/support/engine_fixture.h"
@@ -117,6 +118,26 @@ TEST_F(OutputNamesTest, WithAPatternTwoJobsOnOneNameGetTwoMp3sAndOneThereBeforeI
     }
     EXPECT_EQ(JobOf(3).State, JobState::Completed) << "kept as it was";
     EXPECT_EQ(sources::ReadAll(before), "kept");
+}
+
+TEST_F(OutputNamesTest, FendrelNamesTheDecidedMp3ForTheEncoder) {
+    MainWindow& w = Open(FendrelProfile());
+    w.EncoderVersion = "v 0.94";  // an encoder that writes where it is told (below 0.76 BladeEnc writes beside the source)
+    const std::string target = temp.path("blade\\");
+    w.OutputFolder->setText(target);
+    w.OutputPattern = kPattern;
+    Queue("one.wav");
+    Queue("two.wav");
+    ASSERT_EQ(w.Batch.count(), 2);
+    Tag(JobOf(0), "Björk", "Début", "Human Behaviour", 1);
+    Tag(JobOf(1), "Björk", "Début", "Human Behaviour", 1);
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
+    const std::string folder = target + "Björk\\Début\\";
+    EXPECT_GT(FileSize(folder + "01 - Human Behaviour.mp3"), 4);
+    EXPECT_GT(FileSize(folder + "01 - Human Behaviour (2).mp3"), 4);
+    EXPECT_FALSE(Exists(folder + "one.mp3")) << "the encoder is not left to name it after its source";
 }
 
 TEST_F(OutputNamesTest, WithoutAPatternTheWindowAsksAboutTheSecondJobOnOneMp3AsEver) {
