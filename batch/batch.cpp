@@ -547,7 +547,8 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     effects.recordFinished = plan.recordFinished;
     effects.report = plan.report;
     if (settings_.copiesCover && plan.state == JobState::Completed)
-        CopyFolderCover(*job.Tag.Details, job.Wave.Path, FolderOf(job.Mp3.Path));
+        CopyFolderCover(*job.Tag.Details, job.Wave.Path,
+                        FolderOf(job.DecidedOutput.empty() ? job.Mp3.Path : job.DecidedOutput));
     job.ProgressStage = plan.state == JobState::Completed ? kLastProgressStage : kFirstProgressStage;
     if (plan.state == JobState::Failed) job.FailureCode = exitCode;
     if (plan.state == JobState::Queued) requeued(job);

@@ -67,11 +67,12 @@ std::string QuotedDecoderCommand() {
     return command;
 }
 
-// BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
-// target folder itself (without the copied levels), replacing an older one
-// in the same call. False when it could not be moved: it stays where it is.
-bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
-    const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
+// BladeEnc below 0.76 wrote the MP3 beside the source: it goes to the MP3
+// decided for it, else into the target folder itself (without the copied
+// levels), replacing an older one in the same call. False when it could not
+// be moved: it stays where it is.
+bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder, const std::string& decided) {
+    const std::string destination = decided.empty() ? WithTrailingBackslash(targetFolder) + FileNameOf(source) : decided;
     if (UpperCase(source) == UpperCase(destination)) return true;
     return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
@@ -100,15 +101,25 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     const RunSettings& run = context.run;
     const std::string& target = run.targetFolder;
     const bool besideSource = WritesBesideSource(context.profile, run);
-    const bool decided = context.decidedOutputs && !job.DecidedOutput.empty() && (!besideSource || job.Wave.Decoded);
+    // The MP3 decided for the batch (batch/output_names.h); an encoder that
+    // writes beside the source has its MP3 moved there once it has finished.
+    if (!context.decidedOutputs) job.DecidedOutput.clear();
+    const bool decided = !job.DecidedOutput.empty();
+    const bool movedThere = decided && besideSource && !job.Wave.Decoded;
     // The folders are made from here: the target folder, or the source's own.
     const std::string foldersBase = decided && target.empty() ? FolderOf(job.Wave.Path) : target;
-    JobOutput output = decided ? DecidedJobOutput(job.DecidedOutput, foldersBase)
-                               : ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    JobOutput output = decided && !movedThere ? DecidedJobOutput(job.DecidedOutput, foldersBase)
+                                              : ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    if (movedThere) {
+        const JobOutput there = DecidedJobOutput(job.DecidedOutput, foldersBase);
+        output.outputPath = there.outputPath;
+        output.outputFolder = there.outputFolder;
+        output.levels = there.levels;
+    }
     // Another job's MP3 source is never overwritten either: the MP3 takes the other name.
-    if (!decided)
-        for (std::string* path : {&output.besideSource, &output.outputPath})
-            if (host.isQueuedSource(*path)) *path = WithoutExtension(*path) + kOwnMp3Suffix;
+    for (std::string* path : {&output.besideSource, &output.outputPath})
+        if ((!decided || (movedThere && path == &output.besideSource)) && host.isQueuedSource(*path))
+            *path = WithoutExtension(*path) + kOwnMp3Suffix;
     // Two encoders never write one file.
     if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))
         return ClaimOutcome::Wait;
@@ -147,8 +158,10 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         case ClaimStep::Kind::MeasureSpace:
             facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job,
                                                 target.empty() && decodesIntoFile ? job.Wave.Size : 0);
-            facts.shortOfSpaceInTarget = !target.empty() && !decided && ShortOfSpaceIn(context.pool, output.outputFolder, job,
-                                                                           decodesIntoFile ? job.Wave.Size : 0);
+            // A decided MP3 that the encoder writes itself was measured there already.
+            facts.shortOfSpaceInTarget = !target.empty() && (!decided || movedThere) &&
+                                         ShortOfSpaceIn(context.pool, output.outputFolder, job,
+                                                        decodesIntoFile ? job.Wave.Size : 0);
             break;
         case ClaimStep::Kind::Ask: {
             const bool yes =
@@ -229,7 +242,8 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.oneSlot = run.slots == 1;
     facts.deletesStopped = run.deleteStopped;
     facts.tagged = job.Tag.Present;
-    facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;
+    facts.movesIntoTarget = WritesBesideSource(profile, run) && !job.Wave.Decoded &&
+                            (!run.targetFolder.empty() || !job.DecidedOutput.empty());
     // An encoder that reads the decoded stream never sees the source itself.
     facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete;
     return facts;
@@ -249,7 +263,7 @@ EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSett
             run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
         if (plan.writeTag) WriteTag(&job, writesId3v2);
         job.Encoded = true;
-        if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
+        if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder, job.DecidedOutput)) {
             effects.moveFailed = true;
             effects.moveError = GetLastError();
         }

@@ -36,8 +36,9 @@ struct ClaimContext {
     bool asksOverwrite = true;
     bool checksSpace = true;
     // The job's MP3 is its DecidedOutput (batch/output_names.h), its folders
-    // made below the target folder or the source's folder. Not for an
-    // encoder that writes beside the source: that MP3 goes as always.
+    // made below the target folder or the source's folder; an encoder that
+    // writes beside the source has it moved there at the job's end. Without,
+    // a decision the job still has is dropped.
     bool decidedOutputs = false;
 };
 

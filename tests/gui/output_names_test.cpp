@@ -120,24 +120,32 @@ TEST_F(OutputNamesTest, WithAPatternTwoJobsOnOneNameGetTwoMp3sAndOneThereBeforeI
     EXPECT_EQ(sources::ReadAll(before), "kept");
 }
 
-TEST_F(OutputNamesTest, FendrelNamesTheDecidedMp3ForTheEncoder) {
-    MainWindow& w = Open(FendrelProfile());
-    w.EncoderVersion = "v 0.94";  // an encoder that writes where it is told (below 0.76 BladeEnc writes beside the source)
-    const std::string target = temp.path("blade\\");
-    w.OutputFolder->setText(target);
-    w.OutputPattern = kPattern;
-    Queue("one.wav");
-    Queue("two.wav");
-    ASSERT_EQ(w.Batch.count(), 2);
-    Tag(JobOf(0), "Björk", "Début", "Human Behaviour", 1);
-    Tag(JobOf(1), "Björk", "Début", "Human Behaviour", 1);
-    w.Encode->click();
-    ASSERT_TRUE(RunToIdle());
-    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
-    const std::string folder = target + "Björk\\Début\\";
-    EXPECT_GT(FileSize(folder + "01 - Human Behaviour.mp3"), 4);
-    EXPECT_GT(FileSize(folder + "01 - Human Behaviour (2).mp3"), 4);
-    EXPECT_FALSE(Exists(folder + "one.mp3")) << "the encoder is not left to name it after its source";
+TEST_F(OutputNamesTest, FendrelNamesTheDecidedMp3ForTheEncoderOrMovesItThere) {
+    // BladeEnc from 0.76 on writes where it is told; below, beside the source, and the MP3 is moved.
+    for (const char* version : {"v 0.94", "v 0.75"}) {
+        SCOPED_TRACE(version);
+        MainWindow& w = Open(FendrelProfile());
+        w.EncoderVersion = version;
+        const std::string sources = std::string("src ") + version;
+        temp.folder(sources);
+        const std::string target = temp.path(std::string("blade ") + version + "\\");
+        w.OutputFolder->setText(target);
+        w.OutputPattern = kPattern;
+        Queue(sources + "\\one.wav");
+        Queue(sources + "\\two.wav");
+        ASSERT_EQ(w.Batch.count(), 2);
+        Tag(JobOf(0), "Björk", "Début", "Human Behaviour", 1);
+        Tag(JobOf(1), "Björk", "Début", "Human Behaviour", 1);
+        w.Encode->click();
+        ASSERT_TRUE(RunToIdle());
+        EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
+        const std::string folder = target + "Björk\\Début\\";
+        EXPECT_GT(FileSize(folder + "01 - Human Behaviour.mp3"), 4);
+        EXPECT_GT(FileSize(folder + "01 - Human Behaviour (2).mp3"), 4);
+        EXPECT_FALSE(Exists(folder + "one.mp3")) << "the encoder is not left to name it after its source";
+        EXPECT_FALSE(Exists(temp.path(sources + "\\one.mp3")));
+        EXPECT_FALSE(Exists(target + "one.mp3"));
+    }
 }
 
 TEST_F(OutputNamesTest, WithoutAPatternTheWindowAsksAboutTheSecondJobOnOneMp3AsEver) {
