@@ -27,6 +27,20 @@ private:
     std::string text_;
 };
 
+// A field's text up to its first NUL (a removed tag's texts are NULs).
+template <std::size_t Capacity>
+std::string TextBeforeNul(const CountedText<Capacity>& field) {
+    const std::string& text = field.str();
+    return text.substr(0, text.find('\0'));
+}
+
+// The source's full text (TagDetails) while the field still begins it, else the field's own.
+template <std::size_t Capacity>
+std::string FullTextOf(const std::string& full, const CountedText<Capacity>& field) {
+    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
+    return TextBeforeNul(field);
+}
+
 // Properties of the source file, from the probe.
 struct WaveGroup {
     std::string Name;      // file name without folder and last extension; the row's caption

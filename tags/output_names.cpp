@@ -11,19 +11,6 @@ namespace {
 
 // ---- the tag's values ----------------------------------------------------------------
 
-template <std::size_t Capacity>
-std::string TextOf(const CountedText<Capacity>& field) {
-    const std::string& text = field.str();
-    return text.substr(0, text.find('\0'));
-}
-
-// The source's full text while the field still begins it, else the field's own.
-template <std::size_t Capacity>
-std::string FullTextOf(const std::string& full, const CountedText<Capacity>& field) {
-    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
-    return TextOf(field);
-}
-
 std::string TrackText(int32_t track, int32_t total) {
     if (track <= 0) return {};
     char text[16];
@@ -42,7 +29,7 @@ NameValues NameValuesOf(const TagGroup& tag, const std::string& fileName) {
     values.artist = FullTextOf(details.Artist, tag.Artist);
     values.album = FullTextOf(details.Album, tag.Album);
     values.comment = FullTextOf(details.Comment, tag.Comment);
-    values.year = TextOf(tag.Year);
+    values.year = TextBeforeNul(tag.Year);
     values.albumArtist = details.AlbumArtist;
     values.composer = details.Composer;
     values.track = TrackText(details.Track, details.TrackTotal);
