@@ -40,11 +40,13 @@ trap wine_session_stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 wine_session_start "$PWD/build/wineprefix" || exit 1
+# The pattern is set for this run only: the prefix is the tests' own.
 quillet_key='HKCU\Software\Kelvarin\Quillet'
+no_pattern() { wine reg delete "$quillet_key" /v OutputPattern /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true; }
+no_pattern
 if [ -n "${OUTPUT_PATTERN:-}" ]; then
+  trap 'no_pattern; wine_session_stop' EXIT
   wine reg add "$quillet_key" /v OutputPattern /t REG_SZ /d "$OUTPUT_PATTERN" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
-else
-  wine reg delete "$quillet_key" /v OutputPattern /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true
 fi
 
 windows_path() { echo "Z:$1" | tr / '\\'; }
