@@ -8,8 +8,10 @@
 #include "queue/probe_bytes.h"
 #include "queue/probe_file.h"
 #include "tags/replay_gain.h"
+#include "tags/tag_files.h"
 #include "utils/files.h"
 #include "utils/numbers.h"
+#include "utils/paths.h"
 #include "utils/utf8.h"
 
 namespace batch {
@@ -56,12 +58,13 @@ Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const
 
 bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
                         const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
-                        const std::vector<KeptAlbumMember>& albumMembers) {
+                        const std::string& decidedOutput, const std::vector<KeptAlbumMember>& albumMembers) {
     TFileData* job = nullptr;
     if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
     count(*job, -1);
     copyOptions(stored, job->Mp3);
     if (tag.Present) job->Tag = tag;
+    job->DecidedOutput = decidedOutput;
     job->KeptAlbumMembers = albumMembers;
     job->Mp3.Size = EstimatedMp3Size(job->Wave, job->Mp3.Bitrate);
     count(*job, +1);
@@ -310,6 +313,7 @@ EncoderPool::StartResult Batch::start(const BatchSettings& settings) {
     lead_ = {};
     nextClaim_ = 0;
     recount();
+    if (settings_.decidesOutputs()) decideOutputs();
     phase_ = RunPhase::Running;
     const EncoderPool::StartResult result = pool_.begin(settings.run);
     if (result != EncoderPool::StartResult::Started) {
@@ -446,11 +450,23 @@ std::string Batch::StatusOf(const TFileData& job) {
 
 // ---- the host of the encoder pool ------------------------------------------------------
 
+namespace {
+
+NamingRules NamingOf(const BatchSettings& settings) {
+    return {settings.run.targetFolder, settings.run.treeDepth, settings.outputPattern};
+}
+
+}  // namespace
+
 ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
     observer_.refreshSettings(settings_);
     pool_.refreshLaunchSettings(settings_.run);
     const RunSettings& run = pool_.settings();
-    const ClaimContext context{run, profile_, pool_, settings_.asksOverwrite, settings_.checksSpace};
+    const ClaimContext context{run, profile_, pool_, settings_.asksOverwrite, settings_.checksSpace,
+                               settings_.decidesOutputs()};
+    // A change of the naming during the batch reaches the jobs not claimed yet.
+    if (settings_.decidesOutputs() && (!outputs_.decided() || outputs_.rules() != NamingOf(settings_)))
+        decideOutputs();
     for (;;) {
         if (!FileExists(run.encoderPath)) {
             observer_.encoderMissing();
@@ -464,6 +480,8 @@ ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
         nextClaim_ = next;
         if (next == entries_.size()) return ClaimResult::NoneLeft;
         TFileData& job = *entries_[next].job;
+        // Queued during the batch: it takes the next free name.
+        if (context.decidedOutputs && job.DecidedOutput.empty()) outputs_.decideOne(job);
         claimDoneBytes_ = job.Wave.DoneBytes;
         switch (ClaimJob(job, slot, context, *this, commandLine)) {
         case ClaimOutcome::Launch:
@@ -555,6 +573,9 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     EndEffects effects = CarryOutJobEnd(plan, slot, run, settings_.writesId3v2 || run.replayGain > 0);
     effects.recordFinished = plan.recordFinished;
     effects.report = plan.report;
+    if (settings_.copiesCover && plan.state == JobState::Completed)
+        CopyFolderCover(*job.Tag.Details, job.Wave.Path,
+                        FolderOf(job.DecidedOutput.empty() ? job.Mp3.Path : job.DecidedOutput));
     job.ProgressStage = plan.state == JobState::Completed ? kLastProgressStage : kFirstProgressStage;
     if (plan.state == JobState::Failed) job.FailureCode = exitCode;
     if (plan.state == JobState::Queued) requeued(job);
@@ -570,8 +591,20 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     if (run.replayGain > 1) completeAlbumOf(job);
 }
 
+void Batch::decideOutputs(const BatchSettings& settings) {
+    settings_ = settings;
+    if (settings_.decidesOutputs()) decideOutputs();
+    outputs_.release();
+}
+
+void Batch::decideOutputs() {
+    outputs_.decideAll(entries_.size(), [this](std::size_t row) -> TFileData& { return *entries_[row].job; },
+                       NamingOf(settings_));
+}
+
 void Batch::BatchEnded(BatchEnd end) {
     end_ = end;
+    outputs_.release();
     // The clock stays as the last progress tick read it: a stopped batch's
     // next start goes on from the time shown (a stopped job's run already left it).
     phase_ = RunPhase::Finished;

@@ -19,6 +19,7 @@
 #include "app/program_profile.h"
 #include "batch/batch_clock.h"
 #include "batch/job_claim.h"
+#include "batch/output_names.h"
 #include "batch/progress_reading.h"
 #include "engine/encoder_pool.h"
 #include "engine/stall_watch.h"
@@ -39,6 +40,13 @@ struct BatchSettings {
     // when it completed and none otherwise. The window keeps each job's
     // estimate of its last progress tick, as its progress display shows it.
     bool endedJobCountsWhole = false;
+
+    // ---- output names ----
+    std::string outputPattern;    // "Output names": the MP3's folders and name from its tag; empty: the source's name
+    bool keepsOutputsApart = false;  // two jobs never write one MP3 (always with a pattern): see batch/output_names.h
+    bool copiesCover = false;     // "Copy cover": the folder image the tag takes is copied beside the MP3s
+    // The outputs are decided for the whole queue.
+    bool decidesOutputs() const { return keepsOutputsApart || !outputPattern.empty(); }
 };
 
 // What the batch asks and tells. The questions and reports are answered by
@@ -137,8 +145,11 @@ public:
     // Queues a job restored from the job list or the recovery file: probed
     // anew, with the stored options and tag. False when its path cannot be queued.
     // albumMembers: its album's members that completed before (batch/albums.cpp).
+    // decidedOutput: the MP3 decided for it before (kept while it still
+    // follows from the naming rules, see batch/output_names.h).
     bool addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
                      const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
+                     const std::string& decidedOutput = {},
                      const std::vector<KeptAlbumMember>& albumMembers = {});
     // Appends a record made elsewhere (tests, tools); its path must not be queued.
     TFileData& append(std::unique_ptr<TFileData> job);
@@ -192,6 +203,9 @@ public:
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);
+    // The outputs the queued jobs would take by these settings (their
+    // DecidedOutput), decided as a start decides them; nothing starts.
+    void decideOutputs(const BatchSettings& settings);
     // Ends every running encoder; their jobs end as stopped.
     void stop();
     // Suspends or resumes every running encoder; a pause counts in no clock.
@@ -269,6 +283,8 @@ private:
     // into each measured member and its MP3's tag is written anew.
     void completeAlbumOf(const TFileData& ended);
     void completeEveryAlbum();
+    // The outputs of the queued jobs anew, by the settings' naming rules.
+    void decideOutputs();
 
     const ProgramProfile& profile_;
     std::function<uint32_t()> now_;
@@ -287,6 +303,7 @@ private:
     BatchTotals totals_;
     ProgressFigures lead_;
     StallWatch stalls_;
+    OutputNames outputs_;
 };
 
 }  // namespace batch

@@ -69,11 +69,12 @@ std::string QuotedDecoderCommand() {
     return command;
 }
 
-// BladeEnc below 0.76 wrote the MP3 beside the source: it goes into the
-// target folder itself (without the copied levels), replacing an older one
-// in the same call. False when it could not be moved: it stays where it is.
-bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder) {
-    const std::string destination = WithTrailingBackslash(targetFolder) + FileNameOf(source);
+// BladeEnc below 0.76 wrote the MP3 beside the source: it goes to the MP3
+// decided for it, else into the target folder itself (without the copied
+// levels), replacing an older one in the same call. False when it could not
+// be moved: it stays where it is.
+bool MoveIntoTargetFolder(const std::string& source, const std::string& targetFolder, const std::string& decided) {
+    const std::string destination = decided.empty() ? WithTrailingBackslash(targetFolder) + FileNameOf(source) : decided;
     if (UpperCase(source) == UpperCase(destination)) return true;
     return MoveFileExW(Widen(source).c_str(), Widen(destination).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED) != 0;
@@ -123,11 +124,26 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
                       std::string& commandLine) {
     const RunSettings& run = context.run;
     const std::string& target = run.targetFolder;
-    JobOutput output = ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    const bool besideSource = WritesBesideSource(context.profile, run);
+    // The MP3 decided for the batch (batch/output_names.h); an encoder that
+    // writes beside the source has its MP3 moved there once it has finished.
+    if (!context.decidedOutputs) job.DecidedOutput.clear();
+    const bool decided = !job.DecidedOutput.empty();
+    const bool movedThere = decided && besideSource && !job.Wave.Decoded;
+    // The folders are made from here: the target folder, or the source's own.
+    const std::string foldersBase = decided && target.empty() ? FolderOf(job.Wave.Path) : target;
+    JobOutput output = decided && !movedThere ? DecidedJobOutput(job.DecidedOutput, foldersBase)
+                                              : ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+    if (movedThere) {
+        const JobOutput there = DecidedJobOutput(job.DecidedOutput, foldersBase);
+        output.outputPath = there.outputPath;
+        output.outputFolder = there.outputFolder;
+        output.levels = there.levels;
+    }
     // Another job's MP3 source is never overwritten either: the MP3 takes the other name.
     for (std::string* path : {&output.besideSource, &output.outputPath})
-        if (host.isQueuedSource(*path)) *path = WithoutExtension(*path) + kOwnMp3Suffix;
-    const bool besideSource = WritesBesideSource(context.profile, run);
+        if ((!decided || (movedThere && path == &output.besideSource)) && host.isQueuedSource(*path))
+            *path = WithoutExtension(*path) + kOwnMp3Suffix;
     // Two encoders never write one file.
     if (IsOutputOfRunningJob(context.pool, output.besideSource) || IsOutputOfRunningJob(context.pool, output.outputPath))
         return ClaimOutcome::Wait;
@@ -152,7 +168,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
 
     ClaimFacts facts;
     facts.sourceFound = FileExists(job.Wave.Path);
-    facts.hasTarget = !target.empty();
+    facts.hasTarget = !output.outputFolder.empty();
     facts.asksOverwrite = context.asksOverwrite;
     facts.checksSpace = context.checksSpace;
     facts.outputExists = FileExists(slot.OutName) || (facts.hasTarget && FileExists(output.outputPath));
@@ -161,13 +177,15 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         case ClaimStep::Kind::GiveUp:
             return giveUp(step.problem);
         case ClaimStep::Kind::MakeFolders:
-            facts.foldersMade = MakeOutputFolders(target, output.levels);
+            facts.foldersMade = MakeOutputFolders(foldersBase, output.levels);
             break;
         case ClaimStep::Kind::MeasureSpace:
             facts.shortOfSpace = ShortOfSpaceIn(context.pool, FolderOf(slot.OutName), job,
-                                                !facts.hasTarget && decodesIntoFile ? job.Wave.Size : 0);
-            facts.shortOfSpaceInTarget = facts.hasTarget && ShortOfSpaceIn(context.pool, output.outputFolder, job,
-                                                                           decodesIntoFile ? job.Wave.Size : 0);
+                                                target.empty() && decodesIntoFile ? job.Wave.Size : 0);
+            // A decided MP3 that the encoder writes itself was measured there already.
+            facts.shortOfSpaceInTarget = !target.empty() && (!decided || movedThere) &&
+                                         ShortOfSpaceIn(context.pool, output.outputFolder, job,
+                                                        decodesIntoFile ? job.Wave.Size : 0);
             break;
         case ClaimStep::Kind::Ask: {
             const bool yes =
@@ -222,6 +240,11 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         }
         settings.shortSource = names.source;
         settings.shortOutput = names.output;
+        // A decided MP3 is named on the command line: the encoder would name it after its source.
+        if (decided && !names.shortNames) {
+            settings.shortSource = source;
+            settings.shortOutput = slot.OutName;
+        }
     }
 
     const std::optional<std::string> built = context.profile.buildCommandLine(settings, job);
@@ -255,7 +278,8 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.haltFailsJob = run.haltFailsJob;
     // ReplayGain values are written as a tag is, into every measured job's MP3.
     facts.tagged = job.Tag.Present || (run.replayGain > 0 && job.Loudness->measured);
-    facts.movesIntoTarget = WritesBesideSource(profile, run) && !run.targetFolder.empty() && !job.Wave.Decoded;
+    facts.movesIntoTarget = WritesBesideSource(profile, run) && !job.Wave.Decoded &&
+                            (!run.targetFolder.empty() || !job.DecidedOutput.empty());
     // An encoder that reads the decoded stream never sees the source itself.
     facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete;
     return facts;
@@ -275,7 +299,7 @@ EndEffects CarryOutJobEnd(const EndPlan& plan, TNowEncoding& slot, const RunSett
             run.slots > 1 ? std::optional(static_cast<uint32_t>(slot.ClockShareMs + 0.5)) : std::nullopt;
         if (plan.writeTag) WriteTag(&job, writesId3v2);
         job.Encoded = true;
-        if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder)) {
+        if (plan.moveIntoTarget && !MoveIntoTargetFolder(slot.OutName, run.targetFolder, job.DecidedOutput)) {
             effects.moveFailed = true;
             effects.moveError = GetLastError();
         }

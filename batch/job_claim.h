@@ -35,6 +35,11 @@ struct ClaimContext {
     EncoderPool& pool;     // the running jobs: their outputs and the bytes they have yet to write
     bool asksOverwrite = true;
     bool checksSpace = true;
+    // The job's MP3 is its DecidedOutput (batch/output_names.h), its folders
+    // made below the target folder or the source's folder; an encoder that
+    // writes beside the source has it moved there at the job's end. Without,
+    // a decision the job still has is dropped.
+    bool decidedOutputs = false;
 };
 
 enum class ClaimOutcome {

@@ -4,6 +4,7 @@
 
 #include "engine/parallel_jobs.h"
 #include "settings/settings_values.h"
+#include "tags/output_names.h"
 
 namespace {
 
@@ -59,9 +60,14 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, con
             else return fail("The ReplayGain mode must be \"track\" or \"album\", not \"" + mode + "\".");
             continue;
         }
+        if (arg == "--dry-run" || arg == "--id3v2") {
+            (arg == "--dry-run" ? parsed.dryRun : parsed.id3v2) = true;
+            continue;
+        }
         const bool takesValue = arg == "-b" || arg == "--bitrate" || arg == "-m" || arg == "--mode" || arg == "-o" ||
                                 arg == "--target" || arg == "-d" || arg == "--depth" || arg == "-j" ||
-                                arg == "--jobs" || ((arg == "-p" || arg == "--params") && profile.takesFreeParameters);
+                                arg == "--jobs" || ((arg == "-p" || arg == "--params") && profile.takesFreeParameters) ||
+                                arg == "-n" || arg == "--names" || (arg == "-V" && profile.hasVbrOption);
         if (!takesValue) return fail("Unknown option " + arg + ".");
         if (at + 1 >= args.size()) return fail("The option " + arg + " needs a value.");
         const std::string& value = args[++at];
@@ -87,6 +93,12 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, con
             if (!parsed.parallelJobs)
                 return fail("The parallel jobs must be \"auto\" or a number from 1 to " +
                             std::to_string(kMaxParallelJobs) + ", not \"" + value + "\".");
+        } else if (arg == "-n" || arg == "--names") {
+            if (const std::optional<std::string> problem = OutputPatternProblem(value)) return fail(*problem);
+            parsed.names = value;
+        } else if (arg == "-V") {
+            parsed.vbr = WholeNumber(value, 0, 9);
+            if (!parsed.vbr) return fail("The VBR quality must be a number from 0 to 9, not \"" + value + "\".");
         } else {
             parsed.params = value;
         }
@@ -111,7 +123,14 @@ std::string ConsoleUsage(const ProgramProfile& profile, const std::string& progr
                        "  -j, --jobs N|auto      encoders at once (1 to " + std::to_string(kMaxParallelJobs) +
                        ", auto: one per processor)\n";
     if (profile.takesFreeParameters) text += "  -p, --params TEXT      further " + profile.encoderName + " parameters\n";
-    text += "      --overwrite        replace MP3 files that are there already (else they are kept)\n"
+    text += "  -n, --names PATTERN    MP3 folders and names from the tags (\"\": the source's name), such as\n"
+            "                         \"%artist%\\%album%\\[%disc%-]%track% - %title%\"; the fields: %title% %artist%\n"
+            "                         %album% %albumartist% %year% %track% %disc% %genre% %composer% %comment%\n"
+            "                         %filename%; a part in [ ] is left out when a field in it has no value\n";
+    if (profile.hasVbrOption) text += "  -V N                   VBR quality 0 (best) to 9\n";
+    text += "      --id3v2            an ID3v2.3 tag too (full texts in any script, track and disc, the cover)\n"
+            "      --dry-run          print each file and the MP3 it would be written to; create nothing\n"
+            "      --overwrite        replace MP3 files that are there already (else they are kept)\n"
             "      --verify           check each MP3 after its encoder: a damaged or short one fails its job\n"
             "      --replaygain track|album\n"
             "                         measure each MP3 and write its ReplayGain 2.0 values (album: also\n"

@@ -20,6 +20,11 @@ struct ConsoleArguments {
     bool verify = false;                 // --verify: "Check each MP3" on for this run
     std::optional<int> replayGain;       // --replaygain track|album: 1 or 2
     bool help = false;
+    // ---- names, tags and quality for this run
+    std::optional<std::string> names;    // -n, --names: the "Output names" pattern; empty: the source's name
+    bool dryRun = false;                 // --dry-run: each job's source and MP3 printed, nothing created
+    bool id3v2 = false;                  // --id3v2: the ID3v2.3 tag too
+    std::optional<int> vbr;              // -V: quillet's VBR quality 0 to 9
     std::vector<std::string> inputs;     // files and folders, as given
     std::string error;                   // what was wrong with the arguments; empty when nothing
 };

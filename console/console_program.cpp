@@ -21,6 +21,7 @@
 #include "settings/encoder_location.h"
 #include "settings/registry.h"
 #include "settings/settings_values.h"
+#include "tags/output_names.h"
 
 namespace {
 
@@ -257,6 +258,14 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     if (args.depth) values.tree = *args.depth;
     if (args.parallelJobs) values.parallel = *args.parallelJobs;
     if (args.params) values.other = *args.params;
+    if (args.names) values.outputPattern = *args.names;
+    if (args.id3v2) values.id3v2 = true;
+    if (args.vbr) values.vbr = *args.vbr + 1;  // 0 is "Off"
+    if (const std::optional<std::string> problem = OutputPatternProblem(values.outputPattern)) {
+        err.write(programName + ": the saved \"Output names\" cannot be used. " + *problem + "\nSet others in " +
+                  profile.appTitle + "'s \"Tags\" dialog, or give them with --names.\n");
+        return kConsoleNothingDone;
+    }
 
     batch::BatchSettings run;
     run.run.encoderPath = encoder_location::LocateEncoder(values.encoderPath);
@@ -278,8 +287,12 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     // The check of each MP3 and its loudness.
     run.run.checksMp3 = values.verify || args.verify;
     run.run.replayGain = args.replayGain.value_or(values.replayGain);
+    // Two jobs of the run never write one MP3.
+    run.outputPattern = values.outputPattern;
+    run.keepsOutputsApart = true;
+    run.copiesCover = values.copyCover;
 
-    if (!FileExists(run.run.encoderPath)) {
+    if (!FileExists(run.run.encoderPath) && !args.dryRun) {
         err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
                   "\nSet its path in " + profile.appTitle + "'s settings.\n");
         return kConsoleNothingDone;
@@ -322,6 +335,17 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     if (batch.count() == 0) {
         err.write(programName + ": nothing to do.\n");
         return kConsoleNothingDone;
+    }
+
+    if (args.dryRun) {
+        batch.decideOutputs(run);
+        for (int row = 0; row < batch.count(); ++row) {
+            const TFileData& job = batch.job(row);
+            const bool there = FileExists(job.DecidedOutput);
+            out.write(job.Wave.Path + "  ->  " + job.DecidedOutput +
+                      (!there ? "" : args.overwrite ? "  (there already: replaced)" : "  (there already: kept)") + "\n");
+        }
+        return kConsoleAllCompleted;
     }
 
     SetConsoleCtrlHandler(OnControl, TRUE);

@@ -56,6 +56,16 @@ JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& tar
     return out;
 }
 
+JobOutput DecidedJobOutput(const std::string& mp3Path, const std::string& foldersBase) {
+    JobOutput out;
+    out.besideSource = mp3Path;
+    out.outputPath = mp3Path;
+    out.outputFolder = FolderOf(mp3Path);
+    if (out.outputFolder.size() > foldersBase.size() && SamePath(out.outputFolder.substr(0, foldersBase.size()), foldersBase))
+        out.levels = out.outputFolder.substr(foldersBase.size());
+    return out;
+}
+
 bool IsShortOfSpace(long double freeBytes, int64_t mp3Size) {
     // free <= size x 1.2, in whole numbers so that the edge case is exact.
     return freeBytes > 0 && freeBytes * 5 <= static_cast<long double>(mp3Size) * 6;

@@ -28,6 +28,9 @@ struct JobOutput {
 
 // target: the target folder ending with "\", or empty; depth: copied levels.
 JobOutput ComputeJobOutput(const std::string& sourcePath, const std::string& target, int depth);
+// The same for an MP3 path decided for the job, whose folders lie below
+// foldersBase (ending with "\"): the levels are the folders between them.
+JobOutput DecidedJobOutput(const std::string& mp3Path, const std::string& foldersBase);
 
 // The WAV file the decoder writes for an encoder that reads files: beside
 // the MP3, named after it ("song.mp3" -> "song.decoding.wav").

@@ -110,25 +110,12 @@ void PutFrame(std::string& tag, const char* id, const std::string& body) {
     tag += std::string(2, '\0');  // no flags
 }
 
-template <std::size_t Capacity>
-std::string TextOf(const CountedText<Capacity>& text) {
-    const std::string& value = text.str();
-    return value.substr(0, value.find('\0'));
-}
-
 void PutTextFrame(std::string& tag, const char* id, const std::string& text) {
     if (text.empty()) return;
     std::string body(1, '\x01');  // text encoding: UTF-16 with a byte-order mark
     body += Utf16WithMark(text);
     PutFrame(tag, id, body);
     tag += body;
-}
-
-// The source's full text while the field still begins it, else the field's own.
-template <std::size_t Capacity>
-std::string FullTextOf(const std::string& full, const CountedText<Capacity>& field) {
-    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
-    return TextOf(field);
 }
 
 // "3", or "3/12" with its total; nothing without a number.
@@ -146,7 +133,7 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
     PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
     PutTextFrame(frames, "TPE1", FullTextOf(details.Artist, tag.Artist));
     PutTextFrame(frames, "TALB", FullTextOf(details.Album, tag.Album));
-    PutTextFrame(frames, "TYER", TextOf(tag.Year));
+    PutTextFrame(frames, "TYER", TextBeforeNul(tag.Year));
     const std::string comment = FullTextOf(details.Comment, tag.Comment);
     if (!comment.empty()) {
         // Encoding, language, an empty description (with its terminator), the text.

@@ -29,6 +29,20 @@ private:
     std::string text_;
 };
 
+// A field's text up to its first NUL (a removed tag's texts are NULs).
+template <std::size_t Capacity>
+std::string TextBeforeNul(const CountedText<Capacity>& field) {
+    const std::string& text = field.str();
+    return text.substr(0, text.find('\0'));
+}
+
+// The source's full text (TagDetails) while the field still begins it, else the field's own.
+template <std::size_t Capacity>
+std::string FullTextOf(const std::string& full, const CountedText<Capacity>& field) {
+    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
+    return TextBeforeNul(field);
+}
+
 // Properties of the source file, from the probe.
 struct WaveGroup {
     std::string Name;      // file name without folder and last extension; the row's caption
@@ -200,6 +214,9 @@ public:
     TagGroup Tag;
     OutOfLine<LoudnessValues> Loudness;
     OutOfLine<std::vector<KeptAlbumMember>> KeptAlbumMembers;
+    // The MP3 the batch decided for it, where names are kept apart
+    // (batch/output_names.h); empty until decided.
+    std::string DecidedOutput;
 
     // Records alive in this process; lets tests prove each is freed exactly once.
     static int liveCount() { return live_; }

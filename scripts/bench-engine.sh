@@ -23,7 +23,9 @@
 # Last, the console program quilletc on the same batches with the same
 # settings, one encoder at a time ("-j 1") against the serial baseline and
 # "-j auto" against the parallel one.
-# Usage: [JOB_SAVE=1] bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
+# OUTPUT_PATTERN=PATTERN measures the same batches with "Output names" set
+# (quillet's and quilletc's MP3s then lie in the pattern's folders below the sources').
+# Usage: [JOB_SAVE=1] [OUTPUT_PATTERN=PATTERN] bash scripts/bench-engine.sh [count:seconds ...]   (default 1:2 20:30 200:2)
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
@@ -61,7 +63,7 @@ for entry in "${cases[@]}"; do
   start=$(now)
   for f in "${files[@]}"; do lame --quiet -b 128 -m s "$f" "${f%.wav}.mp3"; done
   native=$(elapsed "$start" "$(now)")
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
 
   : >"$dir/commands.txt"
   for f in "${files[@]}"; do
@@ -72,7 +74,7 @@ for entry in "${cases[@]}"; do
   baseline=$(elapsed "$start" "$(now)")
   made=$(find "$dir/in" -name '*.mp3' | wc -l)
   [ "$made" -eq "$count" ] || { grep '^bench_serial' "$dir/baseline.log" >&2; echo "bench: baseline made $made of $count files" >&2; exit 1; }
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
 
   # A program that is not set up waits for the user: give up after ten
   # times the baseline.
@@ -80,7 +82,7 @@ for entry in "${cases[@]}"; do
   quillet=$(bench_run_quillet "$dir" "$limit" "$dir/quillet.log") || exit 1
 
   serial[$entry]=$baseline
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
   extra=$(awk -v q="$quillet" -v b="$baseline" 'BEGIN { printf "%.3f", q - b }')
   [ -n "$fixed" ] || fixed=$extra
   printf '%-12s %10.2f %12.2f %12.2f %8.3f %9.2f %13.0f\n' "${count}x${seconds}s" "$native" "$baseline" "$quillet" \
@@ -100,14 +102,14 @@ for entry in "${cases[@]}"; do
   seconds=${entry##*:}
   dir="$bench/${count}x${seconds}s"
   [ "$count" -gt 1 ] || continue
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
 
   start=$(now)
   wine "$bin/bench_parallel.exe" "$(win "$dir/commands.txt")" "$slots" >"$dir/parallel.log" 2>&1 {WINE_SESSION_LOCK_FD}>&-
   parallel[$entry]=$(elapsed "$start" "$(now)")
   made=$(find "$dir/in" -name '*.mp3' | wc -l)
   [ "$made" -eq "$count" ] || { grep '^bench_parallel' "$dir/parallel.log" >&2; echo "bench: parallel baseline made $made of $count files" >&2; exit 1; }
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
 
   limit=$(awk -v b="${serial[$entry]}" 'BEGIN { printf "%d", b * 10 + 60 }')
   quillet=$(bench_run_quillet "$dir" "$limit" "$dir/quillet-auto.log") || exit 1
@@ -128,7 +130,7 @@ for entry in "${cases[@]}"; do
   [ "$count" -gt 1 ] || continue
   one=$(bench_run_quilletc "$dir" "$dir/quilletc-1.log" -j 1) || exit 1
   auto=$(bench_run_quilletc "$dir" "$dir/quilletc-auto.log" -j auto) || exit 1
-  rm -f "$dir"/in/*.mp3
+  bench_remove_mp3s "$dir"
   printf '%-12s %10.2f %10.2f %10.3f %12.2f %12.2f %10.3f\n' "${count}x${seconds}s" "${serial[$entry]}" "$one" \
     "$(awk -v q="$one" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" "${parallel[$entry]}" "$auto" \
     "$(awk -v q="$auto" -v p="${parallel[$entry]}" 'BEGIN { printf "%.3f", q / p }')"

@@ -2,7 +2,7 @@
 # Intake benchmark: how fast quillet queues a large folder, against the plain
 # work of walking that folder and reading every file's header.
 #
-#   bash scripts/bench-intake.sh [COUNT ...]     (default: 10000 30000)
+#   [OUTPUT_PATTERN=PATTERN] bash scripts/bench-intake.sh [COUNT ...]     (default: 10000 30000)
 #
 # For each count it generates that many small WAV files once (build/bench/),
 # then under Wine:
@@ -20,6 +20,9 @@
 #      many files; then, with "Job save" on, what keeping the recovery file
 #      costs: one snapshot of the full list and the record appended at a
 #      job's end.
+# With OUTPUT_PATTERN=PATTERN in front, "Output names" is set to it for the
+# program and the window (else it is removed), and the window also times the
+# decision of every job's MP3 that a batch's start makes with a pattern.
 # Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
 # operation at most 0.2 s, the one-file macros at most 2 x the folder macro.
 set -euo pipefail
@@ -37,6 +40,14 @@ trap wine_session_stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 wine_session_start "$PWD/build/wineprefix" || exit 1
+# The pattern is set for this run only: the prefix is the tests' own.
+quillet_key='HKCU\Software\Kelvarin\Quillet'
+no_pattern() { wine reg delete "$quillet_key" /v OutputPattern /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || true; }
+no_pattern
+if [ -n "${OUTPUT_PATTERN:-}" ]; then
+  trap 'no_pattern; wine_session_stop' EXIT
+  wine reg add "$quillet_key" /v OutputPattern /t REG_SZ /d "$OUTPUT_PATTERN" /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+fi
 
 windows_path() { echo "Z:$1" | tr / '\\'; }
 run() { wine "$@" {WINE_SESSION_LOCK_FD}>&- | tr -d '\r'; }
@@ -75,6 +86,7 @@ for count in "${counts[@]}"; do
         if (v > worst) { worst = v; which = names[i] } }
     }
     printf "queue operations: slowest %s %.0f ms (target <= 200)\n", which, worst }'
+  echo "outputs decided at a batch's start (\"Output names\": ${OUTPUT_PATTERN:-none}): $(field decide_ms "$queue") ms"
   awk -v o="$(field one_file_macros_ms "$queue")" -v f="$(field folder_macro_ms "$queue")" 'BEGIN {
     printf "1000 one-file macros %.0f ms, one folder macro of as many files %.0f ms, ratio %.2f (target <= 2)\n",
            o, f, (f > 0 ? o / f : 0) }'

@@ -61,6 +61,8 @@ bench_session_start() {
   setting OffSpace 0
   setting OffOverwrite 0
   setting Parallel 1
+  # OUTPUT_PATTERN="%artist%\%album%\%title%" in front: the batches with "Output names" set.
+  setting OutputPattern "${OUTPUT_PATTERN:-}"
 }
 
 # Makes COUNT generated WAV files of SECONDS each (CD quality, a tone of its
@@ -76,10 +78,17 @@ bench_make_files() {
 
 # Runs quillet on FOLDER/in until it closes itself at the batch's end, within
 # LIMIT seconds; prints the wall time. Fails unless every WAV file got its MP3.
+# Removes the MP3 files below FOLDER/in, also those an "Output names" pattern
+# put into folders of their own (a folder walk would take them as sources).
+bench_remove_mp3s() {
+  find "$1/in" -name '*.mp3' -delete
+  find "$1/in" -mindepth 1 -type d -empty -delete
+}
+
 bench_run_quillet() {
   local folder=$1 limit=$2 log=$3 start made count
   count=$(find "$folder/in" -name '*.wav' | wc -l)
-  rm -f "$folder"/in/*.mp3
+  bench_remove_mp3s "$folder"
   start=$(now)
   if ! timeout "$limit" wine "$root/build/bin/quillet.exe" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
     echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read?)" >&2
@@ -97,7 +106,7 @@ bench_run_quilletc() {
   local folder=$1 log=$2 start made count
   shift 2
   count=$(find "$folder/in" -name '*.wav' | wc -l)
-  rm -f "$folder"/in/*.mp3
+  bench_remove_mp3s "$folder"
   start=$(now)
   if ! timeout 900 wine "$root/build/bin/quilletc.exe" "$@" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
     echo "bench: quilletc failed (see $log)" >&2

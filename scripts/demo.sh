@@ -46,6 +46,7 @@ setting Savelist 1
 setting Bitrate 128
 setting Stereo 1
 setting Output ""
+setting OutputPattern ""
 setting Other ""
 setting ID3v2 1
 echo "demo: quillet set up: the LAME beside it, J stereo 128 kbps, autostart, close on end"

@@ -30,19 +30,21 @@ declare -A sources=(
   [command_line]="app/command_line.cpp"
   [stored_values]="settings/settings_values.cpp settings/stored_values.cpp"
   [tag_bytes]="id3/tag_file.cpp utils/utf8.cpp"
-  [console_arguments]="console/arguments.cpp settings/settings_values.cpp settings/stored_values.cpp utils/utf8.cpp"
+  [console_arguments]="console/arguments.cpp settings/settings_values.cpp settings/stored_values.cpp utils/utf8.cpp tags/output_names.cpp tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp"
   [source_probe]="queue/source_probe.cpp"
   [source_tags]="tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [job_tags]="tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [mp3_check]="decoder/mp3_check.cpp"
+  [output_names]="tags/output_names.cpp tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
 # sample rate, texts of a line's length; 4096 bytes of the others' files.
 declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
                     [stored_values]=1024 [tag_bytes]=512 [console_arguments]=1024
-                    [source_probe]=140000 [source_tags]=16384 [job_tags]=16384 [mp3_check]=16384)
+                    [source_probe]=140000 [source_tags]=16384 [job_tags]=16384 [mp3_check]=16384
+                    [output_names]=4096)
 all=(probe_header extended_rate job_list encoder_version dde_macro command_line stored_values tag_bytes
-     console_arguments source_probe source_tags job_tags mp3_check)
+     console_arguments source_probe source_tags job_tags mp3_check output_names)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

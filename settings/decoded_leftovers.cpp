@@ -26,6 +26,7 @@ std::vector<std::string> DecodedLeftovers(const std::vector<SavedJob>& restored,
     };
     for (const SavedJob& job : restored) {
         if (!IsCompressedSourcePath(job.path)) continue;
+        if (!job.output.empty()) add(job.output);  // the MP3 decided for it
         const JobOutput output = ComputeJobOutput(job.path, run.targetFolder, run.treeDepth);
         for (const std::string& mp3 : {output.outputPath, output.besideSource}) {
             add(mp3);

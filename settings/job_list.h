@@ -24,6 +24,7 @@ struct SavedJob {
     std::string path;
     Mp3Group options;  // only the program's stored fields count (see CopyStoredOptions)
     TagGroup tag;      // the texts and genre count only when tag.Present
+    std::string output = {};  // the MP3 the batch decided for it (TFileData::DecidedOutput); empty: none
     std::vector<KeptAlbumMember> albumMembers = {};  // its album's members that completed before (ReplayGain)
 };
 
@@ -32,10 +33,13 @@ struct SavedJob {
 // full texts, track and disc, album artist, composer, the cover's path)
 // follow the terminator, where every older version stops reading: "DETAILS",
 // then for each tag that has any its record's position (from 0) and its
-// fields (texts counted, numbers 32-bit), then -1. Then "MEMBERS" for the
-// jobs whose album has members that completed before: the record's position,
+// fields (texts counted, numbers 32-bit), then -1. Each later section is a
+// marker of the same length and its entries, then -1, where a reader that
+// does not know the marker stops: "OUTPUTS", for each job that has one its
+// record's position and the decided MP3's path (counted); "MEMBERS", for the
+// jobs whose album has members that completed before, the record's position,
 // the number of members, each one's MP3 path and measurement (the decoder's
-// text), then -1. A reader that knows neither stops at its marker.
+// text).
 std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
 
 struct ParsedJobList {
@@ -48,7 +52,8 @@ struct ParsedJobList {
 // larger than the rest of the file, stops the reading there: the records read
 // whole before it are kept, the broken one is dropped. A path or text length
 // of 0 or less gives an empty text. Tag texts are cut to their fields. A
-// file without details (an older version's) gives tags without details.
+// file without details (an older version's) gives tags without details, and
+// one without outputs jobs without them.
 ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, Program program);
 
 // Copies the options that the program's records hold from `saved` onto `job`.

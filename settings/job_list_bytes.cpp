@@ -159,8 +159,7 @@ void WriteDetails(Writer& out, const std::vector<SavedJob>& jobs) {
 
 // Entries read whole are kept; one cut short, and any for a job without a
 // tag or beyond the records, are not.
-void ReadDetails(Reader& in, std::string_view marker, std::vector<SavedJob>& jobs) {
-    if (marker != kDetailsMarker) return;
+void ReadDetails(Reader& in, std::vector<SavedJob>& jobs) {
     for (;;) {
         const int32_t index = in.integer();
         if (!in.ok() || index == -1) return;
@@ -174,6 +173,7 @@ void ReadDetails(Reader& in, std::string_view marker, std::vector<SavedJob>& job
 
 // The album members kept with a job ("MEMBERS", after the details).
 constexpr std::string_view kMembersMarker = "MEMBERS";
+static_assert(kMembersMarker.size() == kDetailsMarker.size());
 
 void WriteMembers(Writer& out, const std::vector<SavedJob>& jobs) {
     bool any = false;
@@ -188,6 +188,23 @@ void WriteMembers(Writer& out, const std::vector<SavedJob>& jobs) {
             out.text(member.mp3);
             out.text(MeasurementText(member.loudness));
         }
+    }
+    if (any) out.integer(-1);
+}
+
+// After the details: the MP3 decided for each job that has one, as entries
+// of the record's position and the path, ended by -1.
+constexpr std::string_view kOutputsMarker = "OUTPUTS";
+static_assert(kOutputsMarker.size() == kDetailsMarker.size());
+
+void WriteOutputs(Writer& out, const std::vector<SavedJob>& jobs) {
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].output.empty()) continue;
+        if (!any) out.raw(kOutputsMarker);
+        any = true;
+        out.integer(static_cast<int32_t>(i));
+        out.text(jobs[i].output);
     }
     if (any) out.integer(-1);
 }
@@ -209,6 +226,18 @@ void ReadMembers(Reader& in, std::vector<SavedJob>& jobs) {
         if (!in.ok()) return;
         if (index >= 0 && static_cast<std::size_t>(index) < jobs.size())
             jobs[static_cast<std::size_t>(index)].albumMembers = std::move(members);
+    }
+}
+
+// As the details: an entry cut short, or beyond the records, is dropped.
+void ReadOutputs(Reader& in, std::vector<SavedJob>& jobs) {
+    for (;;) {
+        const int32_t index = in.integer();
+        if (!in.ok() || index == -1) return;
+        std::string output = in.text();
+        if (!in.ok()) return;
+        if (index >= 0 && static_cast<std::size_t>(index) < jobs.size())
+            jobs[static_cast<std::size_t>(index)].output = std::move(output);
     }
 }
 
@@ -236,6 +265,7 @@ std::string JobListBytes(std::string_view signature, Program program, const std:
     }
     out.integer(-1);
     WriteDetails(out, jobs);
+    WriteOutputs(out, jobs);
     WriteMembers(out, jobs);
     return out.take();
 }
@@ -250,12 +280,20 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
         if (!in.ok()) break;
         if (length == -1) {
             list.complete = true;
-            std::string marker = in.chars(static_cast<int32_t>(kDetailsMarker.size()));
+            const auto markerLength = static_cast<int32_t>(kDetailsMarker.size());
+            std::string marker = in.chars(markerLength);
             if (marker == kDetailsMarker) {
-                ReadDetails(in, marker, list.jobs);
-                marker = in.chars(static_cast<int32_t>(kMembersMarker.size()));
+                ReadDetails(in, list.jobs);
+                marker = in.chars(markerLength);
             }
-            if (marker == kMembersMarker) ReadMembers(in, list.jobs);
+            // The later sections, each known one read whole; an unknown one ends the reading.
+            for (;;) {
+                if (marker == kOutputsMarker) ReadOutputs(in, list.jobs);
+                else if (marker == kMembersMarker) ReadMembers(in, list.jobs);
+                else break;
+                if (!in.ok()) break;
+                marker = in.chars(markerLength);
+            }
             break;
         }
         SavedJob job;

@@ -116,6 +116,9 @@ struct SettingsValues {
     // The check of each MP3 after its encoder, and its loudness.
     bool verify = false;                      // "Check each MP3"
     int32_t replayGain = kReplayGainOff;      // "ReplayGain"
+    // ---- output names ----
+    std::string outputPattern;  // "Output names" (tags/output_names.h); empty: the source's name in the target tree
+    bool copyCover = false;     // "Copy cover": the folder image a tag takes, copied beside the MP3s
 
     bool operator==(const SettingsValues&) const = default;
 };

@@ -55,6 +55,8 @@ const StoredValue kStoredValues[] = {
     // The check of each MP3 after its encoder, and its loudness.
     {"Verify", Keeps::Both, 36, +[](V& v) -> bool& { return v.verify; }, SaveRule::UnlessDefault},
     {"ReplayGain", Keeps::Both, 36, +[](V& v) -> int32_t& { return v.replayGain; }, SaveRule::UnlessDefault, LoadRule::ReplayGainMode},
+    {"OutputPattern", Keeps::Both, 36, +[](V& v) -> std::string& { return v.outputPattern; }, SaveRule::UnlessDefault},
+    {"CopyCover", Keeps::Both, 36, +[](V& v) -> bool& { return v.copyCover; }, SaveRule::WhileOn},
 };
 
 }  // namespace

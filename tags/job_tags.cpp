@@ -86,6 +86,15 @@ constexpr NameField kNameFields[] = {
     {"composer", &SourceTags::composer, nullptr, "Composer"},
 };
 
+}  // namespace
+
+bool IsNamePatternField(std::string_view name) {
+    return std::any_of(std::begin(kNameFields), std::end(kNameFields),
+                       [name](const NameField& field) { return SameIgnoringAsciiCase(name, field.name); });
+}
+
+namespace {
+
 // One piece of a pattern's part: literal text, or a field (nullptr: one that is ignored).
 struct Token {
     bool isField = false;

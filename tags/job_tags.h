@@ -49,6 +49,9 @@ TagGroup TagGroupOf(const SourceTags& tags, const std::string& fileName, const s
 // characters).
 std::optional<SourceTags> TagsFromName(std::string_view pattern, std::string_view path);
 
+// One of the fields above, by its name between the "%" signs (letter case aside).
+bool IsNamePatternField(std::string_view name);
+
 // A path the pattern matches, its fields filled with example values
 // ("C:\Music\Artist\Album\01 - Title.wav"): the preview's example when no job
 // is at hand.

@@ -5,6 +5,8 @@
 #include "utils/paths.h"
 #include "utils/utf8.h"
 #include "utils/owned_handle.h"
+#include "utils/files.h"
+#include "utils/wide_calls.h"
 
 namespace {
 
@@ -87,4 +89,12 @@ std::optional<SourcePicture> CoverOf(const TagDetails& details, const std::strin
     else if (StartsWith(picture.bytes, "\x89PNG\r\n\x1A\n")) picture.mimeType = "image/png";
     else return std::nullopt;
     return picture;
+}
+
+bool CopyFolderCover(const TagDetails& details, const std::string& sourcePath, const std::string& folder) {
+    const std::string& cover = details.CoverPath;
+    if (cover.empty() || cover == sourcePath) return true;
+    const std::string copy = JoinPath(folder, FileNameOf(cover));
+    if (UpperCase(copy) == UpperCase(cover) || FileExists(copy)) return true;
+    return CopyFileW(Widen(cover).c_str(), Widen(copy).c_str(), TRUE) != 0 || FileExists(copy);
 }

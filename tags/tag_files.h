@@ -26,3 +26,8 @@ std::string FolderCoverOf(const std::string& folder);
 // or PNG by its first bytes. Nothing when it cannot be read, is no image, or
 // is larger than kLargestPicture.
 std::optional<SourcePicture> CoverOf(const TagDetails& details, const std::string& sourcePath);
+
+// "Copy cover": the folder image a tag takes (not a source's own picture)
+// copied into folder under its own name, unless a file of that name is
+// there (or it is the image's own folder). False when the copy failed.
+bool CopyFolderCover(const TagDetails& details, const std::string& sourcePath, const std::string& folder);

@@ -155,3 +155,20 @@ std::size_t CharacterCount(std::string_view utf8) {
     for (; at < utf8.size(); ++count) Decode(utf8, at);
     return count;
 }
+
+std::u32string ToCodePoints(std::string_view utf8) {
+    std::u32string points;
+    points.reserve(utf8.size());
+    for (std::size_t at = 0; at < utf8.size();) {
+        const char32_t c = Decode(utf8, at);
+        points += c == kInvalid ? kReplacement : c;
+    }
+    return points;
+}
+
+std::string FromCodePoints(std::u32string_view codePoints) {
+    std::string text;
+    text.reserve(codePoints.size());
+    for (const char32_t c : codePoints) AppendUtf8(text, c);
+    return text;
+}

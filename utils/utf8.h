@@ -46,6 +46,10 @@ std::string FromLatin1(std::string_view latin1);
 std::string_view FirstCharacters(std::string_view utf8, std::size_t maxCharacters);
 // The number of characters (code points) in a UTF-8 text.
 std::size_t CharacterCount(std::string_view utf8);
+// UTF-8 as code points and back; a byte that does not start a well-formed
+// sequence becomes U+FFFD.
+std::u32string ToCodePoints(std::string_view utf8);
+std::string FromCodePoints(std::u32string_view codePoints);
 // The length in UTF-16 units of the longest start of a UTF-16 text that holds
 // at most maxCharacters whole characters (a surrogate pair is one; half of one is none).
 std::size_t WholeCharactersLength(std::wstring_view utf16, std::size_t maxCharacters);

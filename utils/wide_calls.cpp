@@ -36,3 +36,22 @@ std::string UpperCase(const std::string& text) {
     if (!wide.empty()) CharUpperBuffW(wide.data(), static_cast<DWORD>(wide.size()));
     return Narrow(wide);
 }
+
+std::string FileNameKey(std::string_view path) {
+    std::string key(path);
+    bool ascii = true;
+    for (char& c : key) {
+        if (static_cast<unsigned char>(c) >= 0x80) ascii = false;
+        else if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    if (ascii) return key;
+    // Without LCMAP_LINGUISTIC_CASING the mapping is the file system's, one
+    // unit for one unit, the same in every locale.
+    std::wstring wide = Widen(path);
+    std::wstring upper(wide.size(), L'\0');
+    const int made = LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()),
+                                   upper.data(), static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (made <= 0) return Narrow(wide);
+    upper.resize(static_cast<std::size_t>(made));
+    return Narrow(upper);
+}

@@ -16,3 +16,8 @@ std::string ShortPathName(const std::string& path);
 // The system's letter case of a text, in every script.
 std::string LowerCase(const std::string& text);
 std::string UpperCase(const std::string& text);
+// A path's key for comparing it as Windows compares file names, without
+// regard to case: in capitals by the file system's rules (each UTF-16 unit
+// by the system's upper-case table, no locale's own rules). Pure ASCII takes
+// a quick way to the same key.
+std::string FileNameKey(std::string_view path);

@@ -37,7 +37,7 @@ void MainWindow::SaveJobList() {
         for (int row = 0; row < Batch.count(); ++row) {
             const TFileData& job = Batch.job(row);
             if (job.State == JobState::Completed) continue;
-            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, Batch.keptAlbumMembersOf(job)});
+            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput, Batch.keptAlbumMembersOf(job)});
         }
     }
     // Job save off, or nothing unfinished: no file.
@@ -78,7 +78,7 @@ void MainWindow::RestoreJobList() {
             // Timer ticks, DDE macros and input go on being served during a long restore.
             ui::Application::instance().processMessages();
             // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
-            Batch.addRestored(saved.path, defaults, saved.options, saved.tag, copyOptions, saved.albumMembers);
+            Batch.addRestored(saved.path, defaults, saved.options, saved.tag, copyOptions, saved.output, saved.albumMembers);
         }
     }
     DeleteFileW(Widen(path).c_str());

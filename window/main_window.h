@@ -146,6 +146,9 @@ public:
     bool EstimateForBatch = true;
     bool WritesId3v2 = false;  // tags get an ID3 version 2.3 tag at the file's start too (the tag dialog's "ID3v2")
     TagRules IntakeTags;       // where a queued job's tag comes from ("Source tags", "Tags from file names")
+    // ---- output names (set in the "Tags" dialog)
+    std::string OutputPattern;  // "Output names": the MP3's folders and name from its tag; empty: the source's name
+    bool CopiesCover = false;   // "Copy cover": the folder image a tag takes, copied beside the MP3s
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
     // The check of each MP3 after its encoder, and its loudness (the dialog "MP3 check").

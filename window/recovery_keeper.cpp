@@ -56,7 +56,7 @@ std::vector<settings::SavedJob> MainWindow::UnfinishedJobs() const {
     for (int row = 0; row < Batch.count(); ++row) {
         const TFileData& job = Batch.job(row);
         if (job.State != JobState::Completed)
-            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, Batch.keptAlbumMembersOf(job)});
+            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput, Batch.keptAlbumMembersOf(job)});
     }
     return jobs;
 }

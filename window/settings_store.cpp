@@ -59,6 +59,8 @@ SettingsValues Gather(MainWindow& w) {
     v.namePattern = w.IntakeTags.namePattern;
     v.verify = w.ChecksMp3;
     v.replayGain = w.ReplayGainMode;
+    v.outputPattern = w.OutputPattern;
+    v.copyCover = w.CopiesCover;
     return v;
 }
 
@@ -98,6 +100,8 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.IntakeTags = settings::TagRulesOf(v);
     w.ChecksMp3 = v.verify;
     w.ReplayGainMode = v.replayGain;
+    w.OutputPattern = v.outputPattern;
+    w.CopiesCover = v.copyCover;
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());
     w.EncoderPath->setText(v.encoderPath);
     w.ReadEncoderVersion();

@@ -2,11 +2,12 @@
 
 #include "window/main_window.h"
 #include "tags/job_tags.h"
+#include "utils/paths.h"
 
 namespace {
 
 constexpr int kClientWidth = 420;
-constexpr int kClientHeight = 164;
+constexpr int kClientHeight = 252;
 
 }  // namespace
 
@@ -27,6 +28,14 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
     ExamplePath->setBounds(26, 80, inner - 18, 16);
     Preview = make<ui::Label>(Panel1, "Preview");
     Preview->setBounds(26, 98, inner - 18, 16);
+    OutputLabel = make<ui::Label>(Panel1, "OutputLabel", "Output names");
+    OutputLabel->setBounds(8, 128, inner, 16);
+    OutputPattern = make<ui::Edit>(Panel1, "OutputPattern");
+    OutputPattern->setBounds(26, 146, inner - 18, 21);
+    OutputPreview = make<ui::Label>(Panel1, "OutputPreview");
+    OutputPreview->setBounds(26, 172, inner - 18, 30);
+    CopyCoverCheck = make<ui::Toggle>(Panel1, "CopyCoverCheck", "Copy cover");
+    CopyCoverCheck->setBounds(8, 206, inner - 100, 16);
     CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
     CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
 
@@ -34,10 +43,14 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
     SourceTagsCheck->setDown(rules.fromSources);
     NameTagsCheck->setDown(rules.fromNames);
     NamePattern->setText(rules.namePattern);
+    OutputPattern->setText(window_.OutputPattern);
+    CopyCoverCheck->setDown(window_.CopiesCover);
 
     SourceTagsCheck->OnClick = [this] { Changed(); };
     NameTagsCheck->OnClick = [this] { Changed(); };
     NamePattern->OnChange = [this] { Changed(); };
+    OutputPattern->OnChange = [this] { Changed(); };
+    CopyCoverCheck->OnClick = [this] { Changed(); };
     CancelButton->OnClick = [this] { endModal(IDCANCEL); };
     OnKeyDown = [this](int key, bool& handled) {
         if (key != VK_ESCAPE) return;
@@ -64,4 +77,14 @@ void TTagSourcesForm::Changed() {
     const std::string path = examplePath();
     ExamplePath->setCaption("Name: " + path);
     Preview->setCaption(NamePatternPreview(rules.namePattern, path));
+
+    window_.OutputPattern = OutputPattern->text();
+    window_.CopiesCover = CopyCoverCheck->down();
+    // The selected job's MP3, else the example job's.
+    const batch::Batch& jobs = window_.Batch;
+    const std::string& folder = window_.OutputFolder->text();
+    const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
+    const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
+    OutputPreview->setCaption(
+        batch::OutputPreview(jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr, naming));
 }

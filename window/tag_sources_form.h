@@ -3,7 +3,10 @@
 // from. "Source tags" takes the tags the source carries; "Tags from file
 // names" matches a pattern against the source's last folders and name where
 // the source gives none, with a preview of what the pattern gives on the
-// selected job's path (or an example path when no job is queued).
+// selected job's path (or an example path when no job is queued). Below,
+// "Output names": the pattern the MP3s' folders and names are made from,
+// with the full MP3 path it gives the selected job (or an example job), and
+// "Copy cover".
 
 #include <string>
 
@@ -22,6 +25,11 @@ public:
     ui::Label* ExamplePath = nullptr;       // the path the preview matches
     ui::Label* Preview = nullptr;           // what the pattern gives it
     ui::Button* CancelButton = nullptr;     // "Close"
+    // ---- output names
+    ui::Label* OutputLabel = nullptr;       // "Output names"
+    ui::Edit* OutputPattern = nullptr;      // empty: the source's name
+    ui::Label* OutputPreview = nullptr;     // "MP3: C:\...\01 - Title.mp3", or why the pattern is refused
+    ui::Toggle* CopyCoverCheck = nullptr;   // "Copy cover"
 
     // The path the preview is shown on.
     std::string examplePath() const;

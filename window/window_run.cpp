@@ -5,6 +5,8 @@
 
 
 #include "window/main_window.h"
+
+#include "tags/output_names.h"
 #include "window/target_folder.h"
 #include "settings/encoder_location.h"
 #include "utils/paths.h"
@@ -43,6 +45,11 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     settings.checksSpace = !OffSpace->down();
     settings.writesId3v2 = WritesId3v2;
     settings.estimateForBatch = EstimateForBatch;
+    // "Output names": with a pattern two jobs never write one MP3; a pattern
+    // the dialog refuses names the MP3s as without one.
+    if (!OutputPatternProblem(OutputPattern)) settings.outputPattern = OutputPattern;
+    settings.keepsOutputsApart = !settings.outputPattern.empty();
+    settings.copiesCover = CopiesCover;
     return settings;
 }
 

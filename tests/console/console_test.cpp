@@ -415,3 +415,48 @@ TEST_F(ConsoleTest, AnMp3ThereAlreadyIsKeptUnlessOverwriteIsGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, TheNamesTheVbrQualityAndADryRunComeFromTheCommandLine) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    const std::string log = temp.path("runs.log");
+    SetEnvironmentVariableW(L"TEST_ENCODER_LOG", Widen(log).c_str());
+    temp.folder("A");
+    temp.folder("B");
+    Wav("A\\01.wav");
+    Wav("B\\01.wav");
+    const std::string out = temp.path("out");
+
+    // The listing: each source and its MP3, the later one on a name with " (2)"; nothing made.
+    const Ran dry = Start(kQuilletc, {"--dry-run", "-V", "2", "-o", out, temp.path("A"), temp.path("B")});
+    EXPECT_EQ(dry.exitCode, 0u) << dry.out << dry.err;
+    EXPECT_EQ(dry.out, temp.path("A\\01.wav") + "  ->  " + out + "\\01.mp3\n" + temp.path("B\\01.wav") + "  ->  " + out +
+                           "\\01 (2).mp3\n");
+    EXPECT_FALSE(Exists(out));
+    EXPECT_FALSE(Exists(log)) << "no encoder ran";
+
+    const Ran run = Start(kQuilletc, {"-V", "2", "-n", "%filename% [%artist%]", "-o", out, temp.path("A"), temp.path("B")});
+    EXPECT_EQ(run.exitCode, 0u) << run.out << run.err;
+    EXPECT_TRUE(Exists(out + "\\01.mp3"));
+    EXPECT_TRUE(Exists(out + "\\01 (2).mp3"));
+    EXPECT_EQ(Count(sources::ReadAll(log), "-v -V 2"), 2) << sources::ReadAll(log);
+
+    const struct {
+        std::string program;
+        std::vector<std::string> args;
+        std::string message;
+    } refused[] = {
+        {kQuilletc, {"-V", "10", out}, "The VBR quality must be a number from 0 to 9, not \"10\"."},
+        {kQuilletc, {"-n", "%artist%\\%tilte%", out}, "unknown field: %tilte%"},
+        {kQuilletc, {"--names", "[%disc%", out}, "A \"[\" has no \"]\" after it."},
+        {kFendrelc, {"-V", "2", out}, "Unknown option -V."},
+    };
+    for (const auto& c : refused) {
+        const Ran bad = Start(c.program, c.args);
+        EXPECT_EQ(bad.exitCode, 2u) << c.message;
+        EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
+    }
+}
+
+}  // namespace

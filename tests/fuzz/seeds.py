@@ -172,6 +172,11 @@ SEEDS = {
     "mp3_check": [struct.pack("<III", 3 * 1152 - 676, 3 * 1152 - 676, 44101) + lame_mp3(3),
                   struct.pack("<III", 1000, 2304, 44100) + lame_mp3(2)[417:] + b"TAG" + bytes(125),
                   struct.pack("<III", 5, 5, 8000) + b"ID3\x03\x00\x00\x00\x00\x00\x04abcd\xff\xe3\x18\xc4" + bytes(20)],
+    "output_names": [b"\x00%albumartist%\\%album%\\[%disc%-]%track% - %title%\x00It's a Long Way: to the Top?\x00AC/DC"
+                     b"\x00T.N.T.\x00\x001976\x0001\x00\x00Rock\x00\x00\x0001 source",
+                     b"\x06%artist%/%album%/%title%\x00" + "\U0001F3B5".encode() * 80 + b"\x00CON\x00nul.txt ..",
+                     b"\x03[%genre% - ]%filename%[ (%year%)]\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00 .name. ",
+                     b"\x01%tilte%", b"\x02[%a%[", b"\x00a?b"],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 

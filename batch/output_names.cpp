@@ -1,0 +1,109 @@
+#include "batch/output_names.h"
+
+#include "engine/job_paths.h"
+#include "utils/paths.h"
+#include "utils/utf8.h"
+#include "utils/wide_calls.h"
+
+namespace batch {
+
+OutputCandidate::OutputCandidate(const TFileData& job, const NamingRules& rules) {
+    const std::string& source = job.Wave.Path;
+    if (rules.pattern.empty()) {
+        first_ = ComputeJobOutput(source, rules.targetFolder, rules.treeDepth).outputPath;
+        return;
+    }
+    fromPattern_ = true;
+    base_ = rules.targetFolder.empty() ? FolderOf(source) : rules.targetFolder;
+    name_ = ExpandOutputPattern(rules.pattern, NameValuesOf(job.Tag, WithoutExtension(FileNameOf(source))));
+}
+
+std::string OutputCandidate::path(int number) const {
+    if (fromPattern_) return OutputPathFor(base_, name_, number);
+    if (number <= 1) return first_;
+    return WithoutExtension(first_) + " (" + std::to_string(number) + ")" + ExtensionOf(first_);
+}
+
+std::string OutputPreview(const TFileData* job, const NamingRules& rules) {
+    if (const std::optional<std::string> problem = OutputPatternProblem(rules.pattern)) return *problem;
+    if (job) return "MP3: " + OutputCandidate(*job, rules).path(1);
+    if (rules.pattern.empty()) return "MP3: " + ComputeJobOutput(kExampleSource, rules.targetFolder, rules.treeDepth).outputPath;
+    const std::string base = rules.targetFolder.empty() ? FolderOf(kExampleSource) : rules.targetFolder;
+    return "MP3: " + OutputPathFor(base, ExpandOutputPattern(rules.pattern, ExampleNameValues()));
+}
+
+namespace {
+
+// The number of a decided name: n of "... (n).mp3", else 1.
+int NumberOf(const std::string& path) {
+    const std::string stem = WithoutExtension(path);
+    if (stem.empty() || stem.back() != ')') return 1;
+    const std::size_t open = stem.rfind(" (");
+    if (open == std::string::npos || stem.size() - open > 12) return 1;
+    int number = 0;
+    for (std::size_t i = open + 2; i + 1 < stem.size(); ++i) {
+        if (stem[i] < '0' || stem[i] > '9') return 1;
+        number = number * 10 + (stem[i] - '0');
+    }
+    return number >= 2 ? number : 1;
+}
+
+bool IsMp3Source(const TFileData& job) { return SameIgnoringAsciiCase(ExtensionOf(job.Wave.Path), ".mp3"); }
+
+}  // namespace
+
+std::string OutputNames::take(const OutputCandidate& candidate) {
+    const std::string first = candidate.path(1);
+    const std::string firstKey = FileNameKey(first);
+    int& next = nextNumber_[firstKey];
+    if (next < 1) next = 1;
+    for (;; ++next) {
+        std::string path = next == 1 ? first : candidate.path(next);
+        if (taken_.insert(next == 1 ? firstKey : FileNameKey(path)).second) {
+            ++next;
+            return path;
+        }
+    }
+}
+
+bool OutputNames::keeps(const TFileData& job, const OutputCandidate& candidate) {
+    if (job.DecidedOutput.empty()) return false;
+    const std::string key = FileNameKey(job.DecidedOutput);
+    if (key != FileNameKey(candidate.path(NumberOf(job.DecidedOutput)))) return false;
+    return taken_.insert(key).second;
+}
+
+void OutputNames::decideAll(std::size_t count, const std::function<TFileData&(std::size_t)>& jobAt,
+                            const NamingRules& rules) {
+    rules_ = rules;
+    decided_ = true;
+    taken_.clear();
+    nextNumber_.clear();
+    // An MP3 source is never written over, and the jobs the batch has
+    // claimed keep the names they write.
+    for (std::size_t i = 0; i < count; ++i) {
+        const TFileData& job = jobAt(i);
+        if (IsMp3Source(job)) taken_.insert(FileNameKey(job.Wave.Path));
+        if (job.State != JobState::Queued && !job.DecidedOutput.empty()) taken_.insert(FileNameKey(job.DecidedOutput));
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        TFileData& job = jobAt(i);
+        if (job.State != JobState::Queued) continue;
+        const OutputCandidate candidate(job, rules_);
+        if (!keeps(job, candidate)) job.DecidedOutput = take(candidate);
+    }
+}
+
+void OutputNames::decideOne(TFileData& job) {
+    if (IsMp3Source(job)) taken_.insert(FileNameKey(job.Wave.Path));
+    const OutputCandidate candidate(job, rules_);
+    if (!keeps(job, candidate)) job.DecidedOutput = take(candidate);
+}
+
+void OutputNames::release() {
+    decided_ = false;
+    taken_ = {};
+    nextNumber_ = {};
+}
+
+}  // namespace batch

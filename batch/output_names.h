@@ -1,0 +1,73 @@
+#pragma once
+// The MP3 each job of a batch writes, decided for the whole queue in its
+// order, so that two jobs never write one file: where two would (compared as
+// Windows compares names, without regard to case), the later one gets " (2)",
+// " (3)", ... before ".mp3". The decision is kept with the job
+// (TFileData::DecidedOutput, saved with the job list and the recovery file),
+// so that a start after a forced end gives the restored jobs the same names.
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "queue/file_data.h"
+#include "tags/output_names.h"
+
+namespace batch {
+
+// What the names follow from.
+struct NamingRules {
+    std::string targetFolder;  // ending with "\"; empty: the source's folder
+    int treeDepth = 0;         // copied levels below the target folder, without a pattern
+    std::string pattern;       // "Output names"; empty: the source's name
+    bool operator==(const NamingRules&) const = default;
+};
+
+// The MP3 paths a job may take by the rules: its first name, then the
+// numbered ones.
+class OutputCandidate {
+public:
+    OutputCandidate(const TFileData& job, const NamingRules& rules);
+    // number 1: the first name; from 2 on with " (number)".
+    std::string path(int number) const;
+
+private:
+    bool fromPattern_ = false;
+    std::string first_;  // without a pattern: the source's name in the target tree
+    std::string base_;   // with a pattern: the folder the pattern's path starts in
+    OutputName name_;
+};
+
+// The preview of the naming: "MP3: " and the full path of the job's first
+// name (of the example job, kExampleSource, without one), or the sentence
+// that refuses the pattern.
+std::string OutputPreview(const TFileData* job, const NamingRules& rules);
+
+class OutputNames {
+public:
+    // Decides the output of every queued job, in queue order (jobAt(0) to
+    // jobAt(count - 1)). The names of the other jobs (claimed, running,
+    // completed in this batch) and the queued MP3 sources are taken first. A
+    // queued job keeps the decision it has while that still follows from the
+    // rules and no job before it took the name.
+    void decideAll(std::size_t count, const std::function<TFileData&(std::size_t)>& jobAt, const NamingRules& rules);
+    // A job queued after the decision, behind every other: the next free name.
+    void decideOne(TFileData& job);
+    const NamingRules& rules() const { return rules_; }
+    bool decided() const { return decided_; }
+    // Forgets the names taken (the batch has ended); the jobs keep their decisions.
+    void release();
+
+private:
+    // The first free name among the candidate's, taken now.
+    std::string take(const OutputCandidate& candidate);
+    bool keeps(const TFileData& job, const OutputCandidate& candidate);
+
+    NamingRules rules_;
+    bool decided_ = false;
+    std::unordered_set<std::string> taken_;           // the names' keys (FileNameKey)
+    std::unordered_map<std::string, int> nextNumber_;  // by a first name's key: the number to try next
+};
+
+}  // namespace batch

@@ -1,0 +1,307 @@
+// The MP3 names made from the tags: the pattern's expansion with the rules
+// for names Windows accepts, the refused patterns, and the batch's decision
+// that keeps two jobs off one MP3 in queue order and across a restore.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "batch/output_names.h"
+#include "settings/job_list.h"
+#include "tags/output_names.h"
+#include "utils/wide_calls.h"
+
+namespace {
+
+constexpr const char* kPattern = "%albumartist%\\%album%\\[%disc%-]%track% - %title%";
+
+struct ExpansionCase {
+    const char* what;
+    const char* pattern;
+    NameValues values;
+    const char* base;
+    int number;
+    std::string expected;  // the whole path
+};
+
+void PrintTo(const ExpansionCase& c, std::ostream* os) { *os << c.what; }
+
+NameValues Song(std::string artist, std::string album, std::string title, std::string track = "01") {
+    NameValues values;
+    values.artist = std::move(artist);
+    values.album = std::move(album);
+    values.title = std::move(title);
+    values.track = std::move(track);
+    values.fileName = "source name";
+    return values;
+}
+
+// Only the source's name.
+NameValues Named(std::string fileName) {
+    NameValues values;
+    values.fileName = std::move(fileName);
+    return values;
+}
+
+NameValues With(NameValues values, std::string NameValues::*field, std::string text) {
+    values.*field = std::move(text);
+    return values;
+}
+
+const std::string kLong(300, 'x');
+const std::string kMusicNote = "\xF0\x9F\x8E\xB5";  // U+1F3B5, a surrogate pair in UTF-16
+
+class ExpansionTest : public testing::TestWithParam<ExpansionCase> {};
+
+TEST_P(ExpansionTest, GivesThePathWindowsAccepts) {
+    const ExpansionCase& c = GetParam();
+    const std::string path = OutputPathFor(c.base, ExpandOutputPattern(c.pattern, c.values), c.number);
+    EXPECT_EQ(path, c.expected);
+    EXPECT_LE(Utf16Units(path), kMaxPathUnits);
+}
+
+const NameValues kAcdc = Song("AC/DC", "T.N.T.", "It's a Long Way: to the Top?");
+
+INSTANTIATE_TEST_SUITE_P(
+    Patterns, ExpansionTest,
+    testing::Values(
+        ExpansionCase{"the characters of the example", kPattern, kAcdc, "",
+                      1, "AC-DC\\T.N.T\\01 - It's a Long Way - to the Top.mp3"},
+        ExpansionCase{"every refused character", "%title%", Song("a", "b", "1\\2/3:4*5?6\"7<8>9|0\x01\x1f\x7f!"), "",
+                      1, "1-2-3-456'7(8)9-0!.mp3"},
+        ExpansionCase{"\": \" and a trailing \":\"", "%title%", Song("a", "b", "Act: One:"), "", 1, "Act - One-.mp3"},
+        ExpansionCase{"a reserved album gets _", kPattern, With(kAcdc, &NameValues::album, "CON"), "C:\\Out\\",
+                      1, "C:\\Out\\AC-DC\\CON_\\01 - It's a Long Way - to the Top.mp3"},
+        ExpansionCase{"reserved in any case and before an extension", "%artist%\\%album%\\%title%",
+                      Song("lpt9", "nul.txt", "Com1"), "", 1, "lpt9_\\nul_.txt\\Com1_.mp3"},
+        ExpansionCase{"not reserved: longer, or COM0", "%artist%\\%album%\\%title%", Song("CONSOLE", "COM0", "AUX1"),
+                      "", 1, "CONSOLE\\COM0\\AUX1.mp3"},
+        ExpansionCase{"leading spaces, trailing dots and spaces", "%artist%\\%album%\\%title%",
+                      Song("  Spaced  ", "Dots...", " . . "), "", 1, "Spaced\\Dots\\_.mp3"},
+        ExpansionCase{"an empty part becomes _", "%genre%\\%title%", Song("a", "b", "T"), "", 1, "_\\T.mp3"},
+        ExpansionCase{"the fallbacks outside [ ]", "%albumartist%\\%album%\\%title%", Named("song"),
+                      "", 1, "Unknown Artist\\Unknown Album\\song.mp3"},
+        ExpansionCase{"the album artist falls back to the artist", "%albumartist%", Song("Solo", "b", "t"), "", 1,
+                      "Solo.mp3"},
+        ExpansionCase{"the album artist before the artist", "%albumartist%",
+                      With(Song("Nina Simone", "b", "t"), &NameValues::albumArtist, "Various"), "", 1, "Various.mp3"},
+        ExpansionCase{"[ ] left out for a missing field, no stand-in there", "[%artist% - ][%disc%-]%track% %title%",
+                      With(Named("f"), &NameValues::track, "03"), "", 1, "03 f.mp3"},
+        ExpansionCase{"[ ] kept when its fields have values", "[%disc%-]%track%", With(kAcdc, &NameValues::disc, "2"),
+                      "", 1, "2-01.mp3"},
+        ExpansionCase{"[ ] spanning a folder", "[%genre%\\]%title%", With(kAcdc, &NameValues::genre, "Rock"), "", 1,
+                      "Rock\\It's a Long Way - to the Top.mp3"},
+        ExpansionCase{"other missing fields are empty", "%composer%%title%%comment%", Song("a", "b", "T"), "", 1,
+                      "T.mp3"},
+        ExpansionCase{"%filename%, \"/\" and field names in any case", "%ARTIST%/%FileName%", kAcdc, "", 1,
+                      "AC-DC\\source name.mp3"},
+        ExpansionCase{"the number before .mp3", kPattern, kAcdc, "", 12,
+                      "AC-DC\\T.N.T\\01 - It's a Long Way - to the Top (12).mp3"},
+        ExpansionCase{"a folder cut to 255 units, then to the path's 259", "%album%\\%title%", Song("a", kLong, "t"),
+                      "", 1, std::string(253, 'x') + "\\t.mp3"},
+        ExpansionCase{"a name cut to 255 units with its .mp3", "%title%", Song("a", "b", kLong), "", 1,
+                      std::string(251, 'x') + ".mp3"},
+        ExpansionCase{"a cut that leaves a trailing dot", "%title%", Song("a", "b", std::string(250, 'x') + ". yz"), "",
+                      1, std::string(250, 'x') + ".mp3"},
+        ExpansionCase{"the whole path cut to 259 in the name", "%artist%\\%title%", Song("a", "b", kLong), "C:\\Out\\",
+                      2, "C:\\Out\\a\\" + std::string(259 - 9 - 8, 'x') + " (2).mp3"},
+        ExpansionCase{"then in the folders from the last", "%artist%\\%album%\\%title%", Song(kLong, kLong, "t"),
+                      "C:\\", 1, "C:\\" + std::string(248, 'x') + "\\x\\t.mp3"},
+        ExpansionCase{"never inside a surrogate pair", "%title%", Song("a", "b", std::string(250, 'x') + kMusicNote),
+                      "", 1, std::string(250, 'x') + ".mp3"},
+        ExpansionCase{"a whole pair within the limit", "%title%", Song("a", "b", std::string(249, 'x') + kMusicNote),
+                      "", 1, std::string(249, 'x') + kMusicNote + ".mp3"},
+        ExpansionCase{"other scripts stand as they are", kPattern,
+                      Song("Сергей Прокофьев", "音楽図鑑", "Ölfeld " + kMusicNote, "13"), "", 1,
+                      "Сергей Прокофьев\\音楽図鑑\\13 - Ölfeld " + kMusicNote + ".mp3"}));
+
+TEST(ExpansionPartsTest, EachPartIsCutTo255UnitsBeforeThePathIsFitted) {
+    const OutputName name = ExpandOutputPattern("%album%\\%title%", Song("a", kLong, kLong));
+    ASSERT_EQ(name.folders.size(), 1u);
+    EXPECT_EQ(name.folders[0], std::string(255, 'x'));
+    EXPECT_EQ(name.name, std::string(251, 'x'));  // with ".mp3", 255
+}
+
+TEST(NameValuesTest, TrackDigitsAndTheDiscRuleFollowTheTotals) {
+    struct Case {
+        int track, trackTotal, disc, discTotal;
+        const char* trackText;
+        const char* discText;
+    } cases[] = {
+        {3, 0, 0, 0, "03", ""},   {3, 12, 1, 2, "03", "1"}, {3, 99, 2, 0, "03", "2"},
+        {3, 100, 1, 1, "003", ""}, {123, 0, 0, 2, "123", ""}, {0, 0, 0, 0, "", ""},
+    };
+    for (const Case& c : cases) {
+        TagGroup tag;
+        tag.Present = true;
+        TagDetails details;
+        details.Track = c.track;
+        details.TrackTotal = c.trackTotal;
+        details.Disc = c.disc;
+        details.DiscTotal = c.discTotal;
+        tag.Details = details;
+        const NameValues values = NameValuesOf(tag, "f");
+        EXPECT_EQ(values.track, c.trackText) << c.track << "/" << c.trackTotal;
+        EXPECT_EQ(values.disc, c.discText) << c.disc << "/" << c.discTotal;
+    }
+}
+
+TEST(NameValuesTest, TakeTheSourcesFullTextsUnlessTheFieldWasChanged) {
+    TagGroup tag;
+    tag.Present = true;
+    const std::string longTitle = "Études pour la main gauche, livre premier (extrait)";
+    tag.Title = longTitle;
+    tag.Artist = "Edited";
+    TagDetails details;
+    details.Title = longTitle;
+    details.Artist = "The source's artist";
+    tag.Details = details;
+    const NameValues values = NameValuesOf(tag, "f");
+    EXPECT_EQ(values.title, longTitle);
+    EXPECT_EQ(values.artist, "Edited");
+    EXPECT_EQ(NameValuesOf(TagGroup{}, "f").title, "");
+}
+
+TEST(OutputPatternTest, RefusesWhatCannotNameAFileAndSaysWhy) {
+    struct Case {
+        const char* pattern;
+        const char* says;  // a part of the sentence; nullptr: accepted
+    } cases[] = {
+        {kPattern, nullptr},
+        {"100% %title%", "unknown field: % %"},
+        {"%title", nullptr},  // a lone "%" stands for itself
+        {"%tilte%", "unknown field: %tilte%"},
+        {"[%disc%-", "has no \"]\""},
+        {"%disc%]", "has no \"[\""},
+        {"[[%disc%]]", "inside another"},
+        {"%artist%: %title%", "\":\""},
+        {"a?b", "\"?\""},
+        {"a\tb", "a control character"},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::string> problem = OutputPatternProblem(c.pattern);
+        if (!c.says) {
+            EXPECT_FALSE(problem) << c.pattern << ": " << *problem;
+            continue;
+        }
+        ASSERT_TRUE(problem) << c.pattern;
+        EXPECT_NE(problem->find(c.says), std::string::npos) << *problem;
+    }
+}
+
+// ---- the batch's decision ----------------------------------------------------------
+
+std::unique_ptr<TFileData> Job(const std::string& path, const std::string& artist = {},
+                               const std::string& title = {}) {
+    auto job = std::make_unique<TFileData>();
+    job->Wave.Path = path;
+    if (!artist.empty() || !title.empty()) {
+        job->Tag.Present = true;
+        job->Tag.Artist = artist;
+        job->Tag.Title = title;
+    }
+    return job;
+}
+
+std::vector<std::string> Decide(std::vector<std::unique_ptr<TFileData>>& jobs, const batch::NamingRules& rules) {
+    batch::OutputNames names;
+    names.decideAll(jobs.size(), [&](std::size_t i) -> TFileData& { return *jobs[i]; }, rules);
+    std::vector<std::string> outputs;
+    for (const auto& job : jobs) outputs.push_back(job->DecidedOutput);
+    return outputs;
+}
+
+TEST(OutputNamesTest, TheLaterJobOnOneNameGetsTheNextNumberInQueueOrder) {
+    std::vector<std::unique_ptr<TFileData>> jobs;
+    jobs.push_back(Job("C:\\lib\\A\\01.flac"));
+    jobs.push_back(Job("C:\\lib\\B\\01.flac"));
+    jobs.push_back(Job("C:\\lib\\C\\01.FLAC"));
+    jobs.push_back(Job("C:\\lib\\C\\02.flac"));
+    EXPECT_EQ(Decide(jobs, {"D:\\Out\\", 0, ""}),
+              (std::vector<std::string>{"D:\\Out\\01.mp3", "D:\\Out\\01 (2).mp3", "D:\\Out\\01 (3).mp3",
+                                        "D:\\Out\\02.mp3"}));
+    // With one copied level the names differ, and no number is given.
+    EXPECT_EQ(Decide(jobs, {"D:\\Out\\", 1, ""}),
+              (std::vector<std::string>{"D:\\Out\\A\\01.mp3", "D:\\Out\\B\\01.mp3", "D:\\Out\\C\\01.mp3",
+                                        "D:\\Out\\C\\02.mp3"}));
+}
+
+TEST(OutputNamesTest, NamesDifferingInTheCaseOfAnyScriptAreOneName) {
+    // "Ärger"/"ÄRGER", Greek and Cyrillic pairs: one file for Windows.
+    const char* pairs[][2] = {{"ärger", "ÄRGER"}, {"σοφία", "ΣΟΦΊΑ"}, {"щука", "ЩУКА"}};
+    for (const auto& pair : pairs) {
+        EXPECT_EQ(FileNameKey(pair[0]), FileNameKey(pair[1])) << pair[0];
+        std::vector<std::unique_ptr<TFileData>> jobs;
+        jobs.push_back(Job("C:\\a\\1.flac", "X", pair[0]));
+        jobs.push_back(Job("C:\\b\\2.flac", "x", pair[1]));
+        const std::vector<std::string> outputs = Decide(jobs, {"D:\\Out\\", 0, "%artist%\\%title%"});
+        EXPECT_EQ(outputs[0], std::string("D:\\Out\\X\\") + pair[0] + ".mp3");
+        EXPECT_EQ(outputs[1], std::string("D:\\Out\\x\\") + pair[1] + " (2).mp3");
+    }
+    EXPECT_NE(FileNameKey("straße"), FileNameKey("STRASSE"));  // one unit for one unit, as Windows maps case
+}
+
+TEST(OutputNamesTest, AQueuedMp3SourceIsNeverAnotherJobsOutput) {
+    std::vector<std::unique_ptr<TFileData>> jobs;
+    jobs.push_back(Job("C:\\music\\song.wav"));
+    jobs.push_back(Job("C:\\music\\SONG.mp3"));
+    // Beside their sources: the WAV's MP3 would be the MP3 source itself.
+    EXPECT_EQ(Decide(jobs, {"", 0, ""}),
+              (std::vector<std::string>{"C:\\music\\song (2).mp3", "C:\\music\\SONG (2) (2).mp3"}));
+}
+
+TEST(OutputNamesTest, AKeptDecisionStandsWhileItFollowsFromTheRules) {
+    // After a forced end the completed first job is gone from the restored
+    // queue; the second keeps the name decided with it, not the first's.
+    std::vector<std::unique_ptr<TFileData>> restored;
+    restored.push_back(Job("C:\\lib\\B\\01.flac"));
+    restored.back()->DecidedOutput = "D:\\Out\\01 (2).mp3";
+    restored.push_back(Job("C:\\lib\\C\\01.flac"));
+    EXPECT_EQ(Decide(restored, {"D:\\Out\\", 0, ""}),
+              (std::vector<std::string>{"D:\\Out\\01 (2).mp3", "D:\\Out\\01.mp3"}));
+    // Another target folder: the kept name no longer follows, both are decided anew.
+    restored[0]->DecidedOutput = "D:\\Out\\01 (2).mp3";
+    EXPECT_EQ(Decide(restored, {"E:\\New\\", 0, ""}),
+              (std::vector<std::string>{"E:\\New\\01.mp3", "E:\\New\\01 (2).mp3"}));
+    // A job the batch has claimed keeps its name before any queued job.
+    std::vector<std::unique_ptr<TFileData>> running;
+    running.push_back(Job("C:\\lib\\A\\01.flac"));
+    running.push_back(Job("C:\\lib\\B\\01.flac"));
+    running[1]->State = JobState::Running;
+    running[1]->DecidedOutput = "D:\\Out\\01.mp3";
+    EXPECT_EQ(Decide(running, {"D:\\Out\\", 0, ""})[0], "D:\\Out\\01 (2).mp3");
+}
+
+TEST(OutputNamesTest, TheDecidedOutputsTravelInTheJobListAfterWhatOlderVersionsRead) {
+    std::vector<settings::SavedJob> jobs(3);
+    jobs[0].path = "C:\\lib\\A\\01.flac";
+    jobs[1].path = "C:\\lib\\B\\01.flac";
+    jobs[1].output = "D:\\Out\\01 (2).mp3";
+    jobs[2].path = "C:\\lib\\C\\Ünïcode.flac";
+    jobs[2].tag.Present = true;
+    TagDetails details;
+    details.Title = "Full title";
+    jobs[2].tag.Details = details;
+    jobs[2].output = "D:\\Out\\Ünïcode.mp3";
+    const std::string bytes = settings::JobListBytes("SIG", settings::Program::Quillet, jobs);
+    const settings::ParsedJobList read = settings::ParseJobList(bytes, "SIG", settings::Program::Quillet);
+    ASSERT_EQ(read.jobs.size(), 3u);
+    EXPECT_EQ(read.jobs[0].output, "");
+    EXPECT_EQ(read.jobs[1].output, jobs[1].output);
+    EXPECT_EQ(read.jobs[2].output, jobs[2].output);
+    EXPECT_EQ(read.jobs[2].tag.Details->Title, "Full title");
+    // The records and the details are as without outputs: older readers stop before them.
+    std::vector<settings::SavedJob> without = jobs;
+    for (settings::SavedJob& job : without) job.output.clear();
+    const std::string older = settings::JobListBytes("SIG", settings::Program::Quillet, without);
+    EXPECT_EQ(bytes.substr(0, older.size()), older);
+    // Cut inside the outputs: the jobs and the entries read whole stay.
+    const settings::ParsedJobList cut =
+        settings::ParseJobList(bytes.substr(0, bytes.size() - 5), "SIG", settings::Program::Quillet);
+    ASSERT_EQ(cut.jobs.size(), 3u);
+    EXPECT_EQ(cut.jobs[1].output, jobs[1].output);
+    EXPECT_EQ(cut.jobs[2].output, "");
+}
+
+}  // namespace
