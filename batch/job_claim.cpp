@@ -89,6 +89,9 @@ std::optional<uint64_t> SourceFramesOf(const std::string& path) {
     return PcmFrames(FileByteReader(file.get()), size.QuadPart);
 }
 
+// What the check measures: 0 nothing, 1 the track's loudness, 2 its gating blocks too.
+int MeasureOf(const RunSettings& run) { return run.replayGain < 0 ? 0 : run.replayGain > 2 ? 2 : run.replayGain; }
+
 // The decoder's request for the check of the job's MP3 (decoder/decode_main.cpp):
 // the MP3, the source and its length ("-": the decoder's own decode of it
 // tells), and what to measure.
@@ -98,8 +101,7 @@ std::string CheckRequestFor(const TFileData& job, const std::string& mp3, const 
         if (const std::optional<uint64_t> frames = SourceFramesOf(job.Wave.Path))
             length = std::to_string(*frames) + '\t' + std::to_string(job.Wave.Rate);
     }
-    const int measure = run.replayGain < 0 ? 0 : run.replayGain > 2 ? 2 : run.replayGain;
-    return "?check\t" + mp3 + '\t' + job.Wave.Path + '\t' + length + '\t' + std::to_string(measure);
+    return "?check\t" + mp3 + '\t' + job.Wave.Path + '\t' + length + '\t' + std::to_string(MeasureOf(run));
 }
 
 }  // namespace
@@ -258,10 +260,12 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     slot.CheckAnswer.clear();
     slot.CheckCommand.clear();
     slot.CheckRequest.clear();
+    slot.FollowRequest.clear();
     slot.CheckFailsJob = run.checksMp3;
     if (run.checksAfterEncoding()) {
         slot.CheckCommand = QuotedDecoderCommand();
         slot.CheckRequest = CheckRequestFor(job, slot.OutName, run);
+        slot.FollowRequest = "?follow\t" + slot.OutName + '\t' + std::to_string(MeasureOf(run));
     }
     return ClaimOutcome::Launch;
 }

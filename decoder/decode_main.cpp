@@ -51,7 +51,17 @@
 // "silent PEAK"); else
 //   6  the MP3 is damaged
 //   7  the MP3 is too short
-// (1 and 2 as above), with the reason as its message. The end of
+// (1 and 2 as above), with the reason as its message.
+//
+// A line that begins with "?follow" tells of an MP3 that an encoder is
+// about to write, for the check that will be asked for it:
+//   ?follow <tab> MP3 <tab> MEASURE
+// It is not answered: the MP3 is read, decoded and measured as it grows
+// (beside the jobs that follow it), and the next check of that MP3 with that
+// MEASURE, asked once the encoder has ended, has only the rest to do. Its
+// answer is the one the check gives without the follow: where the follow
+// is not sure of its figures, the whole file is checked after all. A second
+// follow gives up the first. The end of
 // standard input ends the program (exit code 0). Nothing else is read or
 // written; a job that crashes the program ends it, and the program that
 // keeps it sees that job fail.
@@ -63,6 +73,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -218,6 +230,19 @@ bool ParseCount(const std::string& text, unsigned long long& value)
     return !text.empty() && text[0] != '-' && *end == '\0';
 }
 
+// The MP3 followed as its encoder writes it, if any.
+std::unique_ptr<Mp3Follow> following;
+
+// A follow request (see the top of this file); one that cannot be read follows nothing.
+void ServeFollow(const std::string& request)
+{
+    const std::vector<std::string> fields = Fields(request);
+    unsigned long long measure = 0;
+    following.reset();
+    if (fields.size() == 3 && !fields[1].empty() && ParseCount(fields[2], measure) && measure <= 2)
+        following = std::make_unique<Mp3Follow>(Wide(fields[1]), int(measure));
+}
+
 // A check request (see the top of this file).
 Exit ServeCheck(const std::string& request, std::string& message)
 {
@@ -244,6 +269,16 @@ Exit ServeCheck(const std::string& request, std::string& message)
     Mp3Expectation expected;
     expected.sourceFrames = decoded ? latest_decode.frames : frames;
     expected.sourceRate = decoded ? latest_decode.rate : uint32_t(rate);
+    if (following && following->path() == mp3 && following->measure() == int(measure)) {
+        const std::optional<Mp3Follow::Result> followed = following->Finish();
+        following.reset();
+        // A sound MP3 is answered at once; any other verdict comes from the whole check, with its reason.
+        if (followed && JudgeMp3(followed->walk, followed->decodedFrames, {}, expected).verdict == Mp3Verdict::Sound) {
+            message = followed->measurement;
+            return Exit::Done;
+        }
+    }
+    following.reset();
     try {
         std::string said;
         const Exit code = CheckMp3(mp3, expected, int(measure), said);
@@ -306,6 +341,11 @@ int Serve()
     RequestReader requests;
     std::string request;
     while (requests.Next(request)) {
+        // A follow has no answer.
+        if (request.rfind("?follow\t", 0) == 0) {
+            ServeFollow(request);
+            continue;
+        }
         std::string message;
         const Exit code = ServeOne(request, message);
         Answer(code, message);

@@ -5,20 +5,53 @@
 // where the stream broke.
 #pragma once
 
+#include "decoder/mp3_check.h"
 #include "decoder/source_file.h"
 #include "decoder/wav_writer.h"
+
+#include <memory>
 
 void DecodeFlac(SourceFile& source, WavWriter& output);
 void DecodeVorbis(SourceFile& source, WavWriter& output);
 void DecodeOpus(SourceFile& source, WavWriter& output);
 void DecodeMp3(SourceFile& source, WavWriter& output);
 
-struct Mp3Expectation;
 // Checks a finished MP3 against its source's length (mp3_verify.cpp) and,
 // with measure 1, measures its loudness, with 2 keeping its gating blocks
 // too. Done (message: the measurement, empty without one), Damaged or
 // TooShort (message: the reason); throws DecodeError when it cannot be opened.
 Exit CheckMp3(const std::wstring& path, const Mp3Expectation& expected, int measure, std::string& message);
+
+// The check of an MP3 done as its encoder writes it (mp3_verify.cpp): a
+// thread of its own reads the growing file, decodes what has come and
+// measures it, so that once the encoder has ended only the
+// file's last part and its first frame (LAME's tag, written last) remain.
+// It is sure only of an MP3 that LAME wrote whole: a placeholder for its
+// info frame first, the tag's frame count, delay and CRC holding at the
+// end; of any other, the check after the end decides.
+class Mp3Follow {
+public:
+    Mp3Follow(const std::wstring& path, int measure);
+    ~Mp3Follow();  // an unfinished follow is given up
+    Mp3Follow(const Mp3Follow&) = delete;
+    Mp3Follow& operator=(const Mp3Follow&) = delete;
+
+    const std::wstring& path() const;
+    int measure() const;
+
+    struct Result {
+        Mp3Walk walk;
+        uint64_t decodedFrames = 0;  // what the gapless decoding of the whole file gives
+        std::string measurement;     // as CheckMp3's
+    };
+    // The file is whole (its encoder has ended): reads the rest; the result
+    // when the follow is sure of it.
+    std::optional<Result> Finish();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // Vorbis and Opus order 3 to 8 channels as Vorbis does (L C R ..., LFE
 // last); WAV wants L R C LFE .... Channel c of a WAV frame is channel

@@ -1,5 +1,6 @@
 #include "decoder/mp3_check.h"
 
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -25,7 +26,10 @@ bool IsTagAt(const uint8_t* bytes, size_t size)
     return starts("TAG") || starts("ID3") || starts("APETAGEX") || starts("LYRICSBEGIN");
 }
 
-// The length of an ID3v2 tag at the start (0 without one).
+std::string Number(uint64_t value) { return std::to_string(value); }
+
+}  // namespace
+
 uint64_t Id3v2TagLength(const uint8_t* bytes, size_t size)
 {
     if (size < 10 || std::memcmp(bytes, "ID3", 3) != 0)
@@ -38,10 +42,6 @@ uint64_t Id3v2TagLength(const uint8_t* bytes, size_t size)
     }
     return 10 + uint64_t(length) + ((bytes[5] & 0x10) ? 10 : 0);
 }
-
-std::string Number(uint64_t value) { return std::to_string(value); }
-
-}  // namespace
 
 std::optional<Mp3FrameHeader> ReadMp3FrameHeader(const uint8_t* p)
 {
@@ -71,11 +71,19 @@ std::optional<Mp3FrameHeader> ReadMp3FrameHeader(const uint8_t* p)
 
 uint16_t Mp3Crc16(uint16_t crc, const uint8_t* bytes, size_t size)
 {
-    for (size_t i = 0; i < size; i++) {
-        crc ^= bytes[i];
-        for (int bit = 0; bit < 8; bit++)
-            crc = (crc & 1) ? uint16_t((crc >> 1) ^ 0xA001) : uint16_t(crc >> 1);
-    }
+    // A byte at a time through a table: the whole music of a file is summed once per check.
+    static const auto table = [] {
+        std::array<uint16_t, 256> entries{};
+        for (unsigned byte = 0; byte < 256; byte++) {
+            uint16_t value = uint16_t(byte);
+            for (int bit = 0; bit < 8; bit++)
+                value = (value & 1) ? uint16_t((value >> 1) ^ 0xA001) : uint16_t(value >> 1);
+            entries[byte] = value;
+        }
+        return entries;
+    }();
+    for (size_t i = 0; i < size; i++)
+        crc = uint16_t((crc >> 8) ^ table[(crc ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
@@ -153,6 +161,38 @@ Mp3Walk WalkMp3Frames(const Mp3ByteReader& read, uint64_t size)
         first = false;
         at += header->length;
     }
+}
+
+Mp3Placeholder FindMp3Placeholder(const uint8_t* bytes, size_t size)
+{
+    Mp3Placeholder placeholder;
+    if (size < 10)
+        return placeholder;
+    placeholder.tagLength = Id3v2TagLength(bytes, size);
+    const uint64_t start = placeholder.tagLength;
+    if (start + 4 > size)
+        return placeholder;
+    // The placeholder is a frame header and zeros up to that frame's end, or zeros alone.
+    const std::optional<Mp3FrameHeader> header = ReadMp3FrameHeader(bytes + start);
+    uint64_t at = header ? start + 4 : start;
+    while (at < size && at - start <= kLongestFrame && bytes[at] == 0)
+        at++;
+    const uint64_t zeros_end = header ? start + header->length : at;
+    // Zeros longer than a frame, beyond the header's frame, or a byte other than zero before its end.
+    if (at - start > kLongestFrame || at > zeros_end || (at < zeros_end && at < size) ||
+        (!header && at - start < 24 && at < size)) {
+        placeholder.seen = Mp3Placeholder::Seen::None;
+        return placeholder;
+    }
+    if (zeros_end + 4 > size)
+        return placeholder;  // not yet whole
+    if (ReadMp3FrameHeader(bytes + zeros_end)) {
+        placeholder.seen = Mp3Placeholder::Seen::Found;
+        placeholder.audioStart = zeros_end;
+    } else {
+        placeholder.seen = Mp3Placeholder::Seen::None;
+    }
+    return placeholder;
 }
 
 Mp3Judgement JudgeMp3(const Mp3Walk& walk, uint64_t decodedFrames, const std::string& decodeError,

@@ -27,6 +27,9 @@ struct Mp3FrameHeader {
 // (a free-format bitrate included: our encoders never write one).
 std::optional<Mp3FrameHeader> ReadMp3FrameHeader(const uint8_t* bytes);
 
+// The length of an ID3v2 tag at the start of bytes (0 without one).
+uint64_t Id3v2TagLength(const uint8_t* bytes, size_t size);
+
 // LAME's info tag in the first frame (a "Xing" or "Info" frame).
 struct Mp3InfoTag {
     std::optional<uint32_t> frames;  // audio frames after this one
@@ -64,6 +67,22 @@ struct Mp3Walk {
 
 // Walks the frames of a file of size bytes from its start (after an ID3v2 tag).
 Mp3Walk WalkMp3Frames(const Mp3ByteReader& read, uint64_t size);
+
+// Where the audio of an MP3 that LAME is still writing begins: LAME writes
+// its info frame first as a placeholder (after an ID3v2 tag), a frame
+// header and zeros to that frame's end, or zeros alone, and fills it in
+// once the stream has ended; its first audio frame follows.
+struct Mp3Placeholder {
+    enum class Seen {
+        NotYet,  // too few bytes to tell
+        Found,   // the placeholder, then a frame header at audioStart
+        None,    // no such placeholder: the first frame is something else
+    };
+    Seen seen = Seen::NotYet;
+    uint64_t tagLength = 0;   // the ID3v2 tag's bytes before the placeholder
+    uint64_t audioStart = 0;  // the first audio frame (Found)
+};
+Mp3Placeholder FindMp3Placeholder(const uint8_t* bytes, size_t size);
 
 // What the check knows of the source.
 struct Mp3Expectation {

@@ -55,6 +55,9 @@ void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
 DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
+    // The decoder follows the MP3 from the launch on, so that at the encoder's end the check is nearly
+    // done. One that cannot be told has the whole check after the end.
+    if (!slot.FollowRequest.empty()) slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
     if (!slot.DecodedFile.empty())
         return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);

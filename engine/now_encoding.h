@@ -37,6 +37,7 @@ struct TNowEncoding {
     // message (the measurement) once the job has ended.
     std::string CheckCommand;
     std::string CheckRequest;        // empty: the job is not checked
+    std::string FollowRequest;       // the decoder's follow of the MP3 as it is written, handed at the launch
     bool CheckFailsJob = false;      // "Check each MP3" (else the check only measures)
     bool Checking = false;
     std::string CheckAnswer;

@@ -65,6 +65,17 @@ DWORD SourceDecoder::check(const std::string& commandLine, const std::string& re
     return hand(request);
 }
 
+DWORD SourceDecoder::follow(const std::string& commandLine, const std::string& request) {
+    if (!started() || ended() || !channel_) {
+        if (const DWORD error = startServing(commandLine)) return error;
+    }
+    if (send(request + '\n')) return 0;
+    const DWORD error = GetLastError();
+    terminate(kStoppedByUser);
+    end();
+    return error ? error : ERROR_BROKEN_PIPE;
+}
+
 std::string SourceDecoder::answerMessage() const {
     const size_t tab = answer_.find('\t');
     if (tab == std::string::npos) return {};

@@ -40,6 +40,12 @@ public:
     // its end of line), starting it with commandLine first when none runs.
     // 0, or the system's error code. Its answer comes as a decode's does.
     DWORD check(const std::string& commandLine, const std::string& request);
+    // Tells the decoder of the MP3 that the job's encoder is about to write
+    // (a follow request, without its end of line), starting it with
+    // commandLine first when none runs; no answer comes. Handed before the
+    // job's decoding, so that the decoder reads it first. 0, or the system's
+    // error code (the check after the encoder then has the whole file to do).
+    DWORD follow(const std::string& commandLine, const std::string& request);
     // The message of the job's answer (after its code), once it has ended.
     std::string answerMessage() const;
 

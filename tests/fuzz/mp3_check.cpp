@@ -1,6 +1,7 @@
-// The MP3 check's frame walk, LAME's info tag and the verdict: any bytes (an
-// MP3 written by any encoder, or damaged anyhow) give a walk within the file
-// and a verdict with its reason, never a crash or a read outside the bytes.
+// The MP3 check's frame walk, LAME's info tag, the placeholder of a file
+// still being written and the verdict: any bytes (an MP3 written by any
+// encoder, or damaged anyhow) give a walk within the file and a verdict with
+// its reason, never a crash or a read outside the bytes.
 // The first 12 bytes are the source's length and the decoded length.
 
 #include <cstdint>
@@ -35,6 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(walk.first.length >= 24 && walk.first.length <= 1441);
     }
     if (walk.info && walk.info->lame) FUZZ_CHECK(walk.info->delay < 4096 && walk.info->padding < 4096);
+    // The placeholder of a file being written lies within the bytes, a frame header at its end.
+    const Mp3Placeholder placeholder = FindMp3Placeholder(file, length);
+    if (placeholder.seen == Mp3Placeholder::Seen::Found) {
+        FUZZ_CHECK(placeholder.audioStart + 4 <= length && placeholder.audioStart > placeholder.tagLength);
+        FUZZ_CHECK(ReadMp3FrameHeader(file + placeholder.audioStart).has_value());
+    }
     Mp3Expectation expected;
     expected.sourceFrames = sourceFrames;
     expected.sourceRate = rate % 200000;

@@ -11,7 +11,9 @@
 # frames (nor one shorter than a gating block); the source's own ReplayGain and RVA2 frames are not carried; LAME's
 # own gain field is left empty. A second run under a German locale writes
 # the same texts. Last, sourcedec's check request on its own: for a source it
-# has not decoded, a request it cannot read, a length that is not the MP3's.
+# has not decoded, a request it cannot read, a length that is not the MP3's;
+# and its follow of an MP3 as lame.exe writes it, answered as the check of the
+# finished file is.
 #
 #   tests/sources/mp3_check_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
@@ -27,7 +29,7 @@ bin_dir=$(realpath "$2")
 for program in quilletc.exe lame.exe sourcedec.exe; do
   [ -f "$bin_dir/$program" ] || { echo "FAIL: no $bin_dir/$program" >&2; exit 1; }
 done
-for tool in sox flac opusenc lame loudgain python3; do
+for tool in sox soxi flac opusenc lame loudgain python3; do
   command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 /usr/bin/python3 -c "import mutagen" 2>/dev/null || { echo "FAIL: no mutagen (python3-mutagen)" >&2; exit 1; }
@@ -116,6 +118,55 @@ mapfile -t answers < <(printf '%s\n' "$requests" | wine "$bin_dir/sourcedec.exe"
   fail "a request without its fields: \"${answers[1]:-}\""
 [[ ${answers[2]:-} == $'6\tsourcedec: '*'damaged: it decodes to '* ]] && pass "a source of one sample: \"${answers[2]}\"" ||
   fail "a source of one sample: \"${answers[2]:-}\""
+
+# The decoder's follow of an MP3 as lame.exe writes it: the check asked after
+# the encoder's end answers exactly as the check of the finished file in a
+# decoder that followed nothing, for each measure; a file cut after its
+# encoder wrote it too, and a follow of another file.
+mkdir -p "$work/follow"
+make_wav "$work/follow/stereo.wav" "-r 44100 -c 2 -b 16" "synth 5 pinknoise sine 500 vol 0.5"
+make_wav "$work/follow/mono.wav" "-r 22050 -c 1 -b 16" "synth 2 whitenoise vol 0.3"
+make_wav "$work/follow/resampled.wav" "-r 96000 -c 2 -b 24" "synth 3 sine 440 pinknoise vol 0.5"
+make_wav "$work/follow/short.wav" "-r 44100 -c 2 -b 16" "synth 0.05 sine 440 vol 0.5"
+make_wav "$work/follow/silent.wav" "-r 48000 -c 2 -b 16" "trim 0 2"
+followed() {  # followed NAME LAME_OPTIONS MEASURE [cut|other]: the followed check's answer and the plain one, equal
+  local name=$1 mp3="$work/follow/$1.mp3" wav="$work/follow/$1.wav" check follow_answer plain_answer
+  local frames rate
+  frames=$(soxi -s "$wav") rate=$(soxi -r "$wav")
+  rm -f "$mp3" && : >"$mp3"
+  check=$(printf '?check\t%s\t%s\t%s\t%s\t%s' "$(win "$mp3")" "$(win "$wav")" "$frames" "$rate" "$3")
+  coproc SERVE { wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&-; }
+  if [ "${4:-}" = other ]; then
+    printf '?follow\t%s\t%s\n' "$(win "$work/follow/elsewhere.mp3")" "$3" >&"${SERVE[1]}"
+  else
+    printf '?follow\t%s\t%s\n' "$(win "$mp3")" "$3" >&"${SERVE[1]}"
+  fi
+  # A request it answers at once: the follow has begun before the encoder starts.
+  printf '?check\n' >&"${SERVE[1]}"
+  IFS= read -r follow_answer <&"${SERVE[0]}"
+  # shellcheck disable=SC2086
+  wine "$bin_dir/lame.exe" --quiet $2 "$(win "$wav")" "$(win "$mp3")" {WINE_SESSION_LOCK_FD}>&- ||
+    { fail "$name: lame.exe"; return; }
+  [ "${4:-}" = cut ] && truncate -s -500 "$mp3"
+  printf '%s\n' "$check" >&"${SERVE[1]}"
+  IFS= read -r follow_answer <&"${SERVE[0]}"
+  exec {SERVE[1]}>&-
+  wait "$SERVE_PID" 2>/dev/null
+  plain_answer=$(printf '%s\n' "$check" | wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r')
+  follow_answer=${follow_answer%$'\r'}
+  [ -n "$plain_answer" ] && [ "$follow_answer" = "$plain_answer" ] &&
+    pass "followed $name ($2, measure $3${4:+, $4}): \"${plain_answer:0:60}\"" ||
+    fail "followed $name ($2, measure $3${4:+, $4}): \"$follow_answer\", not \"$plain_answer\""
+}
+followed stereo "-b 128" 2
+followed stereo "-V 2" 1
+followed stereo "-b 320" 0
+followed mono "-b 64" 2
+followed resampled "-b 96" 2
+followed short "-b 128" 2
+followed silent "-b 128" 1
+followed stereo "-b 128" 2 cut
+followed mono "-b 64" 1 other
 
 # loudgain reads copies, so that nothing of its own reaches the files compared.
 mkdir -p "$work/loudgain/album"

@@ -142,3 +142,37 @@ TEST(Mp3CheckTest, TheVerdictHoldsTheDecodedLengthToTheSources) {
 }
 
 }  // namespace
+
+TEST(Mp3CheckTest, ThePlaceholderOfAnInfoFrameIsFoundAsLameWritesIt) {
+    const std::string music = AudioFrame('a') + AudioFrame('b');
+    const std::string headed = kHeader + std::string(kFrame - 4, '\0');
+    const std::string id3v2 = std::string("ID3\x03\0\0\0\0\0\x05", 10) + "12345";
+    using Seen = Mp3Placeholder::Seen;
+    const struct {
+        const char* name;
+        std::string bytes;
+        Seen seen;
+        uint64_t audioStart;
+    } cases[] = {
+        {"a header and zeros, then audio", headed + music, Seen::Found, kFrame},
+        {"zeros alone, then audio", std::string(kFrame, '\0') + music, Seen::Found, kFrame},
+        {"after an ID3v2 tag", id3v2 + headed + music, Seen::Found, 15 + kFrame},
+        {"the next header not written yet", headed + kHeader.substr(0, 2), Seen::NotYet, 0},
+        {"the placeholder not whole yet", headed.substr(0, 200), Seen::NotYet, 0},
+        {"the ID3v2 tag not whole yet", id3v2.substr(0, 12), Seen::NotYet, 0},
+        {"too few bytes", std::string(4, '\0'), Seen::NotYet, 0},
+        {"LAME's tag already written", LameFile(2), Seen::None, 0},
+        {"no info frame: audio at once", music, Seen::None, 0},
+        {"zeros beyond the header's frame", headed + std::string(10, '\0') + music, Seen::None, 0},
+        {"zeros longer than any frame", std::string(1500, '\0') + music, Seen::None, 0},
+        {"zeros shorter than any frame", std::string(10, '\0') + music, Seen::None, 0},
+        {"no header after the placeholder", headed + "abcdefgh", Seen::None, 0},
+    };
+    for (const auto& c : cases) {
+        const Mp3Placeholder found = FindMp3Placeholder(reinterpret_cast<const uint8_t*>(c.bytes.data()), c.bytes.size());
+        EXPECT_EQ(found.seen, c.seen) << c.name;
+        if (c.seen == Seen::Found) {
+            EXPECT_EQ(found.audioStart, c.audioStart) << c.name;
+        }
+    }
+}
