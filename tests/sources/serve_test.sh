@@ -11,19 +11,10 @@
 #   tests/sources/serve_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 WORK_DIR BIN_DIR" >&2
-  exit 2
-fi
-tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-mkdir -p "$1"
-work=$(realpath "$1")
-bin_dir=$(realpath "$2")
+. "$(dirname "${BASH_SOURCE[0]}")/../script_start.sh" "$@"
 decoder="$bin_dir/sourcedec.exe"
 [ -f "$decoder" ] || { echo "FAIL: no $decoder" >&2; exit 1; }
-for tool in sox flac oggenc opusenc lame python3; do
-  command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
+needs_tools sox flac oggenc opusenc lame python3
 
 rm -rf "$work/files"
 mkdir -p "$work/files"

@@ -9,21 +9,10 @@
 #   tests/tags/encode_tags_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
 
-if [ $# -ne 2 ]; then
-  echo "usage: $0 WORK_DIR BIN_DIR" >&2
-  exit 2
-fi
-tests_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-mkdir -p "$1"
-work=$(realpath "$1")
-bin_dir=$(realpath "$2")
-for program in quilletc.exe lame.exe sourcedec.exe; do
-  [ -f "$bin_dir/$program" ] || { echo "FAIL: no $bin_dir/$program" >&2; exit 1; }
-done
-for tool in sox flac metaflac oggenc vorbiscomment opusenc lame; do
-  command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
-done
-/usr/bin/python3 -c "import mutagen" 2>/dev/null || { echo "FAIL: no mutagen (python3-mutagen)" >&2; exit 1; }
+. "$(dirname "${BASH_SOURCE[0]}")/../script_start.sh" "$@"
+needs_programs quilletc.exe lame.exe sourcedec.exe
+needs_tools sox flac metaflac oggenc vorbiscomment opusenc lame
+needs_mutagen
 
 rm -rf "$work/files" "$work/out"
 mkdir -p "$work/out"
