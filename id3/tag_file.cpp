@@ -118,6 +118,25 @@ void PutTextFrame(std::string& tag, const char* id, const std::string& text) {
     tag += body;
 }
 
+// TXXX frames: encoding 0 (ISO-8859-1), the description (ended), the text.
+void PutUserTextFrames(std::string& tag, const std::vector<std::pair<std::string, std::string>>& userTexts) {
+    for (const auto& [description, text] : userTexts) {
+        std::string body(1, '\0');
+        body += ToLatin1(description, description.size());
+        body += '\0';
+        body += ToLatin1(text, text.size());
+        PutFrame(tag, "TXXX", body);
+        tag += body;
+    }
+}
+
+// The ID3v2.3 tag of the frames: its header (no flags, the syncsafe size), then the frames.
+std::string TagOfFrames(const std::string& frames) {
+    std::string bytes = std::string("ID3\x03\x00\x00", 6);
+    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
+    return bytes + frames;
+}
+
 // "3", or "3/12" with its total; nothing without a number.
 std::string NumberText(int32_t number, int32_t total) {
     if (number <= 0) return {};
@@ -151,15 +170,7 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
     PutTextFrame(frames, "TPOS", NumberText(details.Disc, details.DiscTotal));
     PutTextFrame(frames, "TPE2", details.AlbumArtist);
     PutTextFrame(frames, "TCOM", details.Composer);
-    for (const auto& [description, text] : userTexts) {
-        // Encoding 0 (ISO-8859-1), the description (ended), the text.
-        std::string body(1, '\0');
-        body += ToLatin1(description, description.size());
-        body += '\0';
-        body += ToLatin1(text, text.size());
-        PutFrame(frames, "TXXX", body);
-        frames += body;
-    }
+    PutUserTextFrames(frames, userTexts);
     if (cover && !cover->bytes.empty()) {
         // Encoding, the MIME type (Latin-1, ended), the picture type, the description (ended), the image.
         std::string body = "\x01" + cover->mimeType;
@@ -171,9 +182,7 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
         PutFrame(frames, "APIC", body);
         frames += body;
     }
-    std::string bytes = std::string("ID3\x03\x00\x00", 6);
-    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
-    return bytes + frames;
+    return TagOfFrames(frames);
 }
 
 std::string WithUserTexts(std::string_view tag, const std::vector<std::pair<std::string, std::string>>& userTexts) {
@@ -194,17 +203,8 @@ std::string WithUserTexts(std::string_view tag, const std::vector<std::pair<std:
         }
         frames += frame;
     }
-    for (const auto& [description, text] : userTexts) {
-        std::string body(1, '\0');
-        body += ToLatin1(description, description.size());
-        body += '\0';
-        body += ToLatin1(text, text.size());
-        PutFrame(frames, "TXXX", body);
-        frames += body;
-    }
-    std::string bytes = std::string("ID3\x03\x00\x00", 6);
-    PutBigEndian(bytes, static_cast<uint32_t>(frames.size()), true);
-    return bytes + frames;
+    PutUserTextFrames(frames, userTexts);
+    return TagOfFrames(frames);
 }
 
 std::size_t Id3v2Length(std::string_view bytes) {
