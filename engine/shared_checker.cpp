@@ -46,8 +46,11 @@ DWORD SharedChecker::check(const std::string& commandLine, Ticket ticket, const 
 }
 
 void SharedChecker::forget(Ticket ticket) {
-    checks_.erase(ticket);
-    if (channel_ && !process_.ended()) SendDecoderLine(channel_.get(), TagOf(ticket) + "?forget\n");
+    const auto check = checks_.find(ticket);
+    // An answered check has ended its follow already.
+    const bool answered = check != checks_.end() && check->second.answer == Answer::Given;
+    if (check != checks_.end()) checks_.erase(check);
+    if (!answered && channel_ && !process_.ended()) SendDecoderLine(channel_.get(), TagOf(ticket) + "?forget\n");
 }
 
 bool SharedChecker::queueRead() {
