@@ -54,11 +54,7 @@ void SharedChecker::forget(Ticket ticket) {
 }
 
 bool SharedChecker::queueRead() {
-    answerRead_ = OVERLAPPED{};
-    answerRead_.hEvent = answerEvent_.get();
-    ResetEvent(answerEvent_.get());
-    if (ReadFile(channel_.get(), readBytes_, sizeof readBytes_, nullptr, &answerRead_)) return true;
-    return GetLastError() == ERROR_IO_PENDING;
+    return QueueDecoderRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
 }
 
 void SharedChecker::collect() {

@@ -47,6 +47,14 @@ bool SendDecoderLine(HANDLE channel, const std::string& line) {
     return GetOverlappedResult(channel, &write, &written, TRUE) && written == line.size();
 }
 
+bool QueueDecoderRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size) {
+    read = OVERLAPPED{};
+    read.hEvent = done;
+    ResetEvent(done);
+    if (ReadFile(channel, into, size, nullptr, &read)) return true;
+    return GetLastError() == ERROR_IO_PENDING;
+}
+
 DWORD SourceDecoder::startServing(const std::string& commandLine) {
     end();
     if (!answerEvent_) {
@@ -117,11 +125,7 @@ DWORD SourceDecoder::hand(const std::string& line) {
 bool SourceDecoder::send(const std::string& line) { return SendDecoderLine(channel_.get(), line); }
 
 bool SourceDecoder::queueRead() {
-    answerRead_ = OVERLAPPED{};
-    answerRead_.hEvent = answerEvent_.get();
-    ResetEvent(answerEvent_.get());
-    if (ReadFile(channel_.get(), readBytes_, sizeof readBytes_, nullptr, &answerRead_)) return true;
-    return GetLastError() == ERROR_IO_PENDING;
+    return QueueDecoderRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
 }
 
 bool SourceDecoder::readAnswer() {

@@ -27,6 +27,8 @@
 DWORD StartServingDecoder(EncoderProcess& decoder, const std::string& commandLine, OwnedHandle& channel);
 // Writes one whole request line (with its end of line) into a serving decoder's channel.
 bool SendDecoderLine(HANDLE channel, const std::string& line);
+// Starts reading the decoder's answers into the bytes (done signalled when some have come); false when the channel broke.
+bool QueueDecoderRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size);
 
 class SourceDecoder : public EncoderProcess {
 public:
