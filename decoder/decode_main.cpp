@@ -61,7 +61,15 @@
 // MEASURE, asked once the encoder has ended, has only the rest to do. Its
 // answer is the one the check gives without the follow: where the follow
 // is not sure of its figures, the whole file is checked after all. A second
-// follow gives up the first. The end of
+// follow gives up the first.
+//
+// One program may serve the follows and checks of several jobs at once (the
+// slots whose sources need no decoding share it): a line that begins with
+// "?" and a job's number, then a tab, carries that job's request:
+//   ?ID <tab> REQUEST
+// and its answer comes as "?ID <tab> CODE <tab> MESSAGE". Each number has a
+// follow of its own. "?ID <tab> ?forget" gives up that job's follow, without
+// an answer. The end of
 // standard input ends the program (exit code 0). Nothing else is read or
 // written; a job that crashes the program ends it, and the program that
 // keeps it sees that job fail.
@@ -73,6 +81,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -189,9 +198,10 @@ private:
     std::string pending_;
 };
 
-void Answer(Exit code, const std::string& message)
+// tag: the job's "?ID\t" for a shared program's request, else empty.
+void Answer(const std::string& tag, Exit code, const std::string& message)
 {
-    std::string line = std::to_string(int(code)) + "\t" + message + "\n";
+    std::string line = tag + std::to_string(int(code)) + "\t" + message + "\n";
     HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD written = 0;
     WriteFile(output, line.data(), DWORD(line.size()), &written, nullptr);
@@ -230,11 +240,14 @@ bool ParseCount(const std::string& text, unsigned long long& value)
     return !text.empty() && text[0] != '-' && *end == '\0';
 }
 
-// The MP3 followed as its encoder writes it, if any.
-std::unique_ptr<Mp3Follow> following;
+// The MP3 followed as its encoder writes it, if any: one for the untagged
+// requests, one for each job's number of a shared program.
+using Following = std::unique_ptr<Mp3Follow>;
+Following untagged_following;
+std::map<std::string, Following> tagged_following;
 
 // A follow request (see the top of this file); one that cannot be read follows nothing.
-void ServeFollow(const std::string& request)
+void ServeFollow(const std::string& request, Following& following)
 {
     const std::vector<std::string> fields = Fields(request);
     unsigned long long measure = 0;
@@ -244,7 +257,7 @@ void ServeFollow(const std::string& request)
 }
 
 // A check request (see the top of this file).
-Exit ServeCheck(const std::string& request, std::string& message)
+Exit ServeCheck(const std::string& request, Following& following, std::string& message)
 {
     const std::vector<std::string> fields = Fields(request);
     unsigned long long frames = 0, rate = 0, measure = 0;
@@ -294,10 +307,10 @@ Exit ServeCheck(const std::string& request, std::string& message)
 }
 
 // One job of the serve mode; the answer's code, with its error line in message.
-Exit ServeOne(const std::string& request, std::string& message)
+Exit ServeOne(const std::string& request, Following& following, std::string& message)
 {
     if (request.rfind("?check\t", 0) == 0)
-        return ServeCheck(request, message);
+        return ServeCheck(request, following, message);
     size_t tab = request.find('\t');
     if (tab == std::string::npos || tab == 0 || tab + 1 == request.size()) {
         message = "sourcedec: a request is SOURCE <tab> OUTPUT";
@@ -341,14 +354,29 @@ int Serve()
     RequestReader requests;
     std::string request;
     while (requests.Next(request)) {
+        std::string tag;
+        Following* following = &untagged_following;
+        const size_t digits = request.find_first_not_of("0123456789", 1);
+        if (request.size() > 2 && request[0] == '?' && digits > 1 && digits != std::string::npos &&
+            request[digits] == '\t') {
+            tag = request.substr(0, digits + 1);
+            request.erase(0, digits + 1);
+            if (request == "?forget") {
+                tagged_following.erase(tag);
+                continue;
+            }
+            following = &tagged_following[tag];
+        }
         // A follow has no answer.
         if (request.rfind("?follow\t", 0) == 0) {
-            ServeFollow(request);
+            ServeFollow(request, *following);
             continue;
         }
         std::string message;
-        const Exit code = ServeOne(request, message);
-        Answer(code, message);
+        const Exit code = ServeOne(request, *following, message);
+        if (!tag.empty() && !*following)
+            tagged_following.erase(tag);
+        Answer(tag, code, message);
     }
     return int(Exit::Done);
 }

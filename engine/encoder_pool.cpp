@@ -35,6 +35,46 @@ EncoderPool::EncoderPool(HandleWatcher& watcher, std::function<uint32_t()> clock
 
 EncoderPool::~EncoderPool() {
     for (TNowEncoding& slot : slots_) unwatchProcesses(slot);
+    watcher_.unwatch(shared_.answerSignal());
+}
+
+bool EncoderPool::checksShared(const TNowEncoding& slot) const {
+    return settings_.slots > 1 && slot.DecoderCommand.empty() && !slot.Decoder.started();
+}
+
+void EncoderPool::watchShared() {
+    if (!shared_.awaiting()) return;
+    watcher_.watch(shared_.answerSignal(), [this] {
+        shared_.collect();
+        collectEnded();
+        watchShared();
+    });
+}
+
+bool EncoderPool::sharedCheckEnded(TNowEncoding& slot) {
+    shared_.collect();
+    int32_t code = 0;
+    std::string message;
+    const SharedChecker::Answer answer = shared_.answer(slot.SharedTicket, code, message);
+    if (answer == SharedChecker::Answer::Waiting) return false;
+    if (answer == SharedChecker::Answer::Given) return true;
+    // The checker went without answering: that says nothing of this MP3. The
+    // slot's own decoder checks it again (the whole file); one that breaks
+    // on it tells its own verdict.
+    const size_t index = static_cast<size_t>(&slot - slots_.data());
+    shared_.forget(slot.SharedTicket);
+    slot.SharedTicket = 0;
+    if (stopping_) {
+        abandoned_[index] = true;
+        return true;
+    }
+    if (const DWORD error = slot.Decoder.check(slot.CheckCommand, slot.CheckRequest)) {
+        lateStartError_[index] = error;
+        return true;
+    }
+    watcher_.watch(slot.Decoder.answerSignal(), [this] { collectEnded(); });
+    if (paused_) slot.Decoder.suspend();
+    return false;
 }
 
 bool EncoderPool::isRunning(const TNowEncoding& slot) const {
@@ -57,7 +97,11 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     slot.EncoderCommand = commandLine;
     // The decoder follows the MP3 from the launch on, so that at the encoder's end the check is nearly
     // done. One that cannot be told has the whole check after the end.
-    if (!slot.FollowRequest.empty()) slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
+    slot.SharedTicket = !slot.CheckRequest.empty() && checksShared(slot) ? shared_.newTicket() : 0;
+    if (slot.SharedTicket && !slot.FollowRequest.empty())
+        shared_.follow(slot.CheckCommand, slot.SharedTicket, slot.FollowRequest);
+    else if (!slot.FollowRequest.empty())
+        slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
     if (!slot.DecodedFile.empty())
         return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
@@ -77,6 +121,7 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
 
 bool EncoderPool::allEnded(TNowEncoding& slot) {
     if (slot.Checking) {
+        if (slot.SharedTicket) return sharedCheckEnded(slot);
         const bool answered = slot.Decoder.jobEnded();
         if (answered) watcher_.unwatch(slot.Decoder.answerSignal());
         return answered;
@@ -145,6 +190,8 @@ ClaimResult EncoderPool::fill() {
         }
         if (const DWORD error = launch(*free, commandLine)) {
             free->OutHandle.close();
+            if (free->SharedTicket) shared_.forget(free->SharedTicket);
+            free->SharedTicket = 0;
             host_->LaunchFailed(*free, error);
             halted_ = true;
             result = ClaimResult::Refused;
@@ -197,11 +244,11 @@ void EncoderPool::finish(TNowEncoding& running) {
     EncoderOutcome outcome = EncoderOutcome::Stopped;
     if (abandoned_[index]) {
         code = stopped;
-    } else if (running.Checking) {
-        checkOutcome(running, outcome, code);
     } else if (const DWORD error = lateStartError_[index]) {
         code = static_cast<int32_t>(error);
         outcome = EncoderOutcome::Failed;
+    } else if (running.Checking) {
+        checkOutcome(running, outcome, code);
     } else if (running.Process.started()) {
         if (!running.Process.exitCode(code)) code = -1;
         outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
@@ -235,6 +282,9 @@ void EncoderPool::finish(TNowEncoding& running) {
     // The processes are done with: their handles go before anything else can run.
     unwatchProcesses(running);
     running.Process.close();
+    if (running.SharedTicket) shared_.forget(running.SharedTicket);
+    running.SharedTicket = 0;
+    if (!shared_.awaiting()) watcher_.unwatch(shared_.answerSignal());
     running.Decoder.finishJob();
     // A decoder kept for the next job leaves a pause as it found it: that job's start suspends it anew.
     if (paused_ && running.Decoder.started()) running.Decoder.resume();
@@ -252,6 +302,15 @@ DWORD EncoderPool::startCheck(TNowEncoding& slot) {
     unwatchProcesses(slot);
     slot.Process.close();
     if (slot.Decoder.hasJob()) slot.Decoder.finishJob();
+    if (slot.SharedTicket && shared_.check(slot.CheckCommand, slot.SharedTicket, slot.CheckRequest) == 0) {
+        slot.Checking = true;
+        watchShared();
+        host_->JobChecking(slot);
+        return 0;
+    }
+    // A shared checker that cannot be started or told: the slot's own decoder checks.
+    if (slot.SharedTicket) shared_.forget(slot.SharedTicket);
+    slot.SharedTicket = 0;
     if (const DWORD error = slot.Decoder.check(slot.CheckCommand, slot.CheckRequest)) return error;
     slot.Checking = true;
     watcher_.watch(slot.Decoder.answerSignal(), [this] { collectEnded(); });
@@ -262,8 +321,16 @@ DWORD EncoderPool::startCheck(TNowEncoding& slot) {
 
 void EncoderPool::checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int32_t& code) {
     int32_t answer = SourceDecoder::kEndedWithoutAnswer;
-    if (!slot.Decoder.jobCode(answer)) answer = SourceDecoder::kEndedWithoutAnswer;
-    slot.CheckAnswer = answer == 0 ? slot.Decoder.answerMessage() : std::string();
+    std::string message;
+    if (slot.SharedTicket) {
+        if (shared_.answer(slot.SharedTicket, answer, message) != SharedChecker::Answer::Given)
+            answer = SourceDecoder::kEndedWithoutAnswer;
+    } else if (slot.Decoder.jobCode(answer)) {
+        message = slot.Decoder.answerMessage();
+    } else {
+        answer = SourceDecoder::kEndedWithoutAnswer;
+    }
+    slot.CheckAnswer = answer == 0 ? message : std::string();
     if (answer == static_cast<int32_t>(kStoppedByUser)) {
         outcome = EncoderOutcome::Stopped;
         code = answer;
@@ -294,6 +361,10 @@ void EncoderPool::settle() {
 
 void EncoderPool::endDecoders() {
     for (TNowEncoding& slot : slots_) slot.Decoder.end();
+    watcher_.unwatch(shared_.answerSignal());
+    // Let go of a pause first, so that the checker reads the end of its requests.
+    shared_.resume();
+    shared_.end();
 }
 
 std::vector<SlotSnapshot> EncoderPool::snapshot() {
@@ -304,7 +375,10 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
         shot.slot = &job;
         shot.index = index;
         shot.process = job.Process.process();
-        shot.decoder = job.Decoder.hasJob() ? job.Decoder.process() : nullptr;
+        // A shared check's work is the shared checker's.
+        shot.decoder = job.Decoder.hasJob()                  ? job.Decoder.process()
+                       : job.Checking && job.SharedTicket ? shared_.process()
+                                                            : nullptr;
         LARGE_INTEGER size{};
         if (job.OutHandle && GetFileSizeEx(job.OutHandle.get(), &size)) shot.outputBytes = size.QuadPart;
         running.push_back(shot);
@@ -314,6 +388,7 @@ std::vector<SlotSnapshot> EncoderPool::snapshot() {
 
 void EncoderPool::stopAll() {
     stopping_ = true;
+    shared_.stop(static_cast<int32_t>(kStoppedByUser));
     for (int index : startOrder_) {
         slot(index).Process.terminate(kStoppedByUser);
         slot(index).Decoder.terminate(kStoppedByUser);
@@ -329,6 +404,7 @@ void EncoderPool::abandon(TNowEncoding& running) {
 void EncoderPool::pauseAll() {
     paused_ = true;
     sharedClock_.pause(clock_());
+    shared_.suspend();
     for (int index : startOrder_) {
         slot(index).Process.suspend();
         slot(index).Decoder.suspend();
@@ -338,6 +414,7 @@ void EncoderPool::pauseAll() {
 void EncoderPool::resumeAll(uint32_t pausedMs) {
     paused_ = false;
     sharedClock_.resume(clock_());
+    shared_.resume();
     for (int index : startOrder_) {
         slot(index).Process.resume();
         slot(index).Decoder.resume();

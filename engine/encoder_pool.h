@@ -22,6 +22,7 @@
 
 #include "engine/now_encoding.h"
 #include "engine/parallel_jobs.h"
+#include "engine/shared_checker.h"
 #include "engine/shared_clock.h"
 
 // The settings of one run, gathered from the window when Encode is clicked
@@ -155,6 +156,9 @@ public:
     bool stopping() const { return stopping_; }
     bool paused() const { return paused_; }
 
+    // The checker that the slots share for the jobs that need no decoder of their own.
+    SharedChecker& sharedChecker() { return shared_; }
+
     // Every slot, running or not; slot 0 is the only one a one-slot run uses.
     TNowEncoding& slot(int index) { return slots_[static_cast<size_t>(index)]; }
     // The running jobs, oldest start first.
@@ -195,6 +199,14 @@ private:
     // Hands the slot's job, whose encoder has ended well, to its decoder for
     // the check of its MP3; 0, or the system's error code.
     DWORD startCheck(TNowEncoding& slot);
+    // Whether the job's follow and check go to the shared checker: a run of
+    // several slots, a job that needs no decoder and a slot that keeps none.
+    bool checksShared(const TNowEncoding& slot) const;
+    // The slot's shared check has been answered; one lost with the checker is
+    // handed to the slot's own decoder.
+    bool sharedCheckEnded(TNowEncoding& slot);
+    // Watches the shared checker's answers while a check awaits one.
+    void watchShared();
     // The outcome and the code of a check that has been answered.
     void checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int32_t& code);
     // The slot runs a job (its decoder may stay between jobs).
@@ -226,6 +238,7 @@ private:
     bool stopping_ = false;        // stopAll was asked: no further job starts
     bool halted_ = false;          // a job was given up: no further job starts
     bool paused_ = false;
+    SharedChecker shared_;
     SharedClock sharedClock_;      // each job's share of the batch clock
     bool busy_ = false;            // inside collectEnded or begin (a host call may be open)
     bool again_ = false;           // an end was signalled while busy or held

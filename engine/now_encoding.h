@@ -40,6 +40,9 @@ struct TNowEncoding {
     std::string FollowRequest;       // the decoder's follow of the MP3 as it is written, handed at the launch
     bool CheckFailsJob = false;      // "Check each MP3" (else the check only measures)
     bool Checking = false;
+    // The job's ticket with the pool's shared checker, which then follows and
+    // checks its MP3 in place of the slot's decoder (engine/shared_checker.h); 0: none.
+    uint64_t SharedTicket = 0;
     std::string CheckAnswer;
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause

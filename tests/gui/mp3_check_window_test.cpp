@@ -165,5 +165,78 @@ TEST_F(EngineTest, AnAlbumHeldBackByAQueuedMemberCompletesAfterARestartWithTheMe
     EXPECT_NE(restored.at("REPLAYGAIN_ALBUM_GAIN"), earlier.at("REPLAYGAIN_TRACK_GAIN"));
 }
 
+// ---- the checker that slots share for sources that need no decoding ----
+
+class SharedCheck : public EngineTest {
+protected:
+    void TearDown() override {
+        SetEnvironmentVariableA("TEST_ENCODER_MP3S", nullptr);
+        EngineTest::TearDown();
+    }
+    // Two slots whose encoders have written real MP3s (LAME's, of the two
+    // WAV sources) and ended; their checks wait in the shared checker, held
+    // by a pause.
+    MainWindow& TwoHeldChecks() {
+        MainWindow& w = Open(QuilletProfile());
+        w.ChecksMp3 = true;
+        w.ParallelJobs = 2;
+        const std::string real = temp.path("real");
+        CreateDirectoryW(Widen(real).c_str(), nullptr);
+        for (const char* name : {"a", "b"}) {
+            const std::string wav = temp.path(std::string(name) + ".wav");
+            EXPECT_TRUE(audio_files::WriteWav(wav, 1, 440));
+            EXPECT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + wav + "\" \"" + real + "\\" + name +
+                                          ".mp3\""),
+                      0);
+            w.DropFiles({wav});
+        }
+        SetEnvironmentVariableA("TEST_ENCODER_MP3S", real.c_str());
+        SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", temp.path("go").c_str());
+        w.Encode->click();
+        EXPECT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0 && FileSize(JobOf(1).Mp3.Path) > 0; }));
+        const HANDLE encoders[] = {w.Batch.pool().slot(0).Process.process(), w.Batch.pool().slot(1).Process.process()};
+        temp.touch("go");
+        EXPECT_EQ(WaitForMultipleObjects(2, encoders, TRUE, 10000), WAIT_OBJECT_0);
+        w.Pause->click();
+        EXPECT_TRUE(RunUntil([&] { return JobOf(0).Checking && JobOf(1).Checking; }));
+        EXPECT_TRUE(w.Batch.pool().sharedChecker().awaiting());
+        for (int slot : {0, 1}) EXPECT_FALSE(w.Batch.pool().slot(slot).Decoder.started()) << "one checker for both";
+        return w;
+    }
+};
+
+TEST_F(SharedCheck, ACheckerThatEndsDuringTwoChecksFailsNeitherMp3AndTheirChecksAreDoneAgain) {
+    MainWindow& w = TwoHeldChecks();
+    const HANDLE checker = w.Batch.pool().sharedChecker().process();
+    ASSERT_NE(checker, nullptr);
+    TerminateProcess(checker, 1);
+    w.Pause->click();  // Resume
+    ASSERT_TRUE(RunToIdle());
+    for (int row : {0, 1}) EXPECT_EQ(JobOf(row).State, JobState::Completed) << StatusOf(row);
+    EXPECT_EQ(w.Batch.failedCount(), 0);
+    EXPECT_TRUE(shown.empty()) << shown.front().text;
+}
+
+TEST_F(SharedCheck, AStopOfOneSlotDuringItsCheckLeavesTheOtherSlotsCheckToTheSameChecker) {
+    MainWindow& w = TwoHeldChecks();
+    HANDLE checker = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), w.Batch.pool().sharedChecker().process(), GetCurrentProcess(),
+                                &checker, SYNCHRONIZE, FALSE, 0));
+    // The hung-encoder watch's way of ending a slot's job.
+    w.Batch.pool().abandon(w.Batch.pool().slot(0));
+    w.Batch.pool().collectEnded();
+    EXPECT_EQ(StatusOf(0), "Queued");
+    EXPECT_EQ(WaitForSingleObject(checker, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "the checker goes on";
+    EXPECT_TRUE(w.Batch.pool().sharedChecker().awaiting()) << "the other check is still its";
+    EXPECT_TRUE(JobOf(1).Checking);
+    w.Pause->click();  // Resume
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(0), "Queued");
+    EXPECT_EQ(JobOf(1).State, JobState::Completed) << StatusOf(1);
+    EXPECT_EQ(w.Batch.failedCount(), 0);
+    EXPECT_EQ(WaitForSingleObject(checker, 10000), static_cast<DWORD>(WAIT_OBJECT_0)) << "ended with the batch";
+    CloseHandle(checker);
+}
+
 }  // namespace
 }  // namespace engine_test

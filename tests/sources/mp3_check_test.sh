@@ -157,6 +157,41 @@ followed silent "-b 128" 1
 followed stereo "-b 128" 2 cut
 followed mono "-b 64" 1 other
 
+# One decoder shared by two jobs: each follow and check carries its job's
+# number, the MP3s are written side by side, the checks are asked in the
+# other order, and each answer, with its number, is the plain check's.
+shared_check() {
+  local job=$1 name=$2 measure=$3 wav="$work/follow/$2.wav"
+  printf '?%s\t?check\t%s\t%s\t%s\t%s\t%s' "$job" "$(win "$work/follow/shared-$name.mp3")" "$(win "$wav")" \
+    "$(soxi -s "$wav")" "$(soxi -r "$wav")" "$measure"
+}
+rm -f "$work"/follow/shared-*.mp3 && : >"$work/follow/shared-stereo.mp3" && : >"$work/follow/shared-mono.mp3"
+coproc SERVE { wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&-; }
+printf '?7\t?follow\t%s\t2\n?12\t?follow\t%s\t1\n?12\t?check\n' "$(win "$work/follow/shared-stereo.mp3")" \
+  "$(win "$work/follow/shared-mono.mp3")" >&"${SERVE[1]}"
+IFS= read -r bad_answer <&"${SERVE[0]}"
+[[ ${bad_answer%$'\r'} == $'?12\t1\tsourcedec: '* ]] && pass "a shared decoder answers with the job's number" ||
+  fail "a shared decoder's answer to a bad request: \"$bad_answer\""
+wine "$bin_dir/lame.exe" --quiet -b 128 "$(win "$work/follow/stereo.wav")" "$(win "$work/follow/shared-stereo.mp3")" \
+  {WINE_SESSION_LOCK_FD}>&- &
+wine "$bin_dir/lame.exe" --quiet -b 64 "$(win "$work/follow/mono.wav")" "$(win "$work/follow/shared-mono.mp3")" \
+  {WINE_SESSION_LOCK_FD}>&-
+wait $!
+printf '%s\n%s\n' "$(shared_check 12 mono 1)" "$(shared_check 7 stereo 2)" >&"${SERVE[1]}"
+IFS= read -r mono_answer <&"${SERVE[0]}"
+IFS= read -r stereo_answer <&"${SERVE[0]}"
+exec {SERVE[1]}>&-
+wait "$SERVE_PID" 2>/dev/null
+shared_answer() {  # shared_answer JOB NAME MEASURE ANSWER: the answer is the plain check's, with the job's number
+  local plain
+  plain=$(shared_check "$1" "$2" "$3" | cut -f2- | wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null \
+    {WINE_SESSION_LOCK_FD}>&- | tr -d '\r')
+  [ -n "$plain" ] && [ "$4" = "?$1"$'\t'"$plain" ] && pass "shared check of job $1 ($2): \"${4:0:50}\"" ||
+    fail "shared check of job $1 ($2): \"$4\", not \"?$1\t$plain\""
+}
+shared_answer 12 mono 1 "${mono_answer%$'\r'}"
+shared_answer 7 stereo 2 "${stereo_answer%$'\r'}"
+
 # loudgain reads copies, so that nothing of its own reaches the files compared.
 mkdir -p "$work/loudgain/album"
 cp "$work"/out/*.mp3 "$work/loudgain/"
