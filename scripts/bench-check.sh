@@ -36,20 +36,6 @@ for wav in "$bench"/wav/in/*.wav; do
   flac -s -f -T ARTIST=Bench -T ALBUM=Batch -T "TITLE=$name" "$wav" -o "$bench/flac/in/$name.flac"
 done
 
-# Runs quillet on FOLDER/in until it closes itself; prints the wall time.
-run() {
-  local folder=$1 log=$2 start made sources
-  sources=$(find "$folder/in" -name '*.wav' -o -name '*.flac' | wc -l)
-  rm -f "$folder"/in/*.mp3
-  start=$(now)
-  if ! timeout 1800 wine "$root/build/bin/quillet.exe" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
-    echo "bench: quillet did not finish the batch by itself (see $log)" >&2
-    return 1
-  fi
-  elapsed "$start" "$(now)"
-  made=$(find "$folder/in" -name '*.mp3' -size +0 | wc -l)
-  [ "$made" -eq "$sources" ] || { echo "bench: quillet made $made of $sources files" >&2; return 1; }
-}
 median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 echo "${count} files of ${seconds} s, Parallel jobs: Auto ($(nproc) logical processors), $rounds rounds each"
@@ -60,10 +46,10 @@ for kind in wav flac; do
   for ((round = 1; round <= rounds; round++)); do
     setting Verify 0
     setting ReplayGain 0
-    off+=("$(run "$bench/$kind" "$bench/$kind-off.log")")
+    off+=("$(bench_run_quillet "$bench/$kind" 1800 "$bench/$kind-off.log")")
     setting Verify 1
     setting ReplayGain 2
-    on+=("$(run "$bench/$kind" "$bench/$kind-on.log")")
+    on+=("$(bench_run_quillet "$bench/$kind" 1800 "$bench/$kind-on.log")")
   done
   without=$(median "${off[@]}")
   with=$(median "${on[@]}")

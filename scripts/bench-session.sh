@@ -76,8 +76,6 @@ bench_make_files() {
   done
 }
 
-# Runs quillet on FOLDER/in until it closes itself at the batch's end, within
-# LIMIT seconds; prints the wall time. Fails unless every WAV file got its MP3.
 # Removes the MP3 files below FOLDER/in, also those an "Output names" pattern
 # put into folders of their own (a folder walk would take them as sources).
 bench_remove_mp3s() {
@@ -85,13 +83,16 @@ bench_remove_mp3s() {
   find "$1/in" -mindepth 1 -type d -empty -delete
 }
 
+# Runs quillet on FOLDER/in until it closes itself at the batch's end, within
+# LIMIT seconds; prints the wall time. Fails unless every WAV or FLAC source
+# got its MP3.
 bench_run_quillet() {
   local folder=$1 limit=$2 log=$3 start made count
-  count=$(find "$folder/in" -name '*.wav' | wc -l)
+  count=$(find "$folder/in" -name '*.wav' -o -name '*.flac' | wc -l)
   bench_remove_mp3s "$folder"
   start=$(now)
   if ! timeout "$limit" wine "$root/build/bin/quillet.exe" "$(win "$folder/in")" >"$log" 2>&1 {WINE_SESSION_LOCK_FD}>&-; then
-    echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read?)" >&2
+    echo "bench: quillet did not finish the batch by itself within $limit s (are its settings read? see $log)" >&2
     return 1
   fi
   elapsed "$start" "$(now)"
