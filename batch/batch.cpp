@@ -591,6 +591,10 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
     if (run.replayGain > 1) completeAlbumOf(job);
 }
 
+std::optional<std::string> Batch::namingProblem(const BatchSettings& settings) const {
+    return OutputPatternProblem(settings.outputPattern);
+}
+
 void Batch::decideOutputs(const BatchSettings& settings) {
     settings_ = settings;
     if (settings_.decidesOutputs()) decideOutputs();

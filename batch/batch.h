@@ -203,6 +203,11 @@ public:
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);
+    // Why the queued jobs cannot be named by these settings' "Output names",
+    // in a sentence (the pattern is refused, or its folders leave a job's MP3
+    // no room within the path's limit); nothing when they can. Checked
+    // before a start: a refused pattern encodes nothing.
+    std::optional<std::string> namingProblem(const BatchSettings& settings) const;
     // The outputs the queued jobs would take by these settings (their
     // DecidedOutput), decided as a start decides them; nothing starts.
     void decideOutputs(const BatchSettings& settings);
