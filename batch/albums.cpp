@@ -1,51 +1,35 @@
-// The albums of a batch, for ReplayGain's album values: the jobs with the
-// same album artist (else artist), the same album text and the same source
-// folder. A job without an album text has track values only. An album is
-// complete once none of its members is queued or running; its loudness is
-// that of all its measured members' gating blocks together, its peak their
-// largest, and both are written into each measured member's MP3. A failed,
-// skipped, silent or removed member is left out. Across a restart the
-// album's unfinished jobs keep its completed members (their MP3s and
+// The albums of a batch, for ReplayGain's album values (batch/albums.h). An
+// album is complete once none of its members is queued or running; its
+// loudness is that of all its measured members' gating blocks together, its
+// peak their largest, and both are written into each measured member's MP3.
+// A failed, skipped, silent or removed member is left out. Across a restart
+// the album's unfinished jobs keep its completed members (their MP3s and
 // measurements, in the job list): those count in the album when it
 // completes, and their MP3s get its values then.
 
-#include "batch/batch.h"
+#include "batch/albums.h"
 
 #include <algorithm>
 
+#include "batch/batch.h"
+
 #include "id3/tag_file.h"
 #include "tags/replay_gain.h"
-#include "utils/paths.h"
-#include "utils/utf8.h"
 #include "utils/wide_calls.h"
 
 namespace batch {
-
-namespace {
-
-struct AlbumKey {
-    std::string artist;
-    std::string album;
-    std::string folder;
-    bool operator==(const AlbumKey&) const = default;
-};
-
-template <std::size_t Capacity>
-std::string FullText(const std::string& full, const CountedText<Capacity>& field) {
-    if (!full.empty() && FirstCharacters(full, Capacity) == field.str()) return full;
-    return field.str().substr(0, field.str().find('\0'));
-}
 
 std::optional<AlbumKey> AlbumKeyOf(const TFileData& job) {
     if (!job.Tag.Present) return std::nullopt;
     const TagDetails& details = *job.Tag.Details;
     AlbumKey key;
-    key.album = FullText(details.Album, job.Tag.Album);
+    key.album = FullTextOf(details.Album, job.Tag.Album);
     if (key.album.empty()) return std::nullopt;
-    key.artist = details.AlbumArtist.empty() ? FullText(details.Artist, job.Tag.Artist) : details.AlbumArtist;
-    key.folder = UpperCase(FolderOf(job.Wave.Path));
+    key.artist = details.AlbumArtist.empty() ? FullTextOf(details.Artist, job.Tag.Artist) : details.AlbumArtist;
     return key;
 }
+
+namespace {
 
 bool Unfinished(const TFileData& job) {
     return job.State == JobState::Queued || job.State == JobState::Preparing || job.State == JobState::Running;

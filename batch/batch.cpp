@@ -72,9 +72,9 @@ bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const
 }
 
 bool Batch::isRemovable(int row) const {
-    const TFileData& job = this->job(row);
-    if (job.Started) return false;
-    switch (job.State) {
+    // By the state alone: a completed job keeps Started until the reset, and
+    // only the jobs being prepared, encoded or checked are the engine's.
+    switch (this->job(row).State) {
     case JobState::Queued:
     case JobState::Skipped:
     case JobState::Completed:
@@ -592,7 +592,14 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
 }
 
 std::optional<std::string> Batch::namingProblem(const BatchSettings& settings) const {
-    return OutputPatternProblem(settings.outputPattern);
+    if (std::optional<std::string> problem = OutputPatternProblem(settings.outputPattern)) return problem;
+    if (settings.outputPattern.empty()) return std::nullopt;
+    for (const QueueEntry& e : entries_) {
+        if (e.job->State != JobState::Queued) continue;
+        if (std::optional<std::string> problem = OutputCandidate(*e.job, NamingOf(settings)).roomProblem())
+            return problem;
+    }
+    return std::nullopt;
 }
 
 void Batch::decideOutputs(const BatchSettings& settings) {

@@ -154,7 +154,8 @@ public:
     // Appends a record made elsewhere (tests, tools); its path must not be queued.
     TFileData& append(std::unique_ptr<TFileData> job);
 
-    // A row can be removed unless the engine is working on it.
+    // A row can be removed when its job is queued, skipped, completed or
+    // failed; the jobs being prepared, encoded or checked are the engine's.
     bool isRemovable(int row) const;
     // Removes the selected rows when every one is removable; false otherwise
     // (nothing removed). A completed job's time leaves the batch clock.

@@ -1,5 +1,7 @@
 #include "batch/output_names.h"
 
+#include <algorithm>
+
 #include "engine/job_paths.h"
 #include "utils/paths.h"
 #include "utils/utf8.h"
@@ -18,18 +20,42 @@ OutputCandidate::OutputCandidate(const TFileData& job, const NamingRules& rules)
     name_ = ExpandOutputPattern(rules.pattern, NameValuesOf(job.Tag, WithoutExtension(FileNameOf(source))));
 }
 
+std::string OutputCandidate::unfittedFolder() const {
+    std::string folder = base_;
+    for (const std::string& part : name_.folders) folder += part + "\\";
+    return folder;
+}
+
+std::size_t OutputCandidate::nameUnits() const { return Utf16Units(name_.name); }
+
+void OutputCandidate::placeIn(std::size_t longestNameUnits) {
+    folder_ = base_;
+    for (const std::string& part : FitOutputFolders(base_, name_.folders, longestNameUnits)) folder_ += part + "\\";
+}
+
 std::string OutputCandidate::path(int number) const {
-    if (fromPattern_) return OutputPathFor(base_, name_, number);
+    if (fromPattern_) return folder_.empty() ? OutputPathFor(base_, name_, number) : OutputPathIn(folder_, name_.name, number);
     if (number <= 1) return first_;
     return WithoutExtension(first_) + " (" + std::to_string(number) + ")" + ExtensionOf(first_);
 }
 
+std::optional<std::string> OutputCandidate::roomProblem() const {
+    if (!fromPattern_) return std::nullopt;
+    return OutputRoomProblem(base_, name_);
+}
+
 std::string OutputPreview(const TFileData* job, const NamingRules& rules) {
     if (const std::optional<std::string> problem = OutputPatternProblem(rules.pattern)) return *problem;
-    if (job) return "MP3: " + OutputCandidate(*job, rules).path(1);
+    if (job) {
+        const OutputCandidate candidate(*job, rules);
+        if (const std::optional<std::string> problem = candidate.roomProblem()) return *problem;
+        return "MP3: " + candidate.path(1);
+    }
     if (rules.pattern.empty()) return "MP3: " + ComputeJobOutput(kExampleSource, rules.targetFolder, rules.treeDepth).outputPath;
     const std::string base = rules.targetFolder.empty() ? FolderOf(kExampleSource) : rules.targetFolder;
-    return "MP3: " + OutputPathFor(base, ExpandOutputPattern(rules.pattern, ExampleNameValues()));
+    const OutputName example = ExpandOutputPattern(rules.pattern, ExampleNameValues());
+    if (const std::optional<std::string> problem = OutputRoomProblem(base, example)) return *problem;
+    return "MP3: " + OutputPathFor(base, example);
 }
 
 namespace {
@@ -73,12 +99,19 @@ bool OutputNames::keeps(const TFileData& job, const OutputCandidate& candidate) 
     return taken_.insert(key).second;
 }
 
+void OutputNames::place(OutputCandidate& candidate) {
+    if (!candidate.fromPattern()) return;
+    // A job queued after the decision fits in its group's folder as it is; a group new then fits for it.
+    candidate.placeIn(longestNames_.try_emplace(FileNameKey(candidate.unfittedFolder()), candidate.nameUnits()).first->second);
+}
+
 void OutputNames::decideAll(std::size_t count, const std::function<TFileData&(std::size_t)>& jobAt,
                             const NamingRules& rules) {
     rules_ = rules;
     decided_ = true;
     taken_.clear();
     nextNumber_.clear();
+    longestNames_.clear();
     // An MP3 source is never written over, and the jobs the batch has
     // claimed keep the names they write.
     for (std::size_t i = 0; i < count; ++i) {
@@ -86,17 +119,29 @@ void OutputNames::decideAll(std::size_t count, const std::function<TFileData&(st
         if (IsMp3Source(job)) taken_.insert(FileNameKey(job.Wave.Path));
         if (job.State != JobState::Queued && !job.DecidedOutput.empty()) taken_.insert(FileNameKey(job.DecidedOutput));
     }
+    // Each group's folders are fitted for its longest name, over every job
+    // of the batch, so that the members already written and those still
+    // queued lie in one folder.
+    std::vector<OutputCandidate> candidates;
+    candidates.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const OutputCandidate& candidate = candidates.emplace_back(jobAt(i), rules_);
+        if (!candidate.fromPattern()) continue;
+        std::size_t& longest = longestNames_[FileNameKey(candidate.unfittedFolder())];
+        longest = std::max(longest, candidate.nameUnits());
+    }
     for (std::size_t i = 0; i < count; ++i) {
         TFileData& job = jobAt(i);
         if (job.State != JobState::Queued) continue;
-        const OutputCandidate candidate(job, rules_);
-        if (!keeps(job, candidate)) job.DecidedOutput = take(candidate);
+        place(candidates[i]);
+        if (!keeps(job, candidates[i])) job.DecidedOutput = take(candidates[i]);
     }
 }
 
 void OutputNames::decideOne(TFileData& job) {
     if (IsMp3Source(job)) taken_.insert(FileNameKey(job.Wave.Path));
-    const OutputCandidate candidate(job, rules_);
+    OutputCandidate candidate(job, rules_);
+    place(candidate);
     if (!keeps(job, candidate)) job.DecidedOutput = take(candidate);
 }
 
@@ -104,6 +149,7 @@ void OutputNames::release() {
     decided_ = false;
     taken_ = {};
     nextNumber_ = {};
+    longestNames_ = {};
 }
 
 }  // namespace batch

@@ -2,7 +2,8 @@
 // The MP3 each job of a batch writes, decided for the whole queue in its
 // order, so that two jobs never write one file: where two would (compared as
 // Windows compares names, without regard to case), the later one gets " (2)",
-// " (3)", ... before ".mp3". The decision is kept with the job
+// " (3)", ... before ".mp3". The jobs whose pattern gives one folder keep
+// one folder, however far the path's limit cuts it. The decision is kept with the job
 // (TFileData::DecidedOutput, saved with the job list and the recovery file),
 // so that a start after a forced end gives the restored jobs the same names.
 
@@ -25,18 +26,33 @@ struct NamingRules {
 };
 
 // The MP3 paths a job may take by the rules: its first name, then the
-// numbered ones.
+// numbered ones. With a pattern the job's folders are fitted with those of
+// the other jobs that share them (placeIn), so that an album cut to the
+// path's limit stays in one folder.
 class OutputCandidate {
 public:
     OutputCandidate(const TFileData& job, const NamingRules& rules);
-    // number 1: the first name; from 2 on with " (number)".
+    bool fromPattern() const { return fromPattern_; }
+    // With a pattern: the folder the pattern gives before any shortening
+    // (base + folders, ending with "\"), which the jobs of one group share,
+    // and the name's length in UTF-16 units.
+    std::string unfittedFolder() const;
+    std::size_t nameUnits() const;
+    // Fits the folders for the group's longest name (FitOutputFolders); the
+    // members, whose folders differ at most in case, are cut alike. Until
+    // then a candidate's folders are fitted for its name alone.
+    void placeIn(std::size_t longestNameUnits);
+    // number 1: the first name; from 2 on with " (number)", which only ever shortens the name.
     std::string path(int number) const;
+    // Why the pattern's parts cannot fit below the job's folder at all (OutputRoomProblem).
+    std::optional<std::string> roomProblem() const;
 
 private:
     bool fromPattern_ = false;
-    std::string first_;  // without a pattern: the source's name in the target tree
-    std::string base_;   // with a pattern: the folder the pattern's path starts in
+    std::string first_;   // without a pattern: the source's name in the target tree
+    std::string base_;    // with a pattern: the folder the pattern's path starts in
     OutputName name_;
+    std::string folder_;  // the fitted folder, once placed
 };
 
 // The preview of the naming: "MP3: " and the full path of the job's first
@@ -63,11 +79,15 @@ private:
     // The first free name among the candidate's, taken now.
     std::string take(const OutputCandidate& candidate);
     bool keeps(const TFileData& job, const OutputCandidate& candidate);
+    // Fits the candidate's folders as its group's are fitted.
+    void place(OutputCandidate& candidate);
 
     NamingRules rules_;
     bool decided_ = false;
     std::unordered_set<std::string> taken_;           // the names' keys (FileNameKey)
     std::unordered_map<std::string, int> nextNumber_;  // by a first name's key: the number to try next
+    // By an unfitted folder's key: the longest name of its group, which its folders are fitted for.
+    std::unordered_map<std::string, std::size_t> longestNames_;
 };
 
 }  // namespace batch

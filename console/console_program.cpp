@@ -230,23 +230,8 @@ std::vector<std::string> Arguments() {
     return args;
 }
 
-}  // namespace
-
-int RunConsoleProgram(const ProgramProfile& profile) {
-    Output out(STD_OUTPUT_HANDLE);
-    Output err(STD_ERROR_HANDLE);
-    const std::string programName = WithoutExtension(FileNameOf(ModuleFileName()));
-    const ConsoleArguments args = ParseConsoleArguments(Arguments(), profile);
-    if (args.help) {
-        out.write(ConsoleUsage(profile, programName));
-        return args.error.empty() ? kConsoleAllCompleted : kConsoleNothingDone;
-    }
-    if (!args.error.empty()) {
-        err.write(programName + ": " + args.error + "\nTry " + programName + " --help.\n");
-        return kConsoleNothingDone;
-    }
-
-    // The saved settings, then the options of this run.
+// The saved settings, then the options of this run over them.
+settings::SettingsValues ValuesOfRun(const ConsoleArguments& args, const ProgramProfile& profile) {
     ReadOnlySection section(profile.registrySection);
     settings::SettingsValues values = settings::DefaultValues(profile, {});
     settings::LoadValues(section, settings::ProgramOf(profile), settings::DefaultValues(profile, {}),
@@ -261,12 +246,12 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     if (args.names) values.outputPattern = *args.names;
     if (args.id3v2) values.id3v2 = true;
     if (args.vbr) values.vbr = *args.vbr + 1;  // 0 is "Off"
-    if (const std::optional<std::string> problem = OutputPatternProblem(values.outputPattern)) {
-        err.write(programName + ": the saved \"Output names\" cannot be used. " + *problem + "\nSet others in " +
-                  profile.appTitle + "'s \"Tags\" dialog, or give them with --names.\n");
-        return kConsoleNothingDone;
-    }
+    return values;
+}
 
+// The batch's settings: the values with the console's own answers.
+batch::BatchSettings BatchSettingsOf(const settings::SettingsValues& values, const ConsoleArguments& args,
+                                     const ProgramProfile& profile) {
     batch::BatchSettings run;
     run.run.encoderPath = encoder_location::LocateEncoder(values.encoderPath);
     if (profile.showsEncoderVersion)
@@ -291,18 +276,13 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     run.outputPattern = values.outputPattern;
     run.keepsOutputsApart = true;
     run.copiesCover = values.copyCover;
+    return run;
+}
 
-    if (!FileExists(run.run.encoderPath) && !args.dryRun) {
-        err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
-                  "\nSet its path in " + profile.appTitle + "'s settings.\n");
-        return kConsoleNothingDone;
-    }
-
-    ConsoleObserver observer(profile, out, err, args.overwrite);
-    WaitingWatcher watcher;
-    batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
-    const Mp3Group defaults = DefaultOptionsOf(values, profile);
-    const TagRules tagRules = settings::TagRulesOf(values);
+// Queues the named files and the sound files of the named folders; false,
+// with nothing queued, when a name leads nowhere (a bad argument).
+bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Group& defaults,
+                 const TagRules& tagRules, Output& err, const std::string& programName) {
     // A file met twice by the folder walk (its short name matches "*.aif"
     // too) is queued once without a word; one named twice is told.
     bool named = false;
@@ -324,7 +304,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         paths.push_back(FullPath(input).value_or(input));
         if (!FolderExists(paths.back()) && !FileExists(paths.back())) {
             err.write(programName + ": not found: " + input + "\n");
-            return kConsoleNothingDone;
+            return false;
         }
     }
     for (const std::string& path : paths) {
@@ -332,8 +312,76 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         if (named) take(path);
         else ForEachSoundFile(WithTrailingBackslash(path), take);
     }
+    return true;
+}
+
+// Runs the started batch to its end; Ctrl+C (or a closed console) stops it.
+void RunToEnd(batch::Batch& batch, WaitingWatcher& watcher, ConsoleObserver& observer) {
+    // The encoders' ends are handled as they come; the progress (and the
+    // hung-encoder watch) ticks once a second, as the window's timer does.
+    constexpr DWORD kTickMs = 1000;
+    bool stopAsked = false;
+    DWORD nextTick = GetTickCount() + kTickMs;
+    while (batch.phase() != batch::RunPhase::Finished) {
+        const auto untilTick = static_cast<int32_t>(nextTick - GetTickCount());
+        if (watcher.wait(untilTick > 0 ? static_cast<DWORD>(untilTick) : 0, StopEvent()) == WaitingWatcher::Woken::Extra) {
+            ResetEvent(StopEvent());
+            if (!stopAsked) batch.stop();
+            stopAsked = true;
+            continue;
+        }
+        if (static_cast<int32_t>(GetTickCount() - nextTick) < 0) continue;
+        nextTick = GetTickCount() + kTickMs;
+        batch.tick();
+        if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
+    }
+}
+
+}  // namespace
+
+int RunConsoleProgram(const ProgramProfile& profile) {
+    Output out(STD_OUTPUT_HANDLE);
+    Output err(STD_ERROR_HANDLE);
+    const std::string programName = WithoutExtension(FileNameOf(ModuleFileName()));
+    const ConsoleArguments args = ParseConsoleArguments(Arguments(), profile);
+    if (args.help) {
+        out.write(ConsoleUsage(profile, programName));
+        return args.error.empty() ? kConsoleAllCompleted : kConsoleNothingDone;
+    }
+    if (!args.error.empty()) {
+        err.write(programName + ": " + args.error + "\nTry " + programName + " --help.\n");
+        return kConsoleNothingDone;
+    }
+
+    const settings::SettingsValues values = ValuesOfRun(args, profile);
+    if (const std::optional<std::string> problem = OutputPatternProblem(values.outputPattern)) {
+        err.write(programName + ": the saved \"Output names\" cannot be used. " + *problem + "\nSet others in " +
+                  profile.appTitle + "'s \"Tags\" dialog, or give them with --names.\n");
+        return kConsoleNothingDone;
+    }
+
+    const batch::BatchSettings run = BatchSettingsOf(values, args, profile);
+
+    if (!FileExists(run.run.encoderPath) && !args.dryRun) {
+        err.write(programName + ": " + profile.encoderName + " not found: " + run.run.encoderPath +
+                  "\nSet its path in " + profile.appTitle + "'s settings.\n");
+        return kConsoleNothingDone;
+    }
+
+    ConsoleObserver observer(profile, out, err, args.overwrite);
+    WaitingWatcher watcher;
+    batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
+    const Mp3Group defaults = DefaultOptionsOf(values, profile);
+    const TagRules tagRules = settings::TagRulesOf(values);
+    if (!QueueInputs(batch, args, defaults, tagRules, err, programName)) return kConsoleNothingDone;
     if (batch.count() == 0) {
         err.write(programName + ": nothing to do.\n");
+        return kConsoleNothingDone;
+    }
+
+    // A pattern whose folders leave some job's MP3 no room encodes nothing.
+    if (const std::optional<std::string> problem = batch.namingProblem(run)) {
+        err.write(programName + ": the \"Output names\" cannot be used. " + *problem + "\n");
         return kConsoleNothingDone;
     }
 
@@ -360,24 +408,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
         return allCompleted && !observer.moveFailed() ? kConsoleAllCompleted : kConsoleJobNotCompleted;
     };
     if (batch.start(run) != EncoderPool::StartResult::Started) return exitCode();
-    // The encoders' ends are handled as they come; the progress (and the
-    // hung-encoder watch) ticks once a second, as the window's timer does.
-    constexpr DWORD kTickMs = 1000;
-    bool stopAsked = false;
-    DWORD nextTick = GetTickCount() + kTickMs;
-    while (batch.phase() != batch::RunPhase::Finished) {
-        const auto untilTick = static_cast<int32_t>(nextTick - GetTickCount());
-        if (watcher.wait(untilTick > 0 ? static_cast<DWORD>(untilTick) : 0, StopEvent()) == WaitingWatcher::Woken::Extra) {
-            ResetEvent(StopEvent());
-            if (!stopAsked) batch.stop();
-            stopAsked = true;
-            continue;
-        }
-        if (static_cast<int32_t>(GetTickCount() - nextTick) < 0) continue;
-        nextTick = GetTickCount() + kTickMs;
-        batch.tick();
-        if (batch.phase() != batch::RunPhase::Finished) observer.progress(batch.snapshot());
-    }
+    RunToEnd(batch, watcher, observer);
     SetEvent(EndedEvent());
     return exitCode();
 }

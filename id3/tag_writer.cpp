@@ -105,16 +105,20 @@ void RemoveTag(const TFileData* job, bool withId3v2) {
 
 void WriteTag(const TFileData* job, bool withId3v2) {
     if (!job) return;
+    // A record's genre 0 is a position like any other: a job with no tag of
+    // its own (written for its ReplayGain values) has no genre, not the list's first.
+    TagGroup tag = job->Tag;
+    if (!tag.Present) tag.Genre = -1;
     if (withId3v2 && !job->Mp3.Path.empty()) {
-        const std::optional<SourcePicture> cover = CoverOf(*job->Tag.Details, job->Wave.Path);
-        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(job->Tag, cover ? &*cover : nullptr, ReplayGainFrames(*job->Loudness)));
+        const std::optional<SourcePicture> cover = CoverOf(*tag.Details, job->Wave.Path);
+        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(tag, cover ? &*cover : nullptr, ReplayGainFrames(*job->Loudness)));
     }
     // A job written only for its ReplayGain values gets no version 1 tag of empty texts.
-    if (!job->Tag.Present && job->Loudness->measured) return;
+    if (!tag.Present && job->Loudness->measured) return;
     RemoveTag(job);
     ExclusiveFile file(job->Mp3.Path);
     if (!file.open() || !file.seek(0, FILE_END)) return;
-    const std::array<uint8_t, kTagSize> bytes = TagBytes(job->Tag);
+    const std::array<uint8_t, kTagSize> bytes = TagBytes(tag);
     DWORD written = 0;
     WriteFile(file.handle(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }

@@ -310,29 +310,45 @@ OutputName ExpandOutputPattern(std::string_view pattern, const NameValues& value
     }
 }
 
-std::string OutputPathFor(const std::string& base, const OutputName& name, int number) {
-    const std::u32string suffix = number > 1 ? ToCodePoints(" (" + std::to_string(number) + ")") : std::u32string();
-    std::vector<std::u32string> folders;
-    for (const std::string& folder : name.folders) folders.push_back(ToCodePoints(folder));
-    std::u32string stem = ToCodePoints(name.name);
-    stem = ShortenPart(stem, kMaxNameUnits - kExtension.size() - suffix.size());
-
-    // What the path takes besides the name, and the name's room in what is left.
-    auto othersUnits = [&] {
-        std::size_t units = Utf16Units(base) + suffix.size() + kExtension.size();
-        for (const std::u32string& folder : folders) units += UnitsOf(folder) + 1;
-        return units;
-    };
-    std::size_t others = othersUnits();
-    if (others + UnitsOf(stem) > kMaxPathUnits) {
-        stem = ShortenPart(stem, others < kMaxPathUnits ? kMaxPathUnits - others : 1);
-        for (std::size_t i = folders.size(); i-- > 0 && othersUnits() + UnitsOf(stem) > kMaxPathUnits;) {
-            const std::size_t over = othersUnits() + UnitsOf(stem) - kMaxPathUnits;
-            const std::size_t units = UnitsOf(folders[i]);
-            folders[i] = ShortenPart(folders[i], units > over ? units - over : 1);
-        }
+std::vector<std::string> FitOutputFolders(const std::string& base, const std::vector<std::string>& folders,
+                                          std::size_t longestNameUnits) {
+    std::vector<std::u32string> parts;
+    std::size_t units = Utf16Units(base) + longestNameUnits + kExtension.size();
+    for (const std::string& folder : folders) {
+        parts.push_back(ToCodePoints(folder));
+        units += UnitsOf(parts.back()) + 1;
     }
-    std::string path = base;
-    for (const std::u32string& folder : folders) path += FromCodePoints(folder) + "\\";
-    return path + FromCodePoints(stem + suffix) + FromCodePoints(kExtension);
+    if (units <= kMaxPathUnits) return folders;
+    for (std::size_t i = parts.size(); i-- > 0 && units > kMaxPathUnits;) {
+        const std::size_t over = units - kMaxPathUnits;
+        const std::size_t before = UnitsOf(parts[i]);
+        parts[i] = ShortenPart(parts[i], before > over ? before - over : 1);
+        units -= before - UnitsOf(parts[i]);
+    }
+    std::vector<std::string> fitted;
+    for (const std::u32string& part : parts) fitted.push_back(FromCodePoints(part));
+    return fitted;
+}
+
+std::string OutputPathIn(const std::string& folder, const std::string& name, int number) {
+    const std::u32string suffix = number > 1 ? ToCodePoints(" (" + std::to_string(number) + ")") : std::u32string();
+    std::u32string stem = ShortenPart(ToCodePoints(name), kMaxNameUnits - kExtension.size() - suffix.size());
+    const std::size_t others = Utf16Units(folder) + suffix.size() + kExtension.size();
+    if (others + UnitsOf(stem) > kMaxPathUnits) stem = ShortenPart(stem, others < kMaxPathUnits ? kMaxPathUnits - others : 1);
+    return folder + FromCodePoints(stem + suffix) + FromCodePoints(kExtension);
+}
+
+std::string OutputPathFor(const std::string& base, const OutputName& name, int number) {
+    std::string folder = base;
+    for (const std::string& part : FitOutputFolders(base, name.folders, Utf16Units(name.name))) folder += part + "\\";
+    return OutputPathIn(folder, name.name, number);
+}
+
+std::optional<std::string> OutputRoomProblem(const std::string& base, const OutputName& name) {
+    // Each folder one character and its "\", the name one character and ".mp3".
+    const std::size_t shortest = Utf16Units(base) + 2 * name.folders.size() + 1 + kExtension.size();
+    if (shortest <= kMaxPathUnits) return std::nullopt;
+    return "Below \"" + base + "\" the pattern's " + std::to_string(name.folders.size()) +
+           " folders leave no room for the MP3's name: a path may hold " + std::to_string(kMaxPathUnits) +
+           " characters.";
 }

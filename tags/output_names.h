@@ -66,11 +66,28 @@ struct OutputName {
 };
 OutputName ExpandOutputPattern(std::string_view pattern, const NameValues& values);
 
-// base (ending with "\") + the folders + the name, " (number)" from 2 on,
-// and ".mp3": at most kMaxPathUnits in all, reached by shortening the name,
-// then the folders from the last (never inside a surrogate pair). A base too
-// long for even one-character names gives the shortest path it can.
+// The folders of the MP3s that share them (one album, say), fitted so that
+// base + the folders + the group's longest name (longestNameUnits, before
+// ".mp3") stays within kMaxPathUnits: the folders are cut first, from the
+// last, each down to one character before the one above it is cut, and only
+// as far as that name needs. Every member then gets the same folders.
+std::vector<std::string> FitOutputFolders(const std::string& base, const std::vector<std::string>& folders,
+                                          std::size_t longestNameUnits);
+
+// folder (base + fitted folders, ending with "\") + the name, " (number)"
+// from 2 on, and ".mp3": the name is cut, keeping its start, to what the
+// path leaves it (never inside a surrogate pair); the folder never changes.
+std::string OutputPathIn(const std::string& folder, const std::string& name, int number = 1);
+
+// The path of one MP3 on its own: its folders fitted for its name alone
+// (FitOutputFolders), then OutputPathIn. A base too long for even
+// one-character names gives the shortest path it can (see OutputRoomProblem).
 std::string OutputPathFor(const std::string& base, const OutputName& name, int number = 1);
+
+// Why the pattern's parts cannot fit below base at all, in a sentence:
+// even with every folder and the name cut to one character the path would
+// pass kMaxPathUnits. Nothing when they fit.
+std::optional<std::string> OutputRoomProblem(const std::string& base, const OutputName& name);
 
 // A text's length in UTF-16 units.
 std::size_t Utf16Units(std::string_view utf8);

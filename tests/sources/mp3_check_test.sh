@@ -23,7 +23,7 @@ needs_programs quilletc.exe lame.exe sourcedec.exe
 needs_tools sox soxi flac opusenc lame loudgain python3
 needs_mutagen
 
-rm -rf "$work/files" "$work/loudgain"
+rm -rf "$work/files" "$work/loudgain" "$work/discs"
 mkdir -p "$work/files/album" "$work/loudgain"
 cd "$work/files" || exit 1
 make_wav() {  # make_wav NAME SOX_OUTPUT_OPTIONS SYNTH_EFFECT
@@ -37,6 +37,20 @@ for i in 1 2 3; do
     -o "album/t$i.flac" 2>/dev/null || { echo "FAIL: flac t$i" >&2; exit 1; }
   rm "album/t$i.wav"
 done
+# A set of two discs in one folder each, one album, beside an untagged WAV
+# and a tagged FLAC with a genre (the second batch, into its own folder).
+mkdir -p "$work/discs/CD1" "$work/discs/CD2"
+for i in 1 2 3; do
+  disc=CD$(( i == 1 ? 1 : 2 ))
+  make_wav "$work/discs/$disc/d$i.wav" "-r 44100 -c 2 -b 16" "synth $((3 + i)) pinknoise sine $((300 * i)) vol 0.$((3 * i))"
+  flac -s -f "$work/discs/$disc/d$i.wav" -T ARTIST=Duo -T ALBUM=Double -T "TITLE=Side $i" -T "DISCNUMBER=${disc#CD}" \
+    -o "$work/discs/$disc/d$i.flac" 2>/dev/null || { echo "FAIL: flac d$i" >&2; exit 1; }
+  rm "$work/discs/$disc/d$i.wav"
+done
+make_wav "$work/discs/untagged.wav" "-r 44100 -c 2 -b 16" "synth 3 pinknoise vol 0.4"
+make_wav "$work/discs/genre.wav" "-r 44100 -c 2 -b 16" "synth 3 pinknoise vol 0.6"
+flac -s -f "$work/discs/genre.wav" -T ARTIST=Solo -T TITLE=Genre -T GENRE=Jazz -o "$work/discs/genre.flac" 2>/dev/null &&
+  rm "$work/discs/genre.wav"
 make_wav loud.wav "-r 44100 -c 2 -b 16" "synth 6 pinknoise vol 0.9"
 make_wav mono.wav "-r 22050 -c 1 -b 16" "synth 3 whitenoise vol 0.3"
 make_wav hi.wav "-r 96000 -c 2 -b 24" "synth 3 sine 440 pinknoise vol 0.5"
@@ -68,19 +82,22 @@ pass() { echo "ok:   $*"; }
 fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
 
 international='HKCU\Control Panel\International'
-run_batch() {  # run_batch OUTPUT_FOLDER: the batch into that folder; its exit code
+run_batch() {  # run_batch OUTPUT_FOLDER [SOURCES]: the batch into that folder; its exit code
   wine "$bin_dir/quilletc.exe" --verify --replaygain album -j 2 -o "$(win "$1")" \
-    "$(win "$work/files")" </dev/null >"$1.out" 2>"$1.err" {WINE_SESSION_LOCK_FD}>&-
+    "$(win "${2:-$work/files}")" </dev/null >"$1.out" 2>"$1.err" {WINE_SESSION_LOCK_FD}>&-
 }
 wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
-rm -rf "$work/out" "$work/out-de"
-mkdir -p "$work/out" "$work/out-de"
+rm -rf "$work/out" "$work/out-de" "$work/out-discs"
+mkdir -p "$work/out" "$work/out-de" "$work/out-discs"
 run_batch "$work/out"
 code=$?
 tr -d '\r' <"$work/out.out" >"$work/run.txt"
 [ "$code" -eq 0 ] && pass "exit code 0: every job completed with the check on" || fail "exit code $code, not 0"
 completed=$(grep -c '^Completed  ' "$work/run.txt")
 [ "$completed" -eq 10 ] && pass "10 jobs completed" || fail "$completed jobs completed, not 10"
+run_batch "$work/out-discs" "$work/discs"
+code=$?
+[ "$code" -eq 0 ] && pass "the discs' batch: exit code 0" || fail "the discs' batch: exit code $code, not 0"
 
 # A German locale (its decimal comma) for the second run; the first one's afterwards.
 saved_decimal=$(wine reg query "$international" /v sDecimal 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r' |
@@ -198,6 +215,9 @@ cp "$work"/out/*.mp3 "$work/loudgain/"
 mv "$work"/loudgain/t?.mp3 "$work/loudgain/album/"
 (cd "$work/loudgain" && loudgain -q -O ./*.mp3 album/*.mp3 >tracks.tsv 2>/dev/null &&
   loudgain -q -O -a album/*.mp3 >album.tsv 2>/dev/null) || fail "loudgain did not run"
+mkdir -p "$work/loudgain/discs"
+cp "$work"/out-discs/d?.mp3 "$work/loudgain/discs/"
+(cd "$work/loudgain" && loudgain -q -O -a discs/*.mp3 >discs.tsv 2>/dev/null) || fail "loudgain did not run on the discs"
 
 /usr/bin/python3 - "$work" <<'PY'
 import csv, glob, os, re, struct, sys
@@ -264,6 +284,26 @@ for path in sorted(glob.glob(os.path.join(work, "out", "*.mp3"))):
     say(radio == 0, f"{name}: LAME's radio gain field is {radio}")
     german = os.path.join(work, "out-de", name)
     say(os.path.exists(german) and frames(german)[0] == ours, f"{name}: the same texts under a German locale")
+
+def id3v1_genre(path):
+    data = open(path, "rb").read()
+    return data[-1] if data[-128:-125] == b"TAG" else None
+
+# The discs' batch: one album over both disc folders, as loudgain -a measures it.
+discs_row = loudgain("discs.tsv")["Album"]
+for name in ("d1.mp3", "d2.mp3", "d3.mp3"):
+    ours, tags = frames(os.path.join(work, "out-discs", name))
+    album_gain = ours.get("REPLAYGAIN_ALBUM_GAIN")
+    say(album_gain is not None and abs(number(album_gain) - number(discs_row["Gain"])) <= 0.05,
+        f"{name}: the two discs' album gain {album_gain} against loudgain -a's {discs_row['Gain']} over all three")
+    say(not tags.getall("TCON") and id3v1_genre(tags.filename) == 255,
+        f"{name}: no genre given, none written (TCON {tags.getall('TCON')}, ID3v1 {id3v1_genre(tags.filename)})")
+# A source with no tag gets a tag for its ReplayGain values only: no genre in it.
+ours, tags = frames(os.path.join(work, "out-discs", "untagged.mp3"))
+say("REPLAYGAIN_TRACK_GAIN" in ours and not tags.getall("TCON") and id3v1_genre(tags.filename) in (None, 255),
+    f"untagged.mp3: ReplayGain without a genre (TCON {tags.getall('TCON')}, ID3v1 {id3v1_genre(tags.filename)})")
+ours, tags = frames(os.path.join(work, "out-discs", "genre.mp3"))
+say([str(frame) for frame in tags.getall("TCON")] == ["Jazz"], f"genre.mp3: the source's genre {tags.getall('TCON')}")
 sys.exit(1 if failures else 0)
 PY
 [ $? -eq 0 ] || failures=$((failures + 1))

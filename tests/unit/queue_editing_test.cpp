@@ -108,10 +108,13 @@ TEST(IsRemovable, OnlyRowsTheEngineIsNotWorkingOn) {
         int32_t percent = -1;
         bool encoded = false;
         int32_t seconds = 0;
+        bool checking = false;
+        int32_t failure = 0;
     };
     const Shape shapes[] = {
         {JobState::Queued},    {JobState::Preparing}, {JobState::Running}, {JobState::Running, 37},
         {JobState::Completed}, {JobState::Completed, -1, true, 60},        {JobState::Skipped},
+        {JobState::Running, 100, false, 0, true},    {JobState::Failed, -1, false, 0, false, 3},
     };
     // Each row that shows the status is checked (shown: some state shows it).
     struct Case {
@@ -124,7 +127,12 @@ TEST(IsRemovable, OnlyRowsTheEngineIsNotWorkingOn) {
         {"Queued", false, true, true},          {"Skipped", false, true, true},
         {"Completed", false, true, true},       {"Completed in 00:01:00", false, true, true},
         {"Preparing...", false, false, true},   {"37% completed", false, false, true},
-        {"Queued", true, false, true},          {"queued", false, false, false},
+        {"Failed: source damaged", false, true, true},
+        // Started stays set on a completed job until the reset: the status alone decides.
+        {"Queued", true, true, true},           {"Completed in 00:01:00", true, true, true},
+        {"Failed: source damaged", true, true, true},
+        {"Preparing...", true, false, true},    {"37% completed", true, false, true},
+        {"Checking...", true, false, true},     {"queued", false, false, false},
         {"", false, false, false},
     };
     for (const Case& c : cases) {
@@ -139,6 +147,8 @@ TEST(IsRemovable, OnlyRowsTheEngineIsNotWorkingOn) {
             job->Encoded = shape.encoded;
             job->EncodeSeconds = shape.seconds;
             job->Started = c.started;
+            job->Checking = shape.checking;
+            job->FailureCode = shape.failure;
             model.append(std::move(job));
         }
         int shown = 0;

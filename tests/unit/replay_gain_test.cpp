@@ -1,14 +1,17 @@
 // ReplayGain from a check's measurement: the texts of its TXXX frames in any
 // locale, the measurement's text read back, and an album's loudness gated
-// over all its tracks' blocks together.
+// over all its tracks' blocks together; which jobs make an album.
 
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <cstdio>
 #include <cmath>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "batch/albums.h"
 #include "id3/tag_file.h"
 #include "tags/replay_gain.h"
 
@@ -127,6 +130,64 @@ TEST(ReplayGainTest, AnAlbumsFramesReplaceItsOldOnesInATagOfOursAndLeaveTheRest)
     std::string v24 = before;
     v24[3] = '\x04';
     EXPECT_TRUE(WithUserTexts(v24, AlbumGainFrames(-23.0, 0.5)).empty()) << "only a version 2.3 tag of ours";
+}
+
+
+// ---- the albums of a batch -------------------------------------------------------------
+
+struct AlbumMember {
+    const char* path;
+    const char* artist;
+    const char* albumArtist;
+    const char* album;
+    char group;  // the album it lands in; '-': none
+};
+
+TEST(AlbumTest, JobsWithOneAlbumArtistAndAlbumTextAreOneAlbumWhereverTheirSourcesLie) {
+    struct Case {
+        const char* what;
+        std::vector<AlbumMember> jobs;
+    } cases[] = {
+        {"two discs in folders of their own",
+         {{"C:\\Music\\Duo\\Double\\CD1\\01.flac", "Duo", "", "Double", 'a'},
+          {"C:\\Music\\Duo\\Double\\CD2\\01.flac", "Duo", "", "Double", 'a'},
+          {"D:\\Elsewhere\\03.flac", "Duo", "", "Double", 'a'}}},
+        {"a compilation: one album artist, several artists",
+         {{"C:\\Hits\\01.flac", "Nina Simone", "Various Artists", "Hits", 'a'},
+          {"C:\\Hits\\02.flac", "Miles Davis", "Various Artists", "Hits", 'a'}}},
+        {"without an album artist, each artist's album of its own",
+         {{"C:\\Hits\\01.flac", "Nina Simone", "", "Hits", 'a'},
+          {"C:\\Hits\\02.flac", "Miles Davis", "", "Hits", 'b'}}},
+        {"one album text under two album artists",
+         {{"C:\\A\\01.flac", "x", "Band", "Greatest Hits", 'a'},
+          {"C:\\B\\01.flac", "x", "Other Band", "Greatest Hits", 'b'},
+          {"C:\\C\\01.flac", "Band", "", "Greatest Hits", 'a'}}},
+        {"a job without an album text has none",
+         {{"C:\\Single\\01.flac", "Solo", "Solo", "", '-'}, {"C:\\Single\\02.flac", "", "", "", '-'}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::optional<batch::AlbumKey>> keys;
+        for (const AlbumMember& member : c.jobs) {
+            TFileData job;
+            job.Wave.Path = member.path;
+            job.Tag.Present = true;
+            job.Tag.Artist = std::string(member.artist);
+            job.Tag.Album = std::string(member.album);
+            TagDetails details;
+            details.AlbumArtist = member.albumArtist;
+            job.Tag.Details = details;
+            keys.push_back(batch::AlbumKeyOf(job));
+        }
+        for (std::size_t i = 0; i < c.jobs.size(); ++i) {
+            EXPECT_EQ(keys[i].has_value(), c.jobs[i].group != '-') << c.what << ": job " << i;
+            for (std::size_t j = 0; j < c.jobs.size(); ++j) {
+                if (!keys[i] || !keys[j]) continue;
+                EXPECT_EQ(*keys[i] == *keys[j], c.jobs[i].group == c.jobs[j].group)
+                    << c.what << ": jobs " << i << " and " << j;
+            }
+        }
+    }
+    EXPECT_FALSE(batch::AlbumKeyOf(TFileData{})) << "an untagged job";
 }
 
 }  // namespace
