@@ -441,12 +441,19 @@ TEST_F(ConsoleTest, TheNamesTheVbrQualityAndADryRunComeFromTheCommandLine) {
     EXPECT_TRUE(Exists(out + "\\01.mp3"));
     EXPECT_TRUE(Exists(out + "\\01 (2).mp3"));
     EXPECT_EQ(Count(sources::ReadAll(log), "-v -V 2"), 2) << sources::ReadAll(log);
+    const std::string logOfRun = sources::ReadAll(log);
 
+    // 32 folders below a target folder of some 230 characters: no name fits.
+    std::string deep;
+    for (int i = 0; i < 32; ++i) deep += "%artist%\\";
+    const std::string longTarget = out + "\\" + std::string(230 - out.size(), 'x');
     const struct {
         std::string program;
         std::vector<std::string> args;
         std::string message;
     } refused[] = {
+        {kQuilletc, {"-n", deep + "%title%", "-o", longTarget, temp.path("A")},
+         "folders leave no room for the MP3's name"},
         {kQuilletc, {"-V", "10", out}, "The VBR quality must be a number from 0 to 9, not \"10\"."},
         {kQuilletc, {"-n", "%artist%\\%tilte%", out}, "unknown field: %tilte%"},
         {kQuilletc, {"--names", "[%disc%", out}, "A \"[\" has no \"]\" after it."},
@@ -457,6 +464,7 @@ TEST_F(ConsoleTest, TheNamesTheVbrQualityAndADryRunComeFromTheCommandLine) {
         EXPECT_EQ(bad.exitCode, 2u) << c.message;
         EXPECT_NE(bad.err.find(c.message), std::string::npos) << bad.err;
     }
+    EXPECT_EQ(sources::ReadAll(log), logOfRun) << "a refused run encodes nothing";
 }
 
 }  // namespace

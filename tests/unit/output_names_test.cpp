@@ -273,6 +273,67 @@ TEST(OutputNamesTest, AKeptDecisionStandsWhileItFollowsFromTheRules) {
     EXPECT_EQ(Decide(running, {"D:\\Out\\", 0, ""})[0], "D:\\Out\\01 (2).mp3");
 }
 
+// A track of an album, its texts at full length as a source gives them.
+std::unique_ptr<TFileData> Track(const std::string& path, const std::string& album, int track, const std::string& title) {
+    auto job = Job(path, "Band", title);
+    TagDetails details;
+    details.Artist = "Band";
+    details.Album = album;
+    details.Title = title;
+    details.Track = track;
+    job->Tag.Album = album;
+    job->Tag.Details = details;
+    return job;
+}
+
+TEST(OutputNamesTest, AnAlbumCutToThePathsLimitStaysInOneFolderAndKeepsItsTitles) {
+    // Below a folder of 100 "A"s the album's folder of 104 "B"s: the longest
+    // name (track 3) would pass the limit by 50 units, so the album's folder
+    // is cut by as much, for every track alike; the names stay whole. Track 3
+    // twice is one name truly shared: " (2)" then shortens the name alone.
+    const std::string pattern = std::string(100, 'A') + "\\%album%\\%track% - %title%";
+    const std::string album(104, 'B');
+    std::vector<std::unique_ptr<TFileData>> jobs;
+    jobs.push_back(Track("C:\\rip\\CD1\\01.flac", album, 1, "Short"));
+    jobs.push_back(Track("C:\\rip\\CD1\\02.flac", album, 2, std::string(60, 'T')));
+    jobs.push_back(Track("C:\\rip\\CD2\\03.flac", album, 3, std::string(87, 'U')));
+    jobs.push_back(Track("C:\\rip\\CD2\\03 again.flac", album, 3, std::string(87, 'U')));
+    const std::vector<std::string> outputs = Decide(jobs, {"D:\\Out\\", 0, pattern});
+    const std::string folder = "D:\\Out\\" + std::string(100, 'A') + "\\" + std::string(54, 'B') + "\\";
+    EXPECT_EQ(outputs, (std::vector<std::string>{folder + "01 - Short.mp3", folder + "02 - " + std::string(60, 'T') + ".mp3",
+                                                 folder + "03 - " + std::string(87, 'U') + ".mp3",
+                                                 folder + "03 - " + std::string(83, 'U') + " (2).mp3"}));
+    for (const std::string& output : outputs) EXPECT_LE(Utf16Units(output), kMaxPathUnits) << output;
+
+    // Folders first, from the last, down to one character: the names still
+    // start with their track numbers and keep what of their titles fits.
+    jobs.clear();
+    jobs.push_back(Track("C:\\rip\\01.flac", album, 1, std::string(240, 'V') + "1"));
+    jobs.push_back(Track("C:\\rip\\02.flac", album, 2, std::string(240, 'V') + "2"));
+    const std::vector<std::string> cut = Decide(jobs, {"D:\\Out\\", 0, pattern});
+    for (const std::string& output : cut) {
+        EXPECT_EQ(output.substr(0, 12), "D:\\Out\\A\\B\\0") << output;
+        EXPECT_EQ(Utf16Units(output), kMaxPathUnits) << output;
+        EXPECT_EQ(output.find(" (2)"), std::string::npos) << output;
+    }
+}
+
+TEST(OutputNamesTest, APatternWhosePartsCannotFitIsRefusedWithItsReason) {
+    std::vector<std::unique_ptr<TFileData>> jobs;
+    jobs.push_back(Track("C:\\rip\\01.flac", "Album", 1, "Title"));
+    const std::string deep = std::string(240, 'D') + "\\";
+    // Ten folders of one character each and a name of one: 240 + 20 + 5 > 259.
+    std::string tenFolders;
+    for (int i = 0; i < 10; ++i) tenFolders += "%album%\\";
+    const batch::NamingRules tooDeep{"D:\\" + deep, 0, tenFolders + "%title%"};
+    const std::string preview = batch::OutputPreview(jobs[0].get(), tooDeep);
+    EXPECT_NE(preview.find("10 folders leave no room for the MP3's name"), std::string::npos) << preview;
+    EXPECT_NE(batch::OutputPreview(nullptr, tooDeep).find("leave no room"), std::string::npos) << "the example job too";
+    // Ten units less of target folder, and the shortest path is just 259: it is cut to fit, not refused.
+    const batch::NamingRules fits{"D:\\" + std::string(230, 'D') + "\\", 0, tenFolders + "%title%"};
+    EXPECT_EQ(batch::OutputPreview(jobs[0].get(), fits).substr(0, 5), "MP3: ");
+}
+
 TEST(OutputNamesTest, TheDecidedOutputsTravelInTheJobListAfterWhatOlderVersionsRead) {
     std::vector<settings::SavedJob> jobs(3);
     jobs[0].path = "C:\\lib\\A\\01.flac";
