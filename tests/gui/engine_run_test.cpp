@@ -3,6 +3,7 @@
 // the completion times and the pause, and the close question.
 
 #include "tests/support/engine_fixture.h"
+#include "tests/support/jobs.h"
 
 #include "id3/tag_file.h"
 #include "utils/files.h"
@@ -627,6 +628,49 @@ TEST_F(EngineTest, AStoppedJobsTimeLeavesTheBatchClockAndTheNextStartContinuesIt
     tick += 1000;
     w.Timer->fire();
     EXPECT_EQ(w.AllBar3->text(1), "00:00:05");
+}
+
+
+TEST_F(EngineTest, ACompletedRowGoesByDeleteBeforeTheResetAndTheJobBeingCheckedStays) {
+    MainWindow& w = Open(QuilletProfile());
+    Queue("done.wav");
+    Queue("kept.wav");
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    ASSERT_EQ(StatusOf(0), "Completed in 00:00:00");
+    ASSERT_TRUE(JobOf(0).Started) << "kept until the reset";
+    ASSERT_EQ(w.Encode->caption(), "Reset");
+    // Completed in this batch, its row goes by Delete while the batch awaits its reset.
+    SelectOnly(w, {0});
+    w.FilesMenuPopup();
+    EXPECT_TRUE(w.RemoveFile->enabled());
+    w.QueueKeyDown(VK_DELETE, false);
+    ASSERT_EQ(w.Batch.count(), 1);
+    EXPECT_EQ(JobOf(0).Wave.Name, "kept");
+    EXPECT_EQ(w.Queue->count(), 1);
+    EXPECT_EQ(w.Encode->caption(), "Reset");
+
+    // The job being checked: its encoder has ended, its MP3 is checked.
+    w.Encode->click();  // Reset
+    w.ChecksMp3 = true;
+    const std::string go = temp.path("go");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", go.c_str());
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    const HANDLE encoder = w.Batch.pool().slot(0).Process.process();
+    temp.touch("go");
+    ASSERT_EQ(WaitForSingleObject(encoder, 10000), WAIT_OBJECT_0);
+    w.Pause->click();
+    ASSERT_TRUE(RunUntil([&] { return JobOf(0).Checking; }));
+    SelectOnly(w, {0});
+    w.FilesMenuPopup();
+    EXPECT_FALSE(w.RemoveFile->enabled());
+    w.QueueKeyDown(VK_DELETE, false);
+    EXPECT_EQ(w.Batch.count(), 1) << "the job being checked is the engine's";
+    answer = [](const std::string&) { return IDYES; };
+    w.Stop->click();
+    ASSERT_TRUE(RunToIdle());
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", nullptr);
 }
 
 }  // namespace
