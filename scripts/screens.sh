@@ -14,7 +14,10 @@ mkdir -p "$out" "$work"
 
 . "$root/tests/wine_session.sh"
 trap wine_session_stop EXIT
-wine_session_start "$root/build/wineprefix"
+# A prefix of its own, in which Wine draws the windows' frames and captions
+# itself (no window manager runs on the session's display).
+wine_session_start "$root/build/wineprefix-screens"
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 
 # Wine shows the Unix root as drive Z:.
 win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
