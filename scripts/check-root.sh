@@ -11,7 +11,7 @@ if ! git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
   exit 0
 fi
 
-allowed=(.ci .gitignore CMakeLists.txt README.md app batch cmake console decoder engine id3 packaging programs queue scripts settings tags tests ui utils window)
+allowed=(.ci .gitignore CMakeLists.txt README.md app batch cmake console decoder docs engine id3 packaging programs queue scripts settings tags tests ui utils window)
 
 unexpected=()
 while IFS= read -r -d '' path; do

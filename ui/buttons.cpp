@@ -85,8 +85,9 @@ Toggle::Toggle(std::string name, std::string caption, Look look) : Control(std::
 }
 
 HWND Toggle::createWindow(HWND parentWindow) {
-    // Not an automatic check box: the state changes here, by the group rules.
-    const DWORD style = BS_CHECKBOX | WS_TABSTOP | (look_ == Look::PushButton ? BS_PUSHLIKE : 0);
+    // Not an automatic check box or radio button: the state changes here, by the group rules.
+    const DWORD style = (look_ == Look::RadioButton ? BS_RADIOBUTTON : BS_CHECKBOX) | WS_TABSTOP |
+                        (look_ == Look::PushButton ? BS_PUSHLIKE : 0);
     return createChild("BUTTON", style, 0, parentWindow);
 }
 

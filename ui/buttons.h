@@ -1,7 +1,7 @@
 #pragma once
 // Buttons: a plain push button, a two-state toggle (with exclusive groups, as
-// tool-bar buttons and check boxes use them) and a drop-down button that opens
-// a pop-up menu under itself.
+// tool-bar buttons, check boxes and radio buttons use them) and a drop-down
+// button that opens a pop-up menu under itself.
 
 #include <functional>
 
@@ -42,7 +42,8 @@ private:
 
 class Toggle : public Control {
 public:
-    enum class Look { CheckBox, PushButton };
+    // RadioButton: for the toggles of a group without allowAllUp, one of which is always down.
+    enum class Look { CheckBox, PushButton, RadioButton };
     Toggle(std::string name, std::string caption = {}, Look look = Look::CheckBox);
 
     bool down() const { return down_; }

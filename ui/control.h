@@ -65,6 +65,10 @@ public:
     virtual bool handleCommand(WORD code) { (void)code; return false; }
     virtual bool handleNotify(NMHDR* header, LRESULT& result) { (void)header; (void)result; return false; }
     virtual bool handleDrawItem(DRAWITEMSTRUCT* draw) { (void)draw; return false; }
+    // The colours of a control that does not draw in the standard ones
+    // (WM_CTLCOLOR...): sets them into the DC and returns the background's
+    // brush; null for the standard colours.
+    virtual HBRUSH handleColor(HDC dc) { (void)dc; return nullptr; }
 
 protected:
     // Creates the standard control under the parent's window and returns it.

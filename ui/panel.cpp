@@ -63,6 +63,10 @@ LRESULT Panel::handleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         if (Control* child = Control::fromHandle(draw->hwndItem); child && child->handleDrawItem(draw)) return TRUE;
         break;
     }
+    case WM_CTLCOLOREDIT:
+        if (Control* child = Control::fromHandle(reinterpret_cast<HWND>(lParam)))
+            if (HBRUSH brush = child->handleColor(reinterpret_cast<HDC>(wParam))) return reinterpret_cast<LRESULT>(brush);
+        break;
     case WM_LBUTTONDBLCLK:
         if (OnDblClick) {
             OnDblClick();

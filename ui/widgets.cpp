@@ -48,6 +48,19 @@ void Edit::limitToMaxCharacters() {
     SendMessageW(handle_, EM_SETSEL, static_cast<WPARAM>(at), at);
 }
 
+void Edit::setInvalid(bool invalid) {
+    if (invalid == invalid_) return;
+    invalid_ = invalid;
+    if (handle_) InvalidateRect(handle_, nullptr, TRUE);
+}
+
+HBRUSH Edit::handleColor(HDC dc) {
+    if (!invalid_) return nullptr;
+    SetTextColor(dc, RGB(192, 0, 0));
+    SetBkColor(dc, GetSysColor(COLOR_WINDOW));
+    return GetSysColorBrush(COLOR_WINDOW);
+}
+
 bool Edit::handleCommand(WORD code) {
     if (code != EN_CHANGE) return false;
     limitToMaxCharacters();
@@ -65,6 +78,101 @@ Label::Label(std::string name, std::string caption, Align align) : Control(std::
 HWND Label::createWindow(HWND parentWindow) {
     const DWORD align = align_ == Align::Center ? SS_CENTER : align_ == Align::Right ? SS_RIGHT : SS_LEFT;
     return createChild("STATIC", align | SS_NOPREFIX, 0, parentWindow);
+}
+
+void Label::afterCreate() {
+    if (wrapped_) SetWindowTextW(handle_, windowText().c_str());
+}
+
+void Label::setCaption(const std::string& caption) {
+    caption_ = caption;
+    if (handle_) SetWindowTextW(handle_, windowText().c_str());
+}
+
+namespace {
+
+// The DC of the screen with the controls' font, for measuring texts with or without a window.
+class MeasuringDc {
+public:
+    MeasuringDc() : dc_(GetDC(nullptr)), oldFont_(SelectObject(dc_, Control::defaultFont())) {}
+    ~MeasuringDc() {
+        SelectObject(dc_, oldFont_);
+        ReleaseDC(nullptr, dc_);
+    }
+    MeasuringDc(const MeasuringDc&) = delete;
+    MeasuringDc& operator=(const MeasuringDc&) = delete;
+    HDC dc() const { return dc_; }
+
+private:
+    HDC dc_;
+    HGDIOBJ oldFont_;
+};
+
+int TextWidth(HDC dc, std::wstring_view text) {
+    SIZE size{};
+    GetTextExtentPoint32W(dc, text.data(), static_cast<int>(text.size()), &size);
+    return size.cx;
+}
+
+// The text with a line break wherever the next part would pass the width.
+// Parts end after a blank or a "\"; a part wider than a line is cut where
+// it reaches the edge (never inside a surrogate pair).
+std::wstring BrokenToWidth(HDC dc, const std::wstring& text, int width) {
+    std::wstring broken;
+    std::wstring line;
+    auto trimmed = [](std::wstring_view part) {
+        while (!part.empty() && part.back() == L' ') part.remove_suffix(1);
+        return part;
+    };
+    auto endLine = [&] {
+        broken += trimmed(line);
+        broken += L"\r\n";
+        line.clear();
+    };
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t next = text.find_first_of(L" \\\n", start);
+        const std::size_t end = next == std::wstring::npos ? text.size() : next + 1;
+        std::wstring part = text.substr(start, end - start);
+        start = end;
+        const bool lineEnds = part.back() == L'\n';
+        if (lineEnds) part.pop_back();
+        if (!part.empty() && part.back() == L'\r') part.pop_back();
+        if (!line.empty() && TextWidth(dc, trimmed(line + part)) > width) endLine();
+        while (line.empty() && part.size() > 1 && TextWidth(dc, trimmed(part)) > width) {
+            std::size_t fits = 1;
+            while (fits < part.size() && TextWidth(dc, std::wstring_view(part).substr(0, fits + 1)) <= width) ++fits;
+            if (fits < part.size() && IS_LOW_SURROGATE(part[fits]) && fits > 1) --fits;
+            line = part.substr(0, fits);
+            part.erase(0, fits);
+            endLine();
+        }
+        line += part;
+        if (lineEnds) endLine();
+    }
+    return broken + line;
+}
+
+}  // namespace
+
+std::wstring Label::windowText() const {
+    const std::wstring caption = Widen(caption_);
+    if (!wrapped_) return caption;
+    const RECT bounds = windowBounds();
+    MeasuringDc measuring;
+    return BrokenToWidth(measuring.dc(), caption, bounds.right - bounds.left);
+}
+
+int Label::textHeight() const {
+    const RECT bounds = windowBounds();
+    MeasuringDc measuring;
+    std::wstring text = windowText();
+    if (text.empty()) text = L" ";  // an empty label keeps the height of a line
+    RECT area{0, 0, bounds.right - bounds.left, 0};
+    DrawTextW(measuring.dc(), text.c_str(), static_cast<int>(text.size()), &area,
+              DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    // Back to layout pixels, rounded up: the last line's bottom stays inside.
+    const int screenDpi = Scale(96);
+    return (static_cast<int>(area.bottom) * 96 + screenDpi - 1) / screenDpi;
 }
 
 // ---- StatusBar ---------------------------------------------------------

@@ -22,9 +22,13 @@ public:
     // At most this many characters can be typed or pasted (0: no limit); a
     // character is never cut in half, whatever its length in UTF-16.
     void setMaxCharacters(int count);
+    // An invalid text (one the program refuses) is drawn in red.
+    void setInvalid(bool invalid);
+    bool invalid() const { return invalid_; }
     std::function<void()> OnChange;
 
     bool handleCommand(WORD code) override;
+    HBRUSH handleColor(HDC dc) override;
 
 protected:
     HWND createWindow(HWND parentWindow) override;
@@ -34,6 +38,7 @@ private:
 
     bool readOnly_ = false;
     bool updating_ = false;
+    bool invalid_ = false;
     int maxCharacters_ = 0;
 };
 
@@ -41,12 +46,24 @@ class Label : public Control {
 public:
     enum class Align { Left, Center, Right };
     explicit Label(std::string name, std::string caption = {}, Align align = Align::Left);
+    // A wrapped label breaks its lines to its width at blanks and also after
+    // each "\", so that a long path wraps at its folders (a part wider than a
+    // line is cut at the edge). The breaks follow the width the label has
+    // when its caption is set.
+    void setWrapped(bool wrapped) { wrapped_ = wrapped; }
+    // The height, in layout pixels, that the caption's lines take at the label's width.
+    int textHeight() const;
+    void setCaption(const std::string& caption) override;
 
 protected:
     HWND createWindow(HWND parentWindow) override;
+    void afterCreate() override;
 
 private:
+    // The caption as the window shows it: with the line breaks of a wrapped label.
+    std::wstring windowText() const;
     Align align_;
+    bool wrapped_ = false;
 };
 
 enum class Alignment { Left, Center, Right };

@@ -22,11 +22,12 @@ TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_
     ReplayGainLabel = make<ui::Label>(Panel1, "ReplayGainLabel", "ReplayGain");
     ReplayGainLabel->setBounds(8, 34, inner, 16);
     // One of three, as radio buttons.
-    GainOff = make<ui::Toggle>(Panel1, "GainOff", "Off");
+    constexpr auto kRadio = ui::Toggle::Look::RadioButton;
+    GainOff = make<ui::Toggle>(Panel1, "GainOff", "Off", kRadio);
     GainOff->setBounds(20, 52, inner - 12, 16);
-    GainTrack = make<ui::Toggle>(Panel1, "GainTrack", "Track");
+    GainTrack = make<ui::Toggle>(Panel1, "GainTrack", "Track", kRadio);
     GainTrack->setBounds(20, 70, inner - 12, 16);
-    GainAlbum = make<ui::Toggle>(Panel1, "GainAlbum", "Track and album");
+    GainAlbum = make<ui::Toggle>(Panel1, "GainAlbum", "Track and album", kRadio);
     GainAlbum->setBounds(20, 88, inner - 12, 16);
     for (ui::Toggle* mode : {GainOff, GainTrack, GainAlbum}) mode->setGroup(1, false);
     CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");

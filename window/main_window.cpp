@@ -288,8 +288,9 @@ void MainWindow::BuildToolBar() {
     AllBar2 = make<ui::StatusBar>(Panel3, "AllBar2");
     AllBar2->setBounds(kClientWidth - 188, 1, 184, 20);
     AllBar2->addPanel("00:00:00", 65, ui::Alignment::Center);
-    AllBar2->addPanel("Speed", 74, ui::Alignment::Right, false);
-    AllBar2->addPanel("0.00x", 45, ui::Alignment::Right);
+    // The speed takes up to four digits before its point ("9999.99x").
+    AllBar2->addPanel("Speed", 59, ui::Alignment::Right, false);
+    AllBar2->addPanel("0.00x", 60, ui::Alignment::Right);
 
     AllBar3 = make<ui::StatusBar>(Panel3, "AllBar3");
     AllBar3->setBounds(4, 23, kClientWidth - 8, 20);

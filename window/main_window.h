@@ -107,7 +107,7 @@ public:
     ui::Button* Bye = nullptr;
     ui::StatusBar* AllBar1 = nullptr;
     ui::DropDownButton* Selector = nullptr;
-    ui::StatusBar* AllBar2 = nullptr;
+    ui::StatusBar* AllBar2 = nullptr;  // estimated time "00:00:00", "Speed", the speed "0.00x" (up to "9999.99x")
     ui::StatusBar* AllBar3 = nullptr;
     ui::ProgressBar* Completed = nullptr;
 
@@ -336,8 +336,8 @@ public:
     void QueueMouseMove(bool leftHeld, int x, int y);
     void QueueMouseUp();
     void ScrollTimerTimer();
-    // A key going down in the list; alt: the Alt key is held.
-    void QueueKeyDown(int key, bool alt);
+    // A key going down in the list; alt, ctrl: the Alt key, the Ctrl key is held.
+    void QueueKeyDown(int key, bool alt, bool ctrl = false);
     void QueueKeyPress(char key);
     void QueueColumnClick(int column);
     // The context-menu key: FilesMenu at the focused row (with Ctrl: SortMenu).

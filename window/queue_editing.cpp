@@ -35,7 +35,7 @@ void MainWindow::AttachEditingHandlers() {
     Queue->OnMouseDown = [this](ui::ListView::MouseButton button, int x, int y) { QueueMouseDown(button, x, y); };
     Queue->OnMouseMove = [this](bool leftHeld, int x, int y) { QueueMouseMove(leftHeld, x, y); };
     Queue->OnMouseUp = [this](ui::ListView::MouseButton, int, int) { QueueMouseUp(); };
-    Queue->OnKeyDown = [this](int key) { QueueKeyDown(key, GetKeyState(VK_MENU) < 0); };
+    Queue->OnKeyDown = [this](int key) { QueueKeyDown(key, GetKeyState(VK_MENU) < 0, GetKeyState(VK_CONTROL) < 0); };
     Queue->OnSysKeyDown = [this](int key) { QueueKeyDown(key, true); };
     Queue->OnKeyPress = [this](char key) { QueueKeyPress(key); };
     Queue->OnColumnClick = [this](int column) { QueueColumnClick(column); };
@@ -169,9 +169,14 @@ void MainWindow::RemoveCompletedClick() {
     RecountTotals();
 }
 
-void MainWindow::QueueKeyDown(int key, bool alt) {
+void MainWindow::QueueKeyDown(int key, bool alt, bool ctrl) {
     if (key == '3' && alt) {
         IDButtonClick();
+        return;
+    }
+    // Ctrl+A: every row, as in every list of files.
+    if (key == 'A' && ctrl && !alt) {
+        Batch.selectAll();
         return;
     }
     if (key != VK_DELETE || alt) return;

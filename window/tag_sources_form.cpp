@@ -1,43 +1,48 @@
 #include "window/tag_sources_form.h"
 
+#include <optional>
+
 #include "window/main_window.h"
 #include "tags/job_tags.h"
+#include "tags/output_names.h"
 #include "utils/paths.h"
 
 namespace {
 
 constexpr int kClientWidth = 420;
-constexpr int kClientHeight = 252;
+constexpr int kInner = kClientWidth - 16;
+constexpr int kIndent = 26;  // the boxes and previews under their check box or caption
 
 }  // namespace
 
 TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSourcesForm"), window_(window) {
     setCaption("Tags");
-    setDialogClientSize(kClientWidth, kClientHeight);
     Panel1 = make<ui::Panel>(this, "Panel1");
-    Panel1->setBounds(0, 0, kClientWidth, kClientHeight);
 
-    const int inner = kClientWidth - 16;
+    // Only the widths are fixed here; layOut places the rows.
     SourceTagsCheck = make<ui::Toggle>(Panel1, "SourceTagsCheck", "Source tags");
-    SourceTagsCheck->setBounds(8, 8, inner, 16);
+    SourceTagsCheck->setBounds(8, 8, kInner, 16);
     NameTagsCheck = make<ui::Toggle>(Panel1, "NameTagsCheck", "Tags from file names");
-    NameTagsCheck->setBounds(8, 32, inner, 16);
+    NameTagsCheck->setBounds(8, 0, kInner, 16);
     NamePattern = make<ui::Edit>(Panel1, "NamePattern");
-    NamePattern->setBounds(26, 52, inner - 18, 21);
+    NamePattern->setBounds(kIndent, 0, kInner - 18, 21);
     ExamplePath = make<ui::Label>(Panel1, "ExamplePath");
-    ExamplePath->setBounds(26, 80, inner - 18, 16);
     Preview = make<ui::Label>(Panel1, "Preview");
-    Preview->setBounds(26, 98, inner - 18, 16);
     OutputLabel = make<ui::Label>(Panel1, "OutputLabel", "Output names");
-    OutputLabel->setBounds(8, 128, inner, 16);
+    OutputLabel->setBounds(8, 0, kInner, 16);
     OutputPattern = make<ui::Edit>(Panel1, "OutputPattern");
-    OutputPattern->setBounds(26, 146, inner - 18, 21);
+    OutputPattern->setBounds(kIndent, 0, kInner - 18, 21);
     OutputPreview = make<ui::Label>(Panel1, "OutputPreview");
-    OutputPreview->setBounds(26, 172, inner - 18, 30);
+    for (ui::Label* preview : {ExamplePath, Preview, OutputPreview}) {
+        preview->setWrapped(true);
+        preview->setBounds(kIndent, 0, kInner - 18, 16);
+    }
     CopyCoverCheck = make<ui::Toggle>(Panel1, "CopyCoverCheck", "Copy cover");
-    CopyCoverCheck->setBounds(8, 206, inner - 100, 16);
+    CopyCoverCheck->setBounds(8, 0, 110, 16);
+    Id3v2Check = make<ui::Toggle>(Panel1, "Id3v2Check", "ID3v2 tag");
+    Id3v2Check->setBounds(126, 0, 110, 16);
     CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
-    CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
+    CancelButton->setBounds(kClientWidth - 88, 0, 80, 26);
 
     const TagRules& rules = window_.IntakeTags;
     SourceTagsCheck->setDown(rules.fromSources);
@@ -45,12 +50,14 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
     NamePattern->setText(rules.namePattern);
     OutputPattern->setText(window_.OutputPattern);
     CopyCoverCheck->setDown(window_.CopiesCover);
+    Id3v2Check->setDown(window_.WritesId3v2);
 
     SourceTagsCheck->OnClick = [this] { Changed(); };
     NameTagsCheck->OnClick = [this] { Changed(); };
     NamePattern->OnChange = [this] { Changed(); };
     OutputPattern->OnChange = [this] { Changed(); };
     CopyCoverCheck->OnClick = [this] { Changed(); };
+    Id3v2Check->OnClick = [this] { Changed(); };
     CancelButton->OnClick = [this] { endModal(IDCANCEL); };
     OnKeyDown = [this](int key, bool& handled) {
         if (key != VK_ESCAPE) return;
@@ -80,11 +87,40 @@ void TTagSourcesForm::Changed() {
 
     window_.OutputPattern = OutputPattern->text();
     window_.CopiesCover = CopyCoverCheck->down();
-    // The selected job's MP3, else the example job's.
-    const batch::Batch& jobs = window_.Batch;
-    const std::string& folder = window_.OutputFolder->text();
-    const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
-    const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
-    OutputPreview->setCaption(
-        batch::OutputPreview(jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr, naming));
+    window_.WritesId3v2 = Id3v2Check->down();
+    // A refused pattern is marked in its box and named as such, since Encode starts nothing with it.
+    const std::optional<std::string> problem = OutputPatternProblem(window_.OutputPattern);
+    OutputPattern->setInvalid(problem.has_value());
+    if (problem) {
+        OutputPreview->setCaption("Refused: " + *problem);
+    } else {
+        // The selected job's MP3, else the example job's.
+        const batch::Batch& jobs = window_.Batch;
+        const std::string& folder = window_.OutputFolder->text();
+        const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
+        const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
+        OutputPreview->setCaption(
+            batch::OutputPreview(jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr, naming));
+    }
+    layOut();
+}
+
+void TTagSourcesForm::layOut() {
+    int top = SourceTagsCheck->top() + 24;
+    auto place = [&top](ui::Control* control, int height, int gapBelow) {
+        control->setBounds(control->left(), top, control->width(), height);
+        top += height + gapBelow;
+    };
+    place(NameTagsCheck, 16, 4);
+    place(NamePattern, 21, 6);
+    place(ExamplePath, ExamplePath->textHeight(), 2);
+    place(Preview, Preview->textHeight(), 12);
+    place(OutputLabel, 16, 2);
+    place(OutputPattern, 21, 5);
+    place(OutputPreview, OutputPreview->textHeight(), 6);
+    CopyCoverCheck->setTop(top);
+    place(Id3v2Check, 16, 12);
+    place(CancelButton, 26, 8);
+    Panel1->setBounds(0, 0, kClientWidth, top);
+    setDialogClientSize(kClientWidth, top);
 }

@@ -5,8 +5,10 @@
 // the source gives none, with a preview of what the pattern gives on the
 // selected job's path (or an example path when no job is queued). Below,
 // "Output names": the pattern the MP3s' folders and names are made from,
-// with the full MP3 path it gives the selected job (or an example job), and
-// "Copy cover".
+// with the full MP3 path it gives the selected job (or an example job) or,
+// while the pattern is refused, the pattern in red and "Refused:" with the
+// reason; "Copy cover" and "ID3v2 tag". The preview lines wrap (a path at its
+// folders) and the dialog is as tall as they need.
 
 #include <string>
 
@@ -28,8 +30,9 @@ public:
     // ---- output names
     ui::Label* OutputLabel = nullptr;       // "Output names"
     ui::Edit* OutputPattern = nullptr;      // empty: the source's name
-    ui::Label* OutputPreview = nullptr;     // "MP3: C:\...\01 - Title.mp3", or why the pattern is refused
+    ui::Label* OutputPreview = nullptr;     // "MP3: C:\...\01 - Title.mp3", or "Refused: " and why
     ui::Toggle* CopyCoverCheck = nullptr;   // "Copy cover"
+    ui::Toggle* Id3v2Check = nullptr;       // "ID3v2 tag": the setting WritesId3v2, as in the tag dialog
 
     // The path the preview is shown on.
     std::string examplePath() const;
@@ -37,5 +40,7 @@ public:
     void Changed();
 
 private:
+    // The controls top to bottom, each preview as tall as its lines, and the dialog around them.
+    void layOut();
     MainWindow& window_;
 };

@@ -6,7 +6,6 @@
 
 #include "window/main_window.h"
 
-#include "tags/output_names.h"
 #include "window/target_folder.h"
 #include "settings/encoder_location.h"
 #include "utils/paths.h"
@@ -45,9 +44,9 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     settings.checksSpace = !OffSpace->down();
     settings.writesId3v2 = WritesId3v2;
     settings.estimateForBatch = EstimateForBatch;
-    // "Output names": with a pattern two jobs never write one MP3; a pattern
-    // the dialog refuses names the MP3s as without one.
-    if (!OutputPatternProblem(OutputPattern)) settings.outputPattern = OutputPattern;
+    // "Output names": with a pattern two jobs never write one MP3. A pattern
+    // the dialog refuses is passed as it is: Encode asks the batch about it.
+    settings.outputPattern = OutputPattern;
     settings.keepsOutputsApart = !settings.outputPattern.empty();
     settings.copiesCover = CopiesCover;
     return settings;
@@ -56,10 +55,18 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
 void MainWindow::EncodeClick() {
     if (Batch.running()) return;
     if (!Batch.awaitsReset()) {
-        const EncoderPool::StartResult result = Batch.start(GatherRunSettings());
-        if (result == EncoderPool::StartResult::Started) return;
-        if (result == EncoderPool::StartResult::NothingToDo)
-            ShowMessage("Nothing to do!", "Warning", MB_OK | MB_ICONEXCLAMATION);
+        const batch::BatchSettings settings = GatherRunSettings();
+        // Names the pattern cannot give would put the MP3s where nobody asked for them: nothing starts.
+        if (const std::optional<std::string> problem = Batch.namingProblem(settings)) {
+            ShowMessage("The \"Output names\" cannot be used. " + *problem +
+                            "\nChange them in the \"Tags\" dialog of the Settings page.",
+                        "Warning", MB_OK | MB_ICONEXCLAMATION);
+        } else {
+            const EncoderPool::StartResult result = Batch.start(settings);
+            if (result == EncoderPool::StartResult::Started) return;
+            if (result == EncoderPool::StartResult::NothingToDo)
+                ShowMessage("Nothing to do!", "Warning", MB_OK | MB_ICONEXCLAMATION);
+        }
         Timer->setEnabled(false);
         ResetRunDisplays();
         return;

@@ -226,4 +226,32 @@ TEST_F(MainWindowTest, RestoringOrActivatingShowsThePlainTitleAgain) {
     EXPECT_EQ(application.title(), "Quillet");
 }
 
+TEST_F(MainWindowTest, TheSpeedFieldHoldsFourDigitsAndTwoDecimals) {
+    MainWindow window(QuilletProfile());
+    window.FormCreate();
+    HWND bar = window.AllBar2->handle();
+    RECT panel{};
+    SendMessageW(bar, SB_GETRECT, 2, reinterpret_cast<LPARAM>(&panel));
+    int borders[3] = {};
+    SendMessageW(bar, SB_GETBORDERS, 0, reinterpret_cast<LPARAM>(borders));
+    HDC dc = GetDC(bar);
+    HGDIOBJ oldFont = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(bar, WM_GETFONT, 0, 0)));
+    for (const char* speed : {"0.00x", "221.68x", "9999.99x"}) {
+        SCOPED_TRACE(speed);
+        window.AllBar2->setText(2, speed);
+        // The text as the panel has it (its alignment tabs left out), drawn
+        // within the panel's edges and the margin the status bar keeps.
+        wchar_t shown[64] = {};
+        SendMessageW(bar, SB_GETTEXTW, 2, reinterpret_cast<LPARAM>(shown));
+        std::wstring text = shown;
+        std::erase(text, L'\t');
+        EXPECT_EQ(Narrow(text), std::string(speed) + " ");
+        SIZE size{};
+        GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &size);
+        EXPECT_LE(size.cx + 2 * (borders[0] + 3), panel.right - panel.left);
+    }
+    SelectObject(dc, oldFont);
+    ReleaseDC(bar, dc);
+}
+
 }  // namespace

@@ -1,8 +1,9 @@
 // MP3 names and folders from the tags, in the window: the "Tags" dialog's
 // "Output names" with its preview and its settings kept; a batch with a
 // pattern, where two jobs on one name get two MP3s without a question and
-// an MP3 that was there before is asked about; a batch without a pattern,
-// which asks as ever; the folder walk that leaves a source's own MP3 out.
+// an MP3 that was there before is asked about; a refused pattern, with which
+// Encode starts nothing and says why; a batch without a pattern, which asks
+// as ever; the folder walk that leaves a source's own MP3 out.
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,78 @@ TEST_F(OutputNamesTest, WithAPatternTwoJobsOnOneNameGetTwoMp3sAndOneThereBeforeI
     }
     EXPECT_EQ(JobOf(3).State, JobState::Completed) << "kept as it was";
     EXPECT_EQ(sources::ReadAll(before), "kept");
+}
+
+// The MP3 files below the folder, at any depth.
+std::vector<std::string> Mp3FilesBelow(const std::string& folder) {
+    std::vector<std::string> found;
+    WIN32_FIND_DATAW entry;
+    HANDLE search = FindFirstFileW(Widen(folder + "\\*").c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
+    do {
+        const std::string name = Narrow(entry.cFileName);
+        if (name == "." || name == "..") continue;
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            for (std::string& inner : Mp3FilesBelow(folder + "\\" + name)) found.push_back(std::move(inner));
+        } else if (name.size() > 4 && SameIgnoringAsciiCase(name.substr(name.size() - 4), ".mp3")) {
+            found.push_back(folder + "\\" + name);
+        }
+    } while (FindNextFileW(search, &entry));
+    FindClose(search);
+    return found;
+}
+
+TEST_F(OutputNamesTest, ARefusedPatternStopsEncodeWithTheReasonAndStartsNoEncoder) {
+    struct Case {
+        const char* what;
+        const char* pattern;
+    };
+    const Case cases[] = {{"an unknown field", "%artist%\\%tilte%"},
+                          {"a group left open", "%artist%\\[%disc%-%track% - %title%"},
+                          {"a character Windows refuses in names", "%artist%\\%title%?"}};
+    MainWindow& w = Open(QuilletProfile());
+    const std::string target = temp.path("out\\");
+    w.OutputFolder->setText(target);
+    Queue("one.wav");
+    Queue("two.wav");
+    ASSERT_EQ(w.Batch.count(), 2);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        shown.clear();
+        w.OutputPattern = c.pattern;
+        w.Encode->click();
+        ui::Application::instance().processMessages();
+        const std::optional<std::string> problem = OutputPatternProblem(c.pattern);
+        ASSERT_TRUE(problem.has_value());
+        ASSERT_EQ(shown.size(), 1u);
+        EXPECT_EQ(shown[0].text, "The \"Output names\" cannot be used. " + *problem +
+                                     "\nChange them in the \"Tags\" dialog of the Settings page.");
+        EXPECT_EQ(shown[0].title, "Warning");
+        EXPECT_EQ(shown[0].flags, static_cast<UINT>(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_FALSE(w.Batch.active());
+        for (int slot = 0; slot < EncoderPool::kMaxSlots; ++slot)
+            EXPECT_FALSE(w.Batch.pool().slot(slot).Process.started()) << "slot " << slot;
+        for (int row = 0; row < 2; ++row) EXPECT_EQ(StatusOf(row), "Queued") << row;
+        EXPECT_EQ(Mp3FilesBelow(temp.path()), std::vector<std::string>());
+        // The displays as after "Nothing to do!".
+        EXPECT_FALSE(w.Encode->down());
+        EXPECT_TRUE(w.Encode->enabled());
+        EXPECT_EQ(w.Encode->caption(), "Encode");
+        EXPECT_FALSE(w.Stop->enabled());
+        EXPECT_FALSE(w.Pause->enabled());
+        EXPECT_FALSE(w.Timer->enabled());
+        EXPECT_EQ(w.AllBar2->text(2), "0.00x");
+        EXPECT_EQ(w.AllBar3->text(4), "0%");
+    }
+
+    // Once the pattern is fixed, the same Encode names the MP3s by it.
+    shown.clear();
+    w.OutputPattern = "%artist%\\%filename%";
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
+    EXPECT_GT(FileSize(target + "Unknown Artist\\one.mp3"), 4);
+    EXPECT_GT(FileSize(target + "Unknown Artist\\two.mp3"), 4);
 }
 
 TEST_F(OutputNamesTest, FendrelNamesTheDecidedMp3ForTheEncoderOrMovesItThere) {

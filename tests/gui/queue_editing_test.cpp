@@ -285,3 +285,32 @@ TEST_F(QueueEditingTest, ScrollTimerRunsOnlyAtTheVisibleEdgesAndKeepsMoving) {
     window.QueueMouseUp();
     EXPECT_FALSE(window.ScrollTimer->enabled());
 }
+
+TEST_F(QueueEditingTest, CtrlASelectsEveryRowAndTheWindowShowsIt) {
+    struct Case {
+        const char* what;
+        bool ctrl;
+        bool alt;
+        int selected;
+    };
+    const Case cases[] = {{"A alone", false, false, 1}, {"Ctrl+A", true, false, 5}, {"Ctrl+Alt+A", true, true, 1}};
+    HWND list = window.Queue->handle();
+    BYTE before[256];
+    GetKeyboardState(before);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectOnly(window, {2});
+        // The key as the list's window gets it, with the modifier keys held.
+        BYTE keys[256];
+        memcpy(keys, before, sizeof keys);
+        keys[VK_CONTROL] = c.ctrl ? 0x80 : 0;
+        keys[VK_MENU] = c.alt ? 0x80 : 0;
+        SetKeyboardState(keys);
+        SendMessageW(list, c.alt ? WM_SYSKEYDOWN : WM_KEYDOWN, 'A', c.alt ? (1 << 29) : 0);
+        SetKeyboardState(before);
+        EXPECT_EQ(window.Batch.selectedCount(), c.selected);
+        EXPECT_EQ(SendMessageW(list, LVM_GETSELECTEDCOUNT, 0, 0), c.selected) << "the list shows the selection";
+        EXPECT_EQ(window.WaveBar->text(2), c.selected == 5 ? "005" : "16-bit") << "the information bar follows it";
+        EXPECT_EQ(window.IDButton->enabled(), c.selected == 1);
+    }
+}
