@@ -460,6 +460,12 @@ NamingRules NamingOf(const BatchSettings& settings) {
 
 ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
     observer_.refreshSettings(settings_);
+    // A pattern refused while the batch runs (still being typed, say) names
+    // nothing: the jobs keep the naming the batch had.
+    if (OutputPatternProblem(settings_.outputPattern)) {
+        settings_.outputPattern = outputs_.decided() ? outputs_.rules().pattern : std::string();
+        settings_.keepsOutputsApart = outputs_.decided();
+    }
     pool_.refreshLaunchSettings(settings_.run);
     const RunSettings& run = pool_.settings();
     const ClaimContext context{run, profile_, pool_, settings_.asksOverwrite, settings_.checksSpace,

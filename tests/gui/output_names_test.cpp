@@ -193,6 +193,26 @@ TEST_F(OutputNamesTest, ARefusedPatternStopsEncodeWithTheReasonAndStartsNoEncode
     EXPECT_GT(FileSize(target + "Unknown Artist\\two.mp3"), 4);
 }
 
+TEST_F(OutputNamesTest, APatternRefusedWhileTheBatchRunsLeavesTheLaterJobsTheirNames) {
+    MainWindow& w = Open(QuilletProfile());
+    const std::string target = temp.path("out\\");
+    w.OutputFolder->setText(target);
+    w.OutputPattern = "%artist%\\%filename%";
+    const std::string go = temp.path("go");
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", go.c_str());
+    Queue("one.wav");
+    Queue("two.wav");
+    w.Encode->click();
+    ASSERT_TRUE(RunUntil([&] { return FileSize(JobOf(0).Mp3.Path) > 0; }));
+    w.OutputPattern = "%artist%: %filename%";  // typed in the dialog while the first job runs
+    SetEnvironmentVariableA("TEST_ENCODER_WAIT_FOR", nullptr);
+    temp.touch("go");
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_GT(FileSize(target + "Unknown Artist\\one.mp3"), 4);
+    EXPECT_GT(FileSize(target + "Unknown Artist\\two.mp3"), 4) << "named as the batch began";
+    EXPECT_FALSE(Exists(target + "two.mp3"));
+}
+
 TEST_F(OutputNamesTest, FendrelNamesTheDecidedMp3ForTheEncoderOrMovesItThere) {
     // BladeEnc from 0.76 on writes where it is told; below, beside the source, and the MP3 is moved.
     for (const char* version : {"v 0.94", "v 0.75"}) {
