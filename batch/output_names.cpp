@@ -29,8 +29,10 @@ std::string OutputCandidate::unfittedFolder() const {
 std::size_t OutputCandidate::nameUnits() const { return Utf16Units(name_.name); }
 
 void OutputCandidate::placeIn(std::size_t longestNameUnits) {
+    // Room for a number beside the shortest name: " (2)" never changes a folder.
     folder_ = base_;
-    for (const std::string& part : FitOutputFolders(base_, name_.folders, longestNameUnits)) folder_ += part + "\\";
+    for (const std::string& part : FitOutputFolders(base_, name_.folders, std::max(longestNameUnits, 1 + kNumberUnits)))
+        folder_ += part + "\\";
 }
 
 std::string OutputCandidate::path(int number) const {
@@ -44,18 +46,26 @@ std::optional<std::string> OutputCandidate::roomProblem() const {
     return OutputRoomProblem(base_, name_);
 }
 
+namespace {
+
+std::string ExampleBase(const NamingRules& rules) {
+    return rules.targetFolder.empty() ? FolderOf(kExampleSource) : rules.targetFolder;
+}
+
+}  // namespace
+
+std::optional<std::string> NamingProblemOf(const TFileData* job, const NamingRules& rules) {
+    if (std::optional<std::string> problem = OutputPatternProblem(rules.pattern)) return problem;
+    if (rules.pattern.empty()) return std::nullopt;
+    if (job) return OutputCandidate(*job, rules).roomProblem();
+    return OutputRoomProblem(ExampleBase(rules), ExpandOutputPattern(rules.pattern, ExampleNameValues()));
+}
+
 std::string OutputPreview(const TFileData* job, const NamingRules& rules) {
-    if (const std::optional<std::string> problem = OutputPatternProblem(rules.pattern)) return *problem;
-    if (job) {
-        const OutputCandidate candidate(*job, rules);
-        if (const std::optional<std::string> problem = candidate.roomProblem()) return *problem;
-        return "MP3: " + candidate.path(1);
-    }
+    if (const std::optional<std::string> problem = NamingProblemOf(job, rules)) return *problem;
+    if (job) return "MP3: " + OutputCandidate(*job, rules).path(1);
     if (rules.pattern.empty()) return "MP3: " + ComputeJobOutput(kExampleSource, rules.targetFolder, rules.treeDepth).outputPath;
-    const std::string base = rules.targetFolder.empty() ? FolderOf(kExampleSource) : rules.targetFolder;
-    const OutputName example = ExpandOutputPattern(rules.pattern, ExampleNameValues());
-    if (const std::optional<std::string> problem = OutputRoomProblem(base, example)) return *problem;
-    return "MP3: " + OutputPathFor(base, example);
+    return "MP3: " + OutputPathFor(ExampleBase(rules), ExpandOutputPattern(rules.pattern, ExampleNameValues()));
 }
 
 namespace {

@@ -55,9 +55,13 @@ private:
     std::string folder_;  // the fitted folder, once placed
 };
 
+// Why the rules cannot name the job's MP3 (the example job's, kExampleSource,
+// without one), in a sentence: the pattern is refused, or its parts cannot
+// fit below the job's folder at all. Nothing when they can.
+std::optional<std::string> NamingProblemOf(const TFileData* job, const NamingRules& rules);
+
 // The preview of the naming: "MP3: " and the full path of the job's first
-// name (of the example job, kExampleSource, without one), or the sentence
-// that refuses the pattern.
+// name (of the example job without one), or the sentence of NamingProblemOf.
 std::string OutputPreview(const TFileData* job, const NamingRules& rules);
 
 class OutputNames {

@@ -22,7 +22,8 @@
 #      job's end.
 # With OUTPUT_PATTERN=PATTERN in front, "Output names" is set to it for the
 # program and the window (else it is removed), and the window also times the
-# decision of every job's MP3 that a batch's start makes with a pattern.
+# decision of every job's MP3 that a batch's start makes with a pattern, and
+# Encode's check before it that the pattern can name every queued job.
 # Targets: intake at most 2 x the baseline, at most 1 KB per job, each queue
 # operation at most 0.2 s, the one-file macros at most 2 x the folder macro.
 set -euo pipefail
@@ -87,6 +88,7 @@ for count in "${counts[@]}"; do
     }
     printf "queue operations: slowest %s %.0f ms (target <= 200)\n", which, worst }'
   echo "outputs decided at a batch's start (\"Output names\": ${OUTPUT_PATTERN:-none}): $(field decide_ms "$queue") ms"
+  echo "Encode's check that the pattern names every job: $(field naming_check_ms "$queue") ms"
   awk -v o="$(field one_file_macros_ms "$queue")" -v f="$(field folder_macro_ms "$queue")" 'BEGIN {
     printf "1000 one-file macros %.0f ms, one folder macro of as many files %.0f ms, ratio %.2f (target <= 2)\n",
            o, f, (f > 0 ? o / f : 0) }'

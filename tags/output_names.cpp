@@ -339,14 +339,16 @@ std::string OutputPathIn(const std::string& folder, const std::string& name, int
 }
 
 std::string OutputPathFor(const std::string& base, const OutputName& name, int number) {
+    const std::size_t numberUnits = number > 1 ? std::to_string(number).size() + 3 : 0;  // " (n)"
     std::string folder = base;
-    for (const std::string& part : FitOutputFolders(base, name.folders, Utf16Units(name.name))) folder += part + "\\";
+    for (const std::string& part : FitOutputFolders(base, name.folders, std::max(Utf16Units(name.name), 1 + numberUnits)))
+        folder += part + "\\";
     return OutputPathIn(folder, name.name, number);
 }
 
 std::optional<std::string> OutputRoomProblem(const std::string& base, const OutputName& name) {
-    // Each folder one character and its "\", the name one character and ".mp3".
-    const std::size_t shortest = Utf16Units(base) + 2 * name.folders.size() + 1 + kExtension.size();
+    // Each folder one character and its "\", the name one character, its number and ".mp3".
+    const std::size_t shortest = Utf16Units(base) + 2 * name.folders.size() + 1 + kNumberUnits + kExtension.size();
     if (shortest <= kMaxPathUnits) return std::nullopt;
     return "Below \"" + base + "\" the pattern's " + std::to_string(name.folders.size()) +
            " folders leave no room for the MP3's name: a path may hold " + std::to_string(kMaxPathUnits) +

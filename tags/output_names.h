@@ -21,6 +21,9 @@
 // units (MAX_PATH less its ending NUL).
 constexpr std::size_t kMaxNameUnits = 255;
 constexpr std::size_t kMaxPathUnits = 259;
+// The room for a name's number, " (9999)", that the folders of a batch's
+// MP3s keep beside a one-character name (see FitOutputFolders).
+constexpr std::size_t kNumberUnits = 7;
 // The most folders a pattern makes: with one-character names they leave a
 // target folder of 180 units room within kMaxPathUnits, with a number up to " (9999)".
 constexpr int kMaxPatternFolders = 32;
@@ -70,7 +73,8 @@ OutputName ExpandOutputPattern(std::string_view pattern, const NameValues& value
 // base + the folders + the group's longest name (longestNameUnits, before
 // ".mp3") stays within kMaxPathUnits: the folders are cut first, from the
 // last, each down to one character before the one above it is cut, and only
-// as far as that name needs. Every member then gets the same folders.
+// as far as that name needs; give it 1 + kNumberUnits at the least where
+// the names may get numbers. Every member then gets the same folders.
 std::vector<std::string> FitOutputFolders(const std::string& base, const std::vector<std::string>& folders,
                                           std::size_t longestNameUnits);
 
@@ -79,14 +83,15 @@ std::vector<std::string> FitOutputFolders(const std::string& base, const std::ve
 // path leaves it (never inside a surrogate pair); the folder never changes.
 std::string OutputPathIn(const std::string& folder, const std::string& name, int number = 1);
 
-// The path of one MP3 on its own: its folders fitted for its name alone
-// (FitOutputFolders), then OutputPathIn. A base too long for even
+// The path of one MP3 on its own: its folders fitted for its name alone, or
+// for one character and its number where that is longer (FitOutputFolders),
+// then OutputPathIn. A base too long for even
 // one-character names gives the shortest path it can (see OutputRoomProblem).
 std::string OutputPathFor(const std::string& base, const OutputName& name, int number = 1);
 
 // Why the pattern's parts cannot fit below base at all, in a sentence:
-// even with every folder and the name cut to one character the path would
-// pass kMaxPathUnits. Nothing when they fit.
+// even with every folder and the name cut to one character (and room for
+// its number) the path would pass kMaxPathUnits. Nothing when they fit.
 std::optional<std::string> OutputRoomProblem(const std::string& base, const OutputName& name);
 
 // A text's length in UTF-16 units.

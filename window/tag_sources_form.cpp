@@ -4,7 +4,6 @@
 
 #include "window/main_window.h"
 #include "tags/job_tags.h"
-#include "tags/output_names.h"
 #include "utils/paths.h"
 
 namespace {
@@ -88,20 +87,16 @@ void TTagSourcesForm::Changed() {
     window_.OutputPattern = OutputPattern->text();
     window_.CopiesCover = CopyCoverCheck->down();
     window_.WritesId3v2 = Id3v2Check->down();
-    // A refused pattern is marked in its box and named as such, since Encode starts nothing with it.
-    const std::optional<std::string> problem = OutputPatternProblem(window_.OutputPattern);
+    // The selected job's MP3, else the example job's. A refused pattern is
+    // marked in its box and named as such, since Encode starts nothing with it.
+    const batch::Batch& jobs = window_.Batch;
+    const TFileData* job = jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr;
+    const std::string& folder = window_.OutputFolder->text();
+    const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
+    const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
+    const std::optional<std::string> problem = batch::NamingProblemOf(job, naming);
     OutputPattern->setInvalid(problem.has_value());
-    if (problem) {
-        OutputPreview->setCaption("Refused: " + *problem);
-    } else {
-        // The selected job's MP3, else the example job's.
-        const batch::Batch& jobs = window_.Batch;
-        const std::string& folder = window_.OutputFolder->text();
-        const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
-        const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
-        OutputPreview->setCaption(
-            batch::OutputPreview(jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr, naming));
-    }
+    OutputPreview->setCaption(problem ? "Refused: " + *problem : batch::OutputPreview(job, naming));
     layOut();
 }
 

@@ -176,7 +176,9 @@ SEEDS = {
                      b"\x00T.N.T.\x00\x001976\x0001\x00\x00Rock\x00\x00\x0001 source",
                      b"\x06%artist%/%album%/%title%\x00" + "\U0001F3B5".encode() * 80 + b"\x00CON\x00nul.txt ..",
                      b"\x03[%genre% - ]%filename%[ (%year%)]\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00 .name. ",
-                     b"\x01%tilte%", b"\x02[%a%[", b"\x00a?b"],
+                     b"\x01%tilte%", b"\x02[%a%[", b"\x00a?b",
+                     # The long target folder, twelve folders and a short name with its number.
+                     b"\x06%artist%/" + "\U0001F3B5".encode() * 18 + b"\\\\\\\\\\\\" + b"x\\\\\\\\.."],
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 

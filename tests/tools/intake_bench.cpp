@@ -231,6 +231,8 @@ int Queue(const std::string& folder, int count) {
     const double recount = Timed([&] { window.RecountTotals(); });
     // What a batch's start adds with "Output names" set: every job's MP3 decided (none without a pattern).
     const double decide = Timed([&] { jobs.decideOutputs(window.GatherRunSettings()); });
+    // And Encode's check before it that the pattern can name every queued job.
+    const double namingCheck = Timed([&] { (void)jobs.namingProblem(window.GatherRunSettings()); });
     // Reset after a batch whose jobs all completed.
     CompleteEveryOther(jobs);
     for (int row = 1; row < count; row += 2) jobs.job(row).State = JobState::Completed;
@@ -293,11 +295,11 @@ int Queue(const std::string& folder, int count) {
                 "(selected=%d) drag_all_ms=%.1f drag_all_but_last_ms=%.1f cut_paste_ms=%.0f select_none_ms=%.0f "
                 "recount_ms=%.2f reset_ms=%.0f remove_completed_ms=%.0f remove_all_ms=%.0f one_file_macro_ms=%.2f "
                 "one_file_macros_ms=%.0f folder_macro_ms=%.0f repaint_ms=%.0f recovery_save_ms=%.0f "
-                "recovery_gap_ms=%u finished_append_ms=%.3f decide_ms=%.0f\n",
+                "recovery_gap_ms=%u finished_append_ms=%.3f decide_ms=%.0f naming_check_ms=%.0f\n",
                 jobs.count(), intake, sorts[0], sorts[1], sorts[2], sorts[3], sorts[4], sorts[5], selectAll, selected,
                 dragAll, dragAllButLast, cutPaste, selectNone, recount, reset, removeCompleted, removeAll,
                 oneFileMacros / tail, oneFileMacros, tailFolderMacro, paint, recoverySave,
-                window.RecoverySchedule.gap(), finishedAppends / appends, decide);
+                window.RecoverySchedule.gap(), finishedAppends / appends, decide, namingCheck);
     const bool whole = selected == count && jobs.count() == count && leftAfterRemoveCompleted == count / 2 &&
                        leftAfterRemoveAll == 0;
     return whole ? 0 : 1;

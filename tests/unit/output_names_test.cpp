@@ -322,15 +322,15 @@ TEST(OutputNamesTest, APatternWhosePartsCannotFitIsRefusedWithItsReason) {
     std::vector<std::unique_ptr<TFileData>> jobs;
     jobs.push_back(Track("C:\\rip\\01.flac", "Album", 1, "Title"));
     const std::string deep = std::string(240, 'D') + "\\";
-    // Ten folders of one character each and a name of one: 240 + 20 + 5 > 259.
+    // Ten folders of one character each and a name of one with room for its number: 244 + 20 + 12 > 259.
     std::string tenFolders;
     for (int i = 0; i < 10; ++i) tenFolders += "%album%\\";
     const batch::NamingRules tooDeep{"D:\\" + deep, 0, tenFolders + "%title%"};
     const std::string preview = batch::OutputPreview(jobs[0].get(), tooDeep);
     EXPECT_NE(preview.find("10 folders leave no room for the MP3's name"), std::string::npos) << preview;
     EXPECT_NE(batch::OutputPreview(nullptr, tooDeep).find("leave no room"), std::string::npos) << "the example job too";
-    // Ten units less of target folder, and the shortest path is just 259: it is cut to fit, not refused.
-    const batch::NamingRules fits{"D:\\" + std::string(230, 'D') + "\\", 0, tenFolders + "%title%"};
+    // Seventeen units less of target folder, and the shortest path is just 259: it is cut to fit, not refused.
+    const batch::NamingRules fits{"D:\\" + std::string(223, 'D') + "\\", 0, tenFolders + "%title%"};
     EXPECT_EQ(batch::OutputPreview(jobs[0].get(), fits).substr(0, 5), "MP3: ");
 }
 
