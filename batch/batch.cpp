@@ -450,13 +450,9 @@ std::string Batch::StatusOf(const TFileData& job) {
 
 // ---- the host of the encoder pool ------------------------------------------------------
 
-namespace {
-
 NamingRules NamingOf(const BatchSettings& settings) {
     return {settings.run.targetFolder, settings.run.treeDepth, settings.outputPattern};
 }
-
-}  // namespace
 
 ClaimResult Batch::ClaimNextJob(TNowEncoding& slot, std::string& commandLine) {
     observer_.refreshSettings(settings_);

@@ -49,6 +49,9 @@ struct BatchSettings {
     bool decidesOutputs() const { return keepsOutputsApart || !outputPattern.empty(); }
 };
 
+// What the settings name the MP3s by: target folder, tree depth, "Output names".
+NamingRules NamingOf(const BatchSettings& settings);
+
 // What the batch asks and tells. The questions and reports are answered by
 // every host; the change notices (default: nothing) are for a display.
 class BatchObserver {

@@ -68,6 +68,18 @@ std::string OutputPreview(const TFileData* job, const NamingRules& rules) {
     return "MP3: " + OutputPathFor(ExampleBase(rules), ExpandOutputPattern(rules.pattern, ExampleNameValues()));
 }
 
+WrittenMp3s::WrittenMp3s(const NamingRules& rules) : rules_(rules), names_(!OutputPatternProblem(rules.pattern)) {}
+
+void WrittenMp3s::add(const TFileData& job) {
+    if (names_) sources_.try_emplace(FileNameKey(OutputCandidate(job, rules_).path(1)), job.Wave.Path);
+}
+
+std::optional<std::string> WrittenMp3s::sourceWriting(const std::string& mp3Path) const {
+    const auto found = sources_.find(FileNameKey(mp3Path));
+    if (found == sources_.end()) return std::nullopt;
+    return found->second;
+}
+
 namespace {
 
 // The number of a decided name: n of "... (n).mp3", else 1.

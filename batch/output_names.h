@@ -8,6 +8,7 @@
 // so that a start after a forced end gives the restored jobs the same names.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -63,6 +64,27 @@ std::optional<std::string> NamingProblemOf(const TFileData* job, const NamingRul
 // The preview of the naming: "MP3: " and the full path of the job's first
 // name (of the example job without one), or the sentence of NamingProblemOf.
 std::string OutputPreview(const TFileData* job, const NamingRules& rules);
+
+// The MP3s that jobs of a batch write by the rules, each by its first name
+// (OutputCandidate::path(1)), for the folder walk: an MP3 it meets is left
+// out only when it is the MP3 a job writes, not merely one beside a source of
+// its name (with a target folder elsewhere that one is nobody's output). A
+// pattern the rules refuse (OutputPatternProblem) names nothing, since
+// nothing encodes with it.
+class WrittenMp3s {
+public:
+    explicit WrittenMp3s(const NamingRules& rules);
+    // The job's MP3 counts from now on.
+    void add(const TFileData& job);
+    // The source of the job that writes mp3Path (names compared as Windows
+    // compares them, FileNameKey); nothing when no job does.
+    std::optional<std::string> sourceWriting(const std::string& mp3Path) const;
+
+private:
+    NamingRules rules_;
+    bool names_ = false;  // the rules name MP3s
+    std::unordered_map<std::string, std::string> sources_;  // by an MP3's key: the first source that writes it
+};
 
 class OutputNames {
 public:

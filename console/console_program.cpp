@@ -16,7 +16,7 @@
 #include "engine/progress.h"
 #include "engine/run_control.h"
 #include "engine/waiting_watcher.h"
-#include "queue/folder_walk.h"
+#include "batch/folder_intake.h"
 #include "queue/job_status.h"
 #include "settings/encoder_location.h"
 #include "settings/registry.h"
@@ -279,10 +279,11 @@ batch::BatchSettings BatchSettingsOf(const settings::SettingsValues& values, con
     return run;
 }
 
-// Queues the named files and the sound files of the named folders; false,
-// with nothing queued, when a name leads nowhere (a bad argument).
-bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Group& defaults,
-                 const TagRules& tagRules, Output& err, const std::string& programName) {
+// Queues the named files and the sound files of the named folders (each MP3
+// a job writes by naming left out, with a line that says so); false, with
+// nothing queued, when a name leads nowhere (a bad argument).
+bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Group& defaults, const TagRules& tagRules,
+                 const batch::NamingRules& naming, Output& err, const std::string& programName) {
     // A file met twice by the folder walk (its short name matches "*.aif"
     // too) is queued once without a word; one named twice is told.
     bool named = false;
@@ -298,6 +299,10 @@ bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Gro
             break;
         }
     };
+    // The walk leaves out the MP3 a job of this batch writes: it is no source.
+    auto tellLeftOut = [&](const std::string& mp3, const std::string& source) {
+        err.write("Not included (the MP3 that " + source + " is encoded to): " + mp3 + "\n");
+    };
     // A name that leads nowhere is a bad argument: nothing is encoded.
     std::vector<std::string> paths;
     for (const std::string& input : args.inputs) {
@@ -310,7 +315,7 @@ bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Gro
     for (const std::string& path : paths) {
         named = !FolderExists(path);
         if (named) take(path);
-        else ForEachSoundFile(WithTrailingBackslash(path), take);
+        else batch::WalkFolderInto(batch, WithTrailingBackslash(path), naming, take, tellLeftOut);
     }
     return true;
 }
@@ -373,7 +378,7 @@ int RunConsoleProgram(const ProgramProfile& profile) {
     batch::Batch batch(profile, watcher, [] { return static_cast<uint32_t>(GetTickCount()); }, observer);
     const Mp3Group defaults = DefaultOptionsOf(values, profile);
     const TagRules tagRules = settings::TagRulesOf(values);
-    if (!QueueInputs(batch, args, defaults, tagRules, err, programName)) return kConsoleNothingDone;
+    if (!QueueInputs(batch, args, defaults, tagRules, batch::NamingOf(run), err, programName)) return kConsoleNothingDone;
     if (batch.count() == 0) {
         err.write(programName + ": nothing to do.\n");
         return kConsoleNothingDone;

@@ -2,12 +2,9 @@
 
 #include <windows.h>
 
-#include <unordered_set>
 #include <vector>
 
-#include "utils/paths.h"
 #include "utils/utf8.h"
-#include "utils/wide_calls.h"
 #include "queue/source_formats.h"
 
 namespace {
@@ -25,8 +22,6 @@ std::vector<WIN32_FIND_DATAW> ListEntries(const std::string& pattern) {
     return entries;
 }
 
-bool IsMp3Path(const std::string& path) { return SameIgnoringAsciiCase(ExtensionOf(path), ".mp3"); }
-
 }  // namespace
 
 void ForEachSoundFile(const std::string& folder, const std::function<void(const std::string&)>& take) {
@@ -38,21 +33,7 @@ void ForEachSoundFile(const std::string& folder, const std::function<void(const 
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         ForEachSoundFile(folder + name + "\\", take);
     }
-    std::vector<std::string> files;
-    bool anyMp3 = false;
-    for (const std::string& mask : SourceMasks())
-        ForEachMatchingFile(folder, mask, [&](const std::string& path) {
-            files.push_back(path);
-            anyMp3 = anyMp3 || IsMp3Path(path);
-        });
-    // An MP3 beside a source of the same name is that source's own output
-    // (its job writes it there): it is no source of its own.
-    std::unordered_set<std::string> sourceNames;
-    if (anyMp3)
-        for (const std::string& path : files)
-            if (!IsMp3Path(path)) sourceNames.insert(FileNameKey(WithoutExtension(path)));
-    for (const std::string& path : files)
-        if (!IsMp3Path(path) || !sourceNames.contains(FileNameKey(WithoutExtension(path)))) take(path);
+    for (const std::string& mask : SourceMasks()) ForEachMatchingFile(folder, mask, take);
 }
 
 void ForEachMatchingFile(const std::string& folder, const std::string& mask,

@@ -12,6 +12,7 @@
 #include "utils/paths.h"
 #include "utils/seams.h"
 #include "app/startup.h"
+#include "batch/folder_intake.h"
 #include "queue/dde_macro.h"
 #include "queue/folder_walk.h"
 #include "queue/probe.h"
@@ -48,7 +49,9 @@ void MainWindow::IntakeFile(const std::string& path) {
 }
 
 void MainWindow::AddFolder(const std::string& folder) {
-    ForEachSoundFile(folder, [this](const std::string& path) { IntakeFile(path); });
+    // The MP3 a job of the batch writes is left out without a word, as the
+    // window adds any folder's files.
+    batch::WalkFolderInto(Batch, folder, NamingInForce(), [this](const std::string& path) { IntakeFile(path); }, {});
 }
 
 void MainWindow::AddMatchingFiles(const std::string& folder, const std::string& mask) {

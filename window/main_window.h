@@ -229,6 +229,9 @@ public:
     void ShowElapsedTime(bool shown);
     // The run's settings as the controls stand now (at Encode and at each claim).
     batch::BatchSettings GatherRunSettings();
+    // What the MP3s are named by as the controls stand now (target folder,
+    // tree depth, "Output names"), with nothing changed on the way.
+    batch::NamingRules NamingInForce() const;
     // The tick of Timer (1000 ms while a job runs): the jobs' ends, the hung-encoder watch, the progress.
     void TimerTimer();
     // The progress displays from the batch's latest reading.

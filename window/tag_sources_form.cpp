@@ -91,9 +91,7 @@ void TTagSourcesForm::Changed() {
     // marked in its box and named as such, since Encode starts nothing with it.
     const batch::Batch& jobs = window_.Batch;
     const TFileData* job = jobs.firstSelected() >= 0 ? &jobs.job(jobs.firstSelected()) : nullptr;
-    const std::string& folder = window_.OutputFolder->text();
-    const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
-    const batch::NamingRules naming{target, target.empty() ? 0 : window_.DefaultTreeDepth, window_.OutputPattern};
+    const batch::NamingRules naming = window_.NamingInForce();
     const std::optional<std::string> problem = batch::NamingProblemOf(job, naming);
     OutputPattern->setInvalid(problem.has_value());
     OutputPreview->setCaption(problem ? "Refused: " + *problem : batch::OutputPreview(job, naming));

@@ -52,6 +52,12 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     return settings;
 }
 
+batch::NamingRules MainWindow::NamingInForce() const {
+    const std::string& folder = OutputFolder->text();
+    const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
+    return {target, target.empty() ? 0 : DefaultTreeDepth, OutputPattern};
+}
+
 void MainWindow::EncodeClick() {
     if (Batch.running()) return;
     if (!Batch.awaitsReset()) {

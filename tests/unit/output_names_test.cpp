@@ -1,6 +1,7 @@
 // The MP3 names made from the tags: the pattern's expansion with the rules
 // for names Windows accepts, the refused patterns, and the batch's decision
-// that keeps two jobs off one MP3 in queue order and across a restore.
+// that keeps two jobs off one MP3 in queue order and across a restore; the
+// MP3s the jobs write, which a folder walk leaves out.
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,55 @@ TEST(OutputNamesTest, TheDecidedOutputsTravelInTheJobListAfterWhatOlderVersionsR
     ASSERT_EQ(cut.jobs.size(), 3u);
     EXPECT_EQ(cut.jobs[1].output, jobs[1].output);
     EXPECT_EQ(cut.jobs[2].output, "");
+}
+
+// ---- the MP3s the jobs write (the folder walk leaves out only these) ----------------
+
+TEST(WrittenMp3sTest, AnMp3CountsAsAJobsOutputOnlyWhereTheNamingInForcePutsIt) {
+    struct Case {
+        const char* what;
+        batch::NamingRules rules;
+        const char* mp3;     // met by the walk
+        const char* source;  // of the job that writes it; nullptr: nobody's, queued
+    } cases[] = {
+        {"a target folder elsewhere: the MP3 beside the FLAC is nobody's", {"D:\\Out\\", 0, ""},
+         "C:\\music\\song.mp3", nullptr},
+        {"a target folder elsewhere: the FLAC's MP3 there is its own", {"D:\\Out\\", 0, ""}, "D:\\Out\\song.mp3",
+         "C:\\music\\song.flac"},
+        {"no target folder: the FLAC's own MP3 beside it", {"", 0, ""}, "C:\\music\\song.mp3", "C:\\music\\song.flac"},
+        {"names compared as Windows compares them", {"", 0, ""}, "C:\\MUSIC\\Song.MP3", "C:\\music\\song.flac"},
+        {"in any script", {"", 0, ""}, "C:\\music\\ÄRGER.mp3", "C:\\music\\ärger.wav"},
+        {"a name of its own beside the sources", {"", 0, ""}, "C:\\music\\other.mp3", nullptr},
+        {"the same name in another folder", {"", 0, ""}, "C:\\elsewhere\\song.mp3", nullptr},
+        {"a copied level: the MP3 in the album's folder", {"D:\\Out\\", 1, ""}, "D:\\Out\\album\\tune.mp3",
+         "C:\\music\\album\\tune.flac"},
+        {"a copied level: the same name without it", {"D:\\Out\\", 1, ""}, "D:\\Out\\tune.mp3", nullptr},
+        {"a pattern: the MP3 at the pattern's path", {"", 0, "%artist%\\%title%"}, "C:\\music\\Band\\Tune.mp3",
+         "C:\\music\\tagged.flac"},
+        {"a pattern: the MP3 of the source's name is another", {"", 0, "%artist%\\%title%"},
+         "C:\\music\\tagged.mp3", nullptr},
+        {"a pattern with a target folder", {"D:\\Out\\", 0, "%artist%\\%title%"}, "D:\\Out\\band\\tune.mp3",
+         "C:\\music\\tagged.flac"},
+        {"a refused pattern names nothing", {"", 0, "a?b"}, "C:\\music\\song.mp3", nullptr},
+        {"an MP3 source's MP3 beside it", {"", 0, ""}, "C:\\music\\queued (2).mp3", "C:\\music\\queued.mp3"},
+    };
+    std::vector<std::unique_ptr<TFileData>> jobs;
+    jobs.push_back(Job("C:\\music\\song.flac"));
+    jobs.push_back(Job("C:\\music\\ärger.wav"));
+    jobs.push_back(Job("C:\\music\\album\\tune.flac"));
+    jobs.push_back(Job("C:\\music\\tagged.flac", "Band", "Tune"));
+    jobs.push_back(Job("C:\\music\\queued.mp3"));
+    for (const Case& c : cases) {
+        batch::WrittenMp3s written(c.rules);
+        for (const auto& job : jobs) written.add(*job);
+        const std::optional<std::string> source = written.sourceWriting(c.mp3);
+        if (!c.source) {
+            EXPECT_FALSE(source) << c.what << ": " << *source;
+            continue;
+        }
+        ASSERT_TRUE(source) << c.what;
+        EXPECT_EQ(*source, c.source) << c.what;
+    }
 }
 
 }  // namespace
