@@ -468,3 +468,36 @@ TEST_F(ConsoleTest, TheNamesTheVbrQualityAndADryRunComeFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, AFolderWalkLeavesOutOnlyTheMp3AJobOfTheBatchWritesAndSaysSo) {
+    UseEncoder("Quillet", "LamePath", kTestEncoder);
+    temp.folder("walked");
+    const std::string wav = Wav("walked\\song.wav");
+    const std::string mp3 = temp.path("walked\\song.mp3");
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + wav + "\" \"" + mp3 + "\""), 0);
+    const std::string out = temp.path("out");
+    const std::string leftOut = "Not included (the MP3 that " + wav + " is encoded to): " + mp3 + "\n";
+    const struct {
+        const char* what;
+        std::vector<std::string> options;
+        bool mp3Queued;
+    } cases[] = {
+        {"beside its source, the MP3 is the WAV's own", {}, false},
+        {"with a target folder elsewhere it is nobody's", {"-o", out}, true},
+        {"with a pattern the WAV's MP3 has another name", {"-n", "%filename% (new)"}, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"--dry-run"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(temp.path("walked"));
+        const Ran run = Start(kQuilletc, args);
+        EXPECT_EQ(run.exitCode, 0u) << c.what << ": " << run.err;
+        EXPECT_NE(run.out.find(wav + "  ->  "), std::string::npos) << c.what << ": " << run.out;
+        EXPECT_EQ(run.out.find(mp3 + "  ->  ") != std::string::npos, c.mp3Queued) << c.what << ": " << run.out;
+        EXPECT_EQ(run.err, c.mp3Queued ? "" : leftOut) << c.what;
+    }
+}
+
+}  // namespace

@@ -319,4 +319,28 @@ TEST_F(OutputNamesTest, AFolderWalkLeavesOutTheMp3BesideASourceOfTheSameName) {
     EXPECT_TRUE(shown.empty()) << (shown.empty() ? "" : shown[0].text);
 }
 
+TEST_F(OutputNamesTest, AFolderWalkQueuesTheMp3BesideASourceWhoseMp3GoesElsewhere) {
+    MainWindow& w = Open(QuilletProfile());
+    temp.folder("walked");
+    const std::string folder = temp.path("walked\\");
+    ASSERT_TRUE(audio_files::WriteWav(folder + "song.wav", 0.5, 440));
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + folder + "song.wav\" \"" + folder + "song.mp3\""), 0);
+    const std::string target = temp.folder("target") + "\\";
+
+    // The WAV's MP3 goes to the target folder: the one beside it is nobody's.
+    w.OutputFolder->setText(target);
+    w.ExecuteMacro({ExecuteMacroFor(temp.path("walked"))});
+    ASSERT_EQ(w.Batch.count(), 2);
+    EXPECT_EQ(JobOf(0).Wave.Path, folder + "song.wav");
+    EXPECT_EQ(JobOf(1).Wave.Path, folder + "song.mp3");
+
+    // The target folder's own song.mp3 is the WAV's: a walk of it leaves it out.
+    ASSERT_TRUE(CopyFileW(Widen(folder + "song.mp3").c_str(), Widen(target + "song.mp3").c_str(), TRUE));
+    ASSERT_TRUE(audio_files::WriteWav(target + "other.wav", 0.5, 440));
+    w.ExecuteMacro({ExecuteMacroFor(temp.path("target"))});
+    ASSERT_EQ(w.Batch.count(), 3);
+    EXPECT_EQ(JobOf(2).Wave.Path, target + "other.wav");
+    EXPECT_TRUE(shown.empty()) << "the window leaves out without a word: " << (shown.empty() ? "" : shown[0].text);
+}
+
 }  // namespace
