@@ -44,6 +44,10 @@ struct ProgramProfile {
     std::string shellVerb;          // "Lame it" / "Blade it"
     std::string jobListSignature;   // "QLFILES" / "FRFILES"
     std::string encoderDefaultPath; // "Lame.exe" / "BladeEnc.exe"
+    // Our own encoder ships beside the program, where encoderDefaultPath
+    // finds it (quillet's lame.exe): "Check each MP3" is on by default with
+    // it (settings::ChecksEachMp3).
+    bool shipsEncoder = false;
     std::vector<int> acceptedRates; // sample rates in Hz the encoder takes
     std::vector<std::string> stereoNames;
     std::vector<std::string> priorityNames; // empty where the program has no priority option

@@ -270,7 +270,8 @@ batch::BatchSettings BatchSettingsOf(const settings::SettingsValues& values, con
     run.endedJobCountsWhole = true;
     run.run.haltFailsJob = true;
     // The check of each MP3 and its loudness.
-    run.run.checksMp3 = values.verify || args.verify;
+    run.run.checksMp3 =
+        args.verify || settings::ChecksEachMp3(values.verify, values.verifyChosen, profile, values.encoderPath);
     run.run.replayGain = args.replayGain.value_or(values.replayGain);
     // Two jobs of the run never write one MP3.
     run.outputPattern = values.outputPattern;

@@ -1,6 +1,7 @@
 #include "settings/settings_values.h"
 
 #include "settings/stored_values.h"
+#include "utils/wide_calls.h"
 
 namespace settings {
 
@@ -82,6 +83,11 @@ TagRules TagRulesOf(const SettingsValues& values) {
     return {values.sourceTags, values.nameTags, values.namePattern};
 }
 
+bool ChecksEachMp3(bool verify, bool verifyChosen, const ProgramProfile& profile, const std::string& encoderPath) {
+    if (verify || verifyChosen) return verify;
+    return profile.shipsEncoder && FileNameKey(encoderPath) == FileNameKey(profile.encoderDefaultPath);
+}
+
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {
     SettingsValues values;
     values.position = centre;
@@ -106,6 +112,7 @@ std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValue
             continue;
         }
         if (value.save == SaveRule::WhileOn && !std::get<FlagField>(value.field)(v)) continue;
+        if (value.save == SaveRule::WhileChosen && !std::get<FlagField>(value.field)(v) && !v.verifyChosen) continue;
         if (value.save == SaveRule::UnlessDefault) {
             SettingsValues fresh;
             if (StoredText(value.field, v) == StoredText(value.field, fresh)) continue;
@@ -119,7 +126,8 @@ std::vector<std::string> RemovedValues(const SettingsValues& values, Program pro
     SettingsValues v = values;
     std::vector<std::string> out;
     for (const StoredValue& value : StoredValues())
-        if (KeptBy(value, program) && value.save == SaveRule::WhileOn && !std::get<FlagField>(value.field)(v))
+        if (KeptBy(value, program) && (value.save == SaveRule::WhileOn || value.save == SaveRule::WhileChosen) &&
+            !std::get<FlagField>(value.field)(v) && (value.save == SaveRule::WhileOn || !v.verifyChosen))
             out.emplace_back(value.name);
     return out;
 }
@@ -138,6 +146,7 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             if (const auto* flag = std::get_if<FlagField>(&value->field)) {
                 (*flag)(v) = BooleanOr(stored, (*flag)(d));
                 if (value->load == LoadRule::EndsClose && (*flag)(v)) v.closeAtEnd = false;
+                if (value->load == LoadRule::VerifyChoice) v.verifyChosen = stored.has_value();
                 continue;
             }
             const IntegerField integer = std::get<IntegerField>(value->field);
@@ -157,7 +166,8 @@ LoadOutcome LoadValues(registry::Section& section, Program program, const Settin
             case LoadRule::ParallelJobs: target = stored ? ParallelJobsOf(stored) : integer(d); break;
             case LoadRule::ReplayGainMode: target = read >= kReplayGainOff && read <= kReplayGainAlbum ? read : kReplayGainOff; break;
             case LoadRule::AsRead:
-            case LoadRule::EndsClose: target = read; break;
+            case LoadRule::EndsClose:
+            case LoadRule::VerifyChoice: target = read; break;
             }
         }
     } catch (const registry::Error& error) {

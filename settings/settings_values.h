@@ -114,7 +114,10 @@ struct SettingsValues {
     bool nameTags = false;                    // "Tags from file names", by namePattern
     std::string namePattern = kDefaultNamePattern;
     // The check of each MP3 after its encoder, and its loudness.
-    bool verify = false;                      // "Check each MP3"
+    bool verify = false;                      // "Check each MP3", as saved or chosen
+    // A "Verify" value is saved (or the box was set): verify stands. Without
+    // one the check follows the encoder (ChecksEachMp3).
+    bool verifyChosen = false;
     int32_t replayGain = kReplayGainOff;      // "ReplayGain"
     // ---- output names ----
     std::string outputPattern;  // "Output names" (tags/output_names.h); empty: the source's name in the target tree
@@ -126,6 +129,14 @@ struct SettingsValues {
 // What intake takes a job's tag from, by the tag settings.
 TagRules TagRulesOf(const SettingsValues& values);
 
+// Whether each MP3 is checked ("Check each MP3"): a saved or chosen value
+// stands (verifyChosen, or verify on). Without one the check is on only where
+// the program runs the encoder that ships beside it: encoderPath is the
+// default path (compared as Windows compares names) of a program whose
+// encoder ships with it (ProgramProfile::shipsEncoder, quillet). With any
+// other encoder, and in fendrel, it is off.
+bool ChecksEachMp3(bool verify, bool verifyChosen, const ProgramProfile& profile, const std::string& encoderPath);
+
 // The values at a first start, for a window centred at `centre`.
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre);
 
@@ -135,10 +146,12 @@ std::string EncoderPathValueName(Program program);
 // The (name, text) pairs that a save writes, in the order it writes them.
 // `drive` is the checked entry of the drives menu; without one, "Drive" is
 // left out and keeps its old contents. A value saved only away from its
-// default (SaveRule::UnlessDefault) is left out at its default.
+// default (SaveRule::UnlessDefault) is left out at its default; "Verify"
+// (SaveRule::WhileChosen) while off and not chosen.
 std::vector<std::pair<std::string, std::string>> SavedValues(const SettingsValues& values, Program program,
                                                              std::optional<int32_t> drive);
-// The names of the values a save removes: the flags kept only while on that are off.
+// The names of the values a save removes: the flags kept only while on that
+// are off, and "Verify" while off and not chosen.
 std::vector<std::string> RemovedValues(const SettingsValues& values, Program program);
 
 // What a load did besides filling the values.

@@ -53,7 +53,7 @@ const StoredValue kStoredValues[] = {
     {"NameTags", Keeps::Both, 35, +[](V& v) -> bool& { return v.nameTags; }, SaveRule::WhileOn},
     {"NamePattern", Keeps::Both, 35, +[](V& v) -> std::string& { return v.namePattern; }, SaveRule::UnlessDefault},
     // The check of each MP3 after its encoder, and its loudness.
-    {"Verify", Keeps::Both, 36, +[](V& v) -> bool& { return v.verify; }, SaveRule::UnlessDefault},
+    {"Verify", Keeps::Both, 36, +[](V& v) -> bool& { return v.verify; }, SaveRule::WhileChosen, LoadRule::VerifyChoice},
     {"ReplayGain", Keeps::Both, 36, +[](V& v) -> int32_t& { return v.replayGain; }, SaveRule::UnlessDefault, LoadRule::ReplayGainMode},
     {"OutputPattern", Keeps::Both, 36, +[](V& v) -> std::string& { return v.outputPattern; }, SaveRule::UnlessDefault},
     {"CopyCover", Keeps::Both, 36, +[](V& v) -> bool& { return v.copyCover; }, SaveRule::WhileOn},

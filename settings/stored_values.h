@@ -25,6 +25,8 @@ enum class SaveRule : uint8_t {
     Never,         // written where it is chosen (the encoder path), not by the save
     WhileOn,       // a flag written only while on and removed when off: a store that never had it on stays as it was
     UnlessDefault, // written only away from its default; a save deletes it otherwise (a missing value is the default)
+    WhileChosen,   // "Verify": written while on or chosen (SettingsValues::verifyChosen), removed otherwise, so
+                   // that a missing value leaves the check to the encoder (ChecksEachMp3)
 };
 
 // What a load does with a value it has read.
@@ -37,6 +39,7 @@ enum class LoadRule : uint8_t {
     EndsClose,      // "Shutdown" on turns "Close" off: the later one wins
     ParallelJobs,   // exactly "0" to "16"; any other text: the default
     ReplayGainMode, // 0 off, 1 track, 2 track and album; any other number: off
+    VerifyChoice,   // a value read is a choice (SettingsValues::verifyChosen); none leaves the check to the encoder
 };
 
 // The field of SettingsValues a value fills; its type is the value's type.

@@ -33,7 +33,7 @@ TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_
     CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
     CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
 
-    VerifyCheck->setDown(window_.ChecksMp3);
+    VerifyCheck->setDown(window_.ChecksEachMp3());
     GainOff->setDown(window_.ReplayGainMode == settings::kReplayGainOff);
     GainTrack->setDown(window_.ReplayGainMode == settings::kReplayGainTrack);
     GainAlbum->setDown(window_.ReplayGainMode == settings::kReplayGainAlbum);
@@ -49,7 +49,12 @@ TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_
 }
 
 void TCheckForm::Changed() {
-    window_.ChecksMp3 = VerifyCheck->down();
+    // The box becomes a choice once it differs from what stands (a saved
+    // value, or the encoder's default): a click on ReplayGain chooses nothing.
+    if (VerifyCheck->down() != window_.ChecksEachMp3()) {
+        window_.ChecksMp3 = VerifyCheck->down();
+        window_.ChecksMp3Chosen = true;
+    }
     window_.ReplayGainMode = GainAlbum->down()   ? settings::kReplayGainAlbum
                              : GainTrack->down() ? settings::kReplayGainTrack
                                                  : settings::kReplayGainOff;

@@ -152,7 +152,10 @@ public:
 
     int ParallelJobs = 1;      // "Parallel jobs": encoders at once; 0 = one per logical processor
     // The check of each MP3 after its encoder, and its loudness (the dialog "MP3 check").
-    bool ChecksMp3 = false;    // "Check each MP3"
+    bool ChecksMp3 = false;    // "Check each MP3", as saved or chosen
+    // A "Verify" value was saved or the box was set: ChecksMp3 stands; else
+    // the check follows the encoder (settings::ChecksEachMp3).
+    bool ChecksMp3Chosen = false;
     int ReplayGainMode = 0;    // "ReplayGain": 0 off, 1 track, 2 track and album
 
     // Values that captions and menu marks show. Each is kept here and drawn
@@ -232,6 +235,8 @@ public:
     // What the MP3s are named by as the controls stand now (target folder,
     // tree depth, "Output names"), with nothing changed on the way.
     batch::NamingRules NamingInForce() const;
+    // Whether each MP3 is checked with the encoder path as it stands (settings::ChecksEachMp3).
+    bool ChecksEachMp3() const;
     // The tick of Timer (1000 ms while a job runs): the jobs' ends, the hung-encoder watch, the progress.
     void TimerTimer();
     // The progress displays from the batch's latest reading.

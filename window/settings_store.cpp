@@ -58,6 +58,7 @@ SettingsValues Gather(MainWindow& w) {
     v.nameTags = w.IntakeTags.fromNames;
     v.namePattern = w.IntakeTags.namePattern;
     v.verify = w.ChecksMp3;
+    v.verifyChosen = w.ChecksMp3Chosen;
     v.replayGain = w.ReplayGainMode;
     v.outputPattern = w.OutputPattern;
     v.copyCover = w.CopiesCover;
@@ -99,6 +100,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.ShowDefaultOptions();
     w.IntakeTags = settings::TagRulesOf(v);
     w.ChecksMp3 = v.verify;
+    w.ChecksMp3Chosen = v.verifyChosen;
     w.ReplayGainMode = v.replayGain;
     w.OutputPattern = v.outputPattern;
     w.CopiesCover = v.copyCover;

@@ -8,6 +8,7 @@
 
 #include "window/target_folder.h"
 #include "settings/encoder_location.h"
+#include "settings/settings_values.h"
 #include "utils/paths.h"
 
 void ApplicationHandleWatcher::watch(HANDLE handle, std::function<void()> signalled) {
@@ -38,7 +39,7 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     run.encoderConsole = EncoderConsole;
     run.exitCodeOneIsHalt = profile_.exitCodeOneIsHalt;
     run.slots = SlotsFor(ParallelJobs);
-    run.checksMp3 = ChecksMp3;
+    run.checksMp3 = ChecksEachMp3();
     run.replayGain = ReplayGainMode;
     settings.asksOverwrite = !OffOverWrite->down();
     settings.checksSpace = !OffSpace->down();
@@ -56,6 +57,10 @@ batch::NamingRules MainWindow::NamingInForce() const {
     const std::string& folder = OutputFolder->text();
     const std::string target = folder.empty() ? folder : WithTrailingBackslash(folder);
     return {target, target.empty() ? 0 : DefaultTreeDepth, OutputPattern};
+}
+
+bool MainWindow::ChecksEachMp3() const {
+    return settings::ChecksEachMp3(ChecksMp3, ChecksMp3Chosen, profile_, EncoderPath->text());
 }
 
 void MainWindow::EncodeClick() {

@@ -14,6 +14,7 @@ const ProgramProfile& QuilletEncoderProfile() {
         p.shellVerb = "Lame it";
         p.jobListSignature = "QLFILES";
         p.encoderDefaultPath = "Lame.exe";
+        p.shipsEncoder = true;
         p.acceptedRates = {16000, 22050, 32000, 44100, 48000};
         p.stereoNames = {"Stereo", "J stereo", "MS stereo", "Mono"};
         p.clientHeight = 402;

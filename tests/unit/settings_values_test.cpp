@@ -1,8 +1,10 @@
 // Stored setting texts without a registry: integers and booleans, the load
-// corrections and fallbacks, the save order, and the migrated values.
+// corrections and fallbacks, the save order, the migrated values, and
+// "Check each MP3", on by default with the encoder that ships beside quillet.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "programs/fendrel/fendrel_profile.h"
@@ -240,6 +242,42 @@ TEST(SettingsValuesTest, MigrationTakesOldValuesWithItsOwnDefaults) {
     EXPECT_EQ(written.at("BladePath"), "BladeEnc.exe");
     EXPECT_EQ(written.at("OffOverwrite"), "1");
     EXPECT_EQ(written.at("Output"), "");
+}
+
+TEST(SettingsValuesTest, EachMp3IsCheckedByDefaultOnlyWithTheEncoderThatShipsBesideQuillet) {
+    struct Case {
+        const char* what;
+        const ProgramProfile& profile;
+        std::map<std::string, std::string> stored;
+        bool checks;
+        std::vector<std::string> saved;  // the "Verify" pairs a save of the loaded values writes ("" : none)
+    } cases[] = {
+        {"quillet, nothing saved: its own lame.exe", QuilletProfile(), {}, true, {}},
+        {"quillet, the default path in other letters", QuilletProfile(), {{"LamePath", "LAME.EXE"}}, true, {}},
+        {"quillet, another encoder", QuilletProfile(), {{"LamePath", "C:\\tools\\lame.exe"}}, false, {}},
+        {"quillet, a saved 0 with its own lame.exe", QuilletProfile(), {{"Verify", "0"}}, false, {"0"}},
+        {"quillet, a saved 1 with another encoder", QuilletProfile(),
+         {{"Verify", "1"}, {"LamePath", "C:\\tools\\lame.exe"}}, true, {"1"}},
+        {"fendrel keeps it off", FendrelProfile(), {}, false, {}},
+        {"fendrel, a saved 1", FendrelProfile(), {{"Verify", "1"}}, true, {"1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeSection section;
+        section.values = c.stored;
+        const SettingsValues v = Load(section, c.profile);
+        EXPECT_EQ(ChecksEachMp3(v.verify, v.verifyChosen, c.profile, v.encoderPath), c.checks);
+        std::vector<std::string> saved;
+        for (const auto& [name, text] : SavedValues(v, ProgramOf(c.profile), std::nullopt))
+            if (name == "Verify") saved.push_back(text);
+        EXPECT_EQ(saved, c.saved);
+        const std::vector<std::string> removed = RemovedValues(v, ProgramOf(c.profile));
+        EXPECT_EQ(std::count(removed.begin(), removed.end(), "Verify"), c.saved.empty() ? 1 : 0)
+            << "a value not chosen goes, so that the check follows the encoder";
+    }
+    // The box set to the default in force is a choice too: it stays whatever the encoder.
+    EXPECT_FALSE(ChecksEachMp3(false, true, QuilletProfile(), "Lame.exe"));
+    EXPECT_TRUE(ChecksEachMp3(true, false, QuilletProfile(), "C:\\tools\\lame.exe"));
 }
 
 }  // namespace
