@@ -323,6 +323,46 @@ std::map<std::string, std::string> VerbKeys(const std::string& rootKey, const st
     return keys;
 }
 
+TEST_F(SettingsStoreTest, EachMp3IsCheckedWithTheShippedLameUnlessAnotherEncoderOrASavedValueSaysOtherwise) {
+    const std::string testEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+    {
+        // Nothing saved, the default path: the lame.exe beside quillet.
+        MainWindow window(QuilletProfile());
+        window.FormCreate();
+        EXPECT_TRUE(window.GatherRunSettings().run.checksMp3);
+        window.EncoderPath->setText(testEncoder);
+        EXPECT_FALSE(window.GatherRunSettings().run.checksMp3) << "another encoder keeps the check off";
+        window.EncoderPath->setText(QuilletProfile().encoderDefaultPath);
+        window.FormClose();
+        EXPECT_EQ(Stored("Quillet", "Verify"), "<missing>") << "a default is no choice: nothing is saved";
+    }
+    {
+        // A saved "0" stands with the shipped encoder, and the save keeps it.
+        Store("Quillet", {{"Verify", "0"}});
+        MainWindow window(QuilletProfile());
+        window.FormCreate();
+        EXPECT_FALSE(window.GatherRunSettings().run.checksMp3);
+        window.FormClose();
+        EXPECT_EQ(Stored("Quillet", "Verify"), "0");
+
+        // Restore defaults forgets the saved value and the chosen encoder: the check is on again.
+        Store("Quillet", {{"LamePath", testEncoder}});
+        MainWindow restored(QuilletProfile());
+        restored.FormCreate();
+        EXPECT_FALSE(restored.GatherRunSettings().run.checksMp3);
+        restored.ResetButtonClick();
+        EXPECT_EQ(restored.EncoderPath->text(), QuilletProfile().encoderDefaultPath);
+        EXPECT_TRUE(restored.GatherRunSettings().run.checksMp3);
+        registry::DeleteSection("Quillet");
+    }
+    {
+        MainWindow window(FendrelProfile());
+        window.FormCreate();
+        EXPECT_FALSE(window.GatherRunSettings().run.checksMp3) << "fendrel keeps the check off";
+    }
+    EXPECT_EQ(messages.count, 0);
+}
+
 TEST_F(SettingsStoreTest, TheShellSettingWritesAndRemovesTheVerbUnderEveryRoot) {
     MainWindow window(QuilletProfile());
     window.FormCreate();
