@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <tlhelp32.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -498,6 +499,42 @@ TEST_F(ConsoleTest, AFolderWalkLeavesOutOnlyTheMp3AJobOfTheBatchWritesAndSaysSo)
         EXPECT_EQ(run.out.find(mp3 + "  ->  ") != std::string::npos, c.mp3Queued) << c.what << ": " << run.out;
         EXPECT_EQ(run.err, c.mp3Queued ? "" : leftOut) << c.what;
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ConsoleTest, EachMp3IsCheckedWithTheLameBesideTheProgramUnlessAnotherEncoderOrASavedValueSaysOtherwise) {
+    // A program folder of its own whose lame.exe is the test encoder: its
+    // MP3 of zeros fails a check, and completes without one.
+    const std::string program = temp.folder("program");
+    for (const char* file : {"quilletc.exe", "sourcedec.exe", "libmpg123-0.dll"})
+        ASSERT_TRUE(CopyFileW(Widen(TEST_BIN_DIR "\\" + std::string(file)).c_str(), Widen(program + "\\" + file).c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(Widen(kTestEncoder).c_str(), Widen(program + "\\lame.exe").c_str(), FALSE));
+    const std::string wav = Wav("song.wav");
+    const struct {
+        const char* what;
+        std::map<std::string, std::string> saved;
+        std::string line;
+    } cases[] = {
+        {"nothing saved: the lame.exe beside it, checked", {}, "Failed: MP3 damaged  "},
+        {"a saved 0", {{"Verify", "0"}}, "Completed  "},
+        {"another encoder", {{"LamePath", kTestEncoder}}, "Completed  "},
+        {"a saved 1 with another encoder", {{"Verify", "1"}, {"LamePath", kTestEncoder}}, "Failed: MP3 damaged  "},
+    };
+    // The default "Lame.exe" is looked for in the current folder first: the program's own, here too.
+    wchar_t former[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, former);
+    SetCurrentDirectoryW(Widen(program).c_str());
+    for (const auto& c : cases) {
+        clean_registry::CleanAll();
+        for (const auto& [name, text] : c.saved) UseEncoder("Quillet", name, text);
+        DeleteFileW(Widen(temp.path("song.mp3")).c_str());
+        const Ran run = Start(program + "\\quilletc.exe", {wav});
+        EXPECT_NE(run.out.find(c.line + wav), std::string::npos) << c.what << ":\n" << run.out << run.err;
+    }
+    SetCurrentDirectoryW(former);
 }
 
 }  // namespace
