@@ -1,7 +1,7 @@
 #include "settings/settings_values.h"
 
 #include "settings/stored_values.h"
-#include "utils/wide_calls.h"
+#include "utils/utf8.h"
 
 namespace settings {
 
@@ -85,7 +85,8 @@ TagRules TagRulesOf(const SettingsValues& values) {
 
 bool ChecksEachMp3(bool verify, bool verifyChosen, const ProgramProfile& profile, const std::string& encoderPath) {
     if (verify || verifyChosen) return verify;
-    return profile.shipsEncoder && FileNameKey(encoderPath) == FileNameKey(profile.encoderDefaultPath);
+    // The default path is ASCII, so ASCII letter case is all that Windows' comparison of names adds here.
+    return profile.shipsEncoder && SameIgnoringAsciiCase(encoderPath, profile.encoderDefaultPath);
 }
 
 SettingsValues DefaultValues(const ProgramProfile& profile, Position centre) {

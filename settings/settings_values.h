@@ -132,7 +132,7 @@ TagRules TagRulesOf(const SettingsValues& values);
 // Whether each MP3 is checked ("Check each MP3"): a saved or chosen value
 // stands (verifyChosen, or verify on). Without one the check is on only where
 // the program runs the encoder that ships beside it: encoderPath is the
-// default path (compared as Windows compares names) of a program whose
+// default path (without regard to letter case) of a program whose
 // encoder ships with it (ProgramProfile::shipsEncoder, quillet). With any
 // other encoder, and in fendrel, it is off.
 bool ChecksEachMp3(bool verify, bool verifyChosen, const ProgramProfile& profile, const std::string& encoderPath);
