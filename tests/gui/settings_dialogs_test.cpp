@@ -207,6 +207,33 @@ TEST_F(SettingsDialogsTest, TheId3v2BoxesOfBothDialogsShowAndChangeTheOneSetting
     EXPECT_FALSE(tags.Id3v2Check->down());
 }
 
+TEST_F(SettingsDialogsTest, TheCheckBoxShowsTheDefaultOfTheEncoderAndAClickIsAChoiceThatStays) {
+    const std::string testEncoder = TEST_BIN_DIR "\\test_encoder.exe";
+    auto checked = [](const ui::Toggle* box) { return SendMessageW(box->handle(), BM_GETCHECK, 0, 0) == BST_CHECKED; };
+    {
+        TCheckForm form(window);
+        EXPECT_TRUE(checked(form.VerifyCheck)) << "the lame.exe beside quillet: on";
+        SendMessageW(form.GainAlbum->handle(), BM_CLICK, 0, 0);
+        EXPECT_FALSE(window.ChecksMp3Chosen) << "a ReplayGain choice chooses no check";
+    }
+    window.EncoderPath->setText(testEncoder);
+    {
+        TCheckForm form(window);
+        EXPECT_FALSE(checked(form.VerifyCheck)) << "another encoder: off";
+        SendMessageW(form.VerifyCheck->handle(), BM_CLICK, 0, 0);
+        EXPECT_TRUE(window.ChecksMp3Chosen);
+    }
+    window.EncoderPath->setText(QuilletProfile().encoderDefaultPath);
+    EXPECT_TRUE(window.GatherRunSettings().run.checksMp3);
+    {
+        TCheckForm form(window);
+        SendMessageW(form.VerifyCheck->handle(), BM_CLICK, 0, 0);
+    }
+    EXPECT_FALSE(window.GatherRunSettings().run.checksMp3) << "off, chosen with the shipped encoder";
+    window.EncoderPath->setText(testEncoder);
+    EXPECT_FALSE(window.GatherRunSettings().run.checksMp3) << "the choice stays whatever the encoder";
+}
+
 TEST_F(SettingsDialogsTest, TheReplayGainChoicesAreRadioButtonsOfWhichOneIsChosen) {
     window.ReplayGainMode = settings::kReplayGainTrack;
     TCheckForm form(window);
