@@ -197,6 +197,7 @@ void Batch::reset() {
         job.Wave.DoneBytes = 0;
         job.Started = false;
         job.Loudness = LoudnessValues{};
+        job.SourceCutAt.clear();
     }
     nextClaim_ = 0;
     clock_.reset();
@@ -374,6 +375,12 @@ int Batch::failedCount() const {
                                           [](const QueueEntry& e) { return e.job->State == JobState::Failed; }));
 }
 
+int Batch::cutSourceCount() const {
+    return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const QueueEntry& e) {
+        return e.job->State == JobState::Completed && !e.job->SourceCutAt.empty();
+    }));
+}
+
 int Batch::failedCheckCount() const {
     return static_cast<int>(std::count_if(entries_.begin(), entries_.end(), [](const QueueEntry& e) {
         return e.job->State == JobState::Failed &&
@@ -440,6 +447,7 @@ std::string Batch::StatusOf(const TFileData& job) {
         if (job.Checking) return kStatusChecking;
         return job.Percent < 0 ? StatusText(JobState::Preparing) : PercentCompletedText(job.Percent);
     case JobState::Completed:
+        if (!job.SourceCutAt.empty()) return CompletedFromCutSourceText(job.SourceCutAt);
         return job.Encoded ? CompletedInText(SecondsToText(job.EncodeSeconds)) : StatusText(JobState::Completed);
     case JobState::Failed:
         return SourceFailureText(job.FailureCode);
@@ -580,6 +588,7 @@ void Batch::JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t exitCod
                         FolderOf(job.DecidedOutput.empty() ? job.Mp3.Path : job.DecidedOutput));
     job.ProgressStage = plan.state == JobState::Completed ? kLastProgressStage : kFirstProgressStage;
     if (plan.state == JobState::Failed) job.FailureCode = exitCode;
+    job.SourceCutAt = plan.state == JobState::Completed ? slot.SourceCutAt : std::string();
     if (plan.state == JobState::Queued) requeued(job);
     if (settings_.endedJobCountsWhole) {
         totals_.doneBytes -= job.Wave.DoneBytes;

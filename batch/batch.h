@@ -251,6 +251,7 @@ public:
     const BatchSettings& settings() const { return settings_; }
     int failedCount() const;
     int failedCheckCount() const;  // of those, the MP3 files that failed their check
+    int cutSourceCount() const;    // the jobs completed from damaged sources, as far as they play
 
     // ---- what the rows show ----------------------------------------------------
     // The job's status text, from its state.

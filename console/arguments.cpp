@@ -48,8 +48,8 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, con
             parsed.overwrite = true;
             continue;
         }
-        if (arg == "--verify") {
-            parsed.verify = true;
+        if (arg == "--verify" || arg == "--salvage") {
+            (arg == "--verify" ? parsed.verify : parsed.salvage) = true;
             continue;
         }
         if (arg == "--replaygain") {
@@ -134,7 +134,9 @@ std::string ConsoleUsage(const ProgramProfile& profile, const std::string& progr
             "      --verify           check each MP3 after its encoder: a damaged or short one fails its job\n"
             "      --replaygain track|album\n"
             "                         measure each MP3 and write its ReplayGain 2.0 values (album: also\n"
-            "                         of the files with the same album and artist in one folder)\n"
+            "                         of the files with the same album and album artist)\n"
+            "      --salvage          encode a damaged MP3, Ogg Vorbis or Opus source as far as it plays\n"
+            "                         (else its job fails; a damaged WAV, AIFF or FLAC always fails)\n"
             "  -h, --help             this text\n"
             "Exit codes: 0 every job completed; 1 a job failed or was stopped; 2 nothing to do,\n"
             "a bad argument, or the encoder not found.\n";

@@ -18,6 +18,7 @@ struct ConsoleArguments {
     bool overwrite = false;              // an MP3 that is there already is replaced, not kept
     // The check of each MP3 and its loudness.
     bool verify = false;                 // --verify: "Check each MP3" on for this run
+    bool salvage = false;                // --salvage: "Damaged sources" encoded as far as they play
     std::optional<int> replayGain;       // --replaygain track|album: 1 or 2
     bool help = false;
     // ---- names, tags and quality for this run

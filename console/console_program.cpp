@@ -129,7 +129,8 @@ public:
             const long double bytesPerSecond = static_cast<long double>(job.Wave.Rate) * job.Wave.Channels * job.Wave.Bits / 8;
             const long double playing = bytesPerSecond > 0 ? job.Wave.Size / bytesPerSecond : 0;
             const long double speed = ms > 0 ? playing / (ms / 1000.0L) : 0;
-            line("Completed", job, "  " + seconds + "  " + SpeedText(speed));
+            line(job.SourceCutAt.empty() ? "Completed" : CompletedFromCutSourceText(job.SourceCutAt), job,
+                 "  " + seconds + "  " + SpeedText(speed));
             if (effects.moveFailed) {
                 moveFailed_ = true;
                 err_.write("The MP3 file " + job.Mp3.Path + " could not be moved into the target folder.\n");
@@ -273,6 +274,7 @@ batch::BatchSettings BatchSettingsOf(const settings::SettingsValues& values, con
     run.run.checksMp3 =
         args.verify || settings::ChecksEachMp3(values.verify, values.verifyChosen, profile, values.encoderPath);
     run.run.replayGain = args.replayGain.value_or(values.replayGain);
+    run.run.salvagesDamaged = values.salvageDamaged || args.salvage;
     // Two jobs of the run never write one MP3.
     run.outputPattern = values.outputPattern;
     run.keepsOutputsApart = true;

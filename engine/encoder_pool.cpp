@@ -21,6 +21,7 @@ EncoderOutcome OutcomeOfPair(EncoderOutcome encoder, int32_t decoderCode) {
     if (encoder == EncoderOutcome::Stopped) return encoder;
     switch (decoderCode) {
     case static_cast<int32_t>(DecoderExit::Done):
+    case static_cast<int32_t>(DecoderExit::Salvaged):
     case static_cast<int32_t>(DecoderExit::OutputFailed):
         return encoder;
     case static_cast<int32_t>(kStoppedByUser):
@@ -95,6 +96,7 @@ void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
 DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
+    slot.SourceCutAt.clear();
     // The decoder follows the MP3 from the launch on, so that at the encoder's end the check is nearly
     // done. One that cannot be told has the whole check after the end.
     slot.SharedTicket = !slot.CheckRequest.empty() && checksShared(slot) ? shared_.newTicket() : 0;
@@ -134,7 +136,7 @@ bool EncoderPool::allEnded(TNowEncoding& slot) {
     // The decoder writes the encoder's WAV file: once it is done, the encoder starts.
     if (!decoded) return false;
     int32_t code = -1;
-    if (!slot.Decoder.jobCode(code) || code != 0 || stopping_) return true;
+    if (!slot.Decoder.jobCode(code) || !DecodePasses(code) || stopping_) return true;
     if (const DWORD error = slot.Process.start(slot.EncoderCommand, encoderFlags())) {
         lateStartError_[static_cast<size_t>(&slot - slots_.data())] = error;
         return true;
@@ -256,6 +258,8 @@ void EncoderPool::finish(TNowEncoding& running) {
         if (running.Decoder.hasJob() && running.Decoder.jobCode(decoderCode)) {
             outcome = OutcomeOfPair(outcome, decoderCode);
             if (outcome == EncoderOutcome::SourceFailed) code = decoderCode;
+            if (decoderCode == static_cast<int32_t>(DecoderExit::Salvaged))
+                running.SourceCutAt = running.Decoder.answerMessage();
         }
     } else {
         // Only the decoder ran: it failed, or a stop came before its encoder could start.

@@ -43,6 +43,9 @@ struct RunSettings {
     bool checksMp3 = false;      // "Check each MP3": a failed check fails the job
     int replayGain = 0;          // "ReplayGain": 0 off, 1 track, 2 track and album
     bool checksAfterEncoding() const { return checksMp3 || replayGain > 0; }
+    // "Damaged sources": the decoder encodes a lossy source that ends early
+    // or has damaged frames as far as it plays (its answer 8), else fails it.
+    bool salvagesDamaged = false;
     // Unattended (the console programs): a halted encoder fails its job
     // alone and the batch goes on; the window's halt stops the batch.
     bool haltFailsJob = false;
@@ -69,7 +72,16 @@ inline constexpr const char* kDecoderName = "sourcedec.exe";
 enum class DecoderExit {
     Done = 0, BadArguments = 1, Unreadable = 2, Corrupt = 3, EndsEarly = 4, OutputFailed = 5,
     Damaged = 6, TooShort = 7,
+    // A damaged lossy source decoded as far as it plays ("Damaged sources"):
+    // the job may complete; the answer's message says where the source broke.
+    Salvaged = 8,
 };
+
+// Whether the decoder's code lets its encoder's WAV stand: done, or salvaged.
+inline bool DecodePasses(int32_t decoderCode) {
+    return decoderCode == static_cast<int32_t>(DecoderExit::Done) ||
+           decoderCode == static_cast<int32_t>(DecoderExit::Salvaged);
+}
 
 // The outcome of a job run by a decoder and an encoder: the decoder's failure
 // when it failed on the source, else the encoder's own.

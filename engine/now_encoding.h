@@ -44,6 +44,9 @@ struct TNowEncoding {
     // checks its MP3 in place of the slot's decoder (engine/shared_checker.h); 0: none.
     uint64_t SharedTicket = 0;
     std::string CheckAnswer;
+    // The decoder's answer for a damaged lossy source it decoded as far as it
+    // plays (RunSettings::salvagesDamaged): where the source broke; else empty.
+    std::string SourceCutAt;
     TFileData* FileData = nullptr;     // the job's record
     uint32_t StartTick = 0;          // tick at the launch, moved forward by every pause
     uint32_t NowTick = 0;            // tick of the latest progress tick, or of the job's end

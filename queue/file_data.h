@@ -203,6 +203,9 @@ public:
     int32_t ProgressStage = 0;
     int32_t FailureCode = 0;
     bool Checking = false;         // its encoder has ended and its MP3 is being checked ("Checking...")
+    // Completed from a damaged lossy source as far as it plays ("Damaged
+    // sources"): where the source broke ("1:59"); empty for a whole source.
+    std::string SourceCutAt;
     bool Started = false;          // the encoder was launched for this job
     bool Encoded = false;          // the encoder ended with exit code 0
     int32_t EncodeSeconds = 0;

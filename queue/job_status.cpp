@@ -27,6 +27,16 @@ std::string FailedJobsText(int failed, int failedChecks) {
            " jobs failed: their sources could not be decoded or their MP3 files did not pass the check.";
 }
 
+std::string CompletedFromCutSourceText(const std::string& cutAt) {
+    return kStatusCompleted + " (source cut at " + cutAt + ")";
+}
+
+std::string CutSourcesText(int completedFromCut) {
+    if (completedFromCut == 1) return "1 job completed from a damaged source: its MP3 holds what plays of it.";
+    return std::to_string(completedFromCut) +
+           " jobs completed from damaged sources: their MP3 files hold what plays of them.";
+}
+
 std::string PercentCompletedText(int percent) {
     return std::to_string(percent) + kStatusPercentSuffix;
 }

@@ -33,6 +33,14 @@ std::string FailedJobsText(int failed);
 // The same when failedChecks of them are MP3 files that failed their check.
 std::string FailedJobsText(int failed, int failedChecks);
 
+// A job completed from a damaged lossy source, encoded as far as it plays
+// ("Damaged sources"): "Completed (source cut at 1:59)".
+std::string CompletedFromCutSourceText(const std::string& cutAt);
+// The batch's end with such jobs: "1 job completed from a damaged source:
+// its MP3 holds what plays of it." / "2 jobs completed from damaged
+// sources: their MP3 files hold what plays of them."
+std::string CutSourcesText(int completedFromCut);
+
 // "37% completed" for 37.
 std::string PercentCompletedText(int percent);
 // "Completed in " followed by the given time text.

@@ -119,6 +119,9 @@ struct SettingsValues {
     // one the check follows the encoder (ChecksEachMp3).
     bool verifyChosen = false;
     int32_t replayGain = kReplayGainOff;      // "ReplayGain"
+    // "Damaged sources": a lossy source that ends early or has damaged
+    // frames is encoded as far as it plays (on), or fails its job (off).
+    bool salvageDamaged = false;
     // ---- output names ----
     std::string outputPattern;  // "Output names" (tags/output_names.h); empty: the source's name in the target tree
     bool copyCover = false;     // "Copy cover": the folder image a tag takes, copied beside the MP3s

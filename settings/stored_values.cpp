@@ -57,6 +57,7 @@ const StoredValue kStoredValues[] = {
     {"ReplayGain", Keeps::Both, 36, +[](V& v) -> int32_t& { return v.replayGain; }, SaveRule::UnlessDefault, LoadRule::ReplayGainMode},
     {"OutputPattern", Keeps::Both, 36, +[](V& v) -> std::string& { return v.outputPattern; }, SaveRule::UnlessDefault},
     {"CopyCover", Keeps::Both, 36, +[](V& v) -> bool& { return v.copyCover; }, SaveRule::WhileOn},
+    {"DamagedSources", Keeps::Both, 37, +[](V& v) -> bool& { return v.salvageDamaged; }, SaveRule::WhileOn},
 };
 
 }  // namespace

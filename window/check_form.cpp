@@ -6,7 +6,7 @@
 namespace {
 
 constexpr int kClientWidth = 260;
-constexpr int kClientHeight = 150;
+constexpr int kClientHeight = 176;
 
 }  // namespace
 
@@ -30,6 +30,9 @@ TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_
     GainAlbum = make<ui::Toggle>(Panel1, "GainAlbum", "Track and album", kRadio);
     GainAlbum->setBounds(20, 88, inner - 12, 16);
     for (ui::Toggle* mode : {GainOff, GainTrack, GainAlbum}) mode->setGroup(1, false);
+    // "Damaged sources": a lossy source that ends early or has damaged frames.
+    SalvageCheck = make<ui::Toggle>(Panel1, "SalvageCheck", "Encode what plays of damaged sources");
+    SalvageCheck->setBounds(8, 114, inner, 16);
     CancelButton = make<ui::Button>(Panel1, "CancelButton", "Close");
     CancelButton->setBounds(kClientWidth - 88, kClientHeight - 34, 80, 26);
 
@@ -37,8 +40,9 @@ TCheckForm::TCheckForm(MainWindow& window) : ui::ModalForm("CheckForm"), window_
     GainOff->setDown(window_.ReplayGainMode == settings::kReplayGainOff);
     GainTrack->setDown(window_.ReplayGainMode == settings::kReplayGainTrack);
     GainAlbum->setDown(window_.ReplayGainMode == settings::kReplayGainAlbum);
+    SalvageCheck->setDown(window_.SalvagesDamaged);
 
-    for (ui::Toggle* toggle : {VerifyCheck, GainOff, GainTrack, GainAlbum}) toggle->OnClick = [this] { Changed(); };
+    for (ui::Toggle* toggle : {VerifyCheck, GainOff, GainTrack, GainAlbum, SalvageCheck}) toggle->OnClick = [this] { Changed(); };
     CancelButton->OnClick = [this] { endModal(IDCANCEL); };
     OnKeyDown = [this](int key, bool& handled) {
         if (key != VK_ESCAPE) return;
@@ -58,4 +62,5 @@ void TCheckForm::Changed() {
     window_.ReplayGainMode = GainAlbum->down()   ? settings::kReplayGainAlbum
                              : GainTrack->down() ? settings::kReplayGainTrack
                                                  : settings::kReplayGainOff;
+    window_.SalvagesDamaged = SalvageCheck->down();
 }

@@ -157,6 +157,7 @@ public:
     // the check follows the encoder (settings::ChecksEachMp3).
     bool ChecksMp3Chosen = false;
     int ReplayGainMode = 0;    // "ReplayGain": 0 off, 1 track, 2 track and album
+    bool SalvagesDamaged = false;  // "Damaged sources": a damaged lossy source encoded as far as it plays
 
     // Values that captions and menu marks show. Each is kept here and drawn
     // into its display; no caption is ever read back as a value.

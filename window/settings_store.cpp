@@ -60,6 +60,7 @@ SettingsValues Gather(MainWindow& w) {
     v.verify = w.ChecksMp3;
     v.verifyChosen = w.ChecksMp3Chosen;
     v.replayGain = w.ReplayGainMode;
+    v.salvageDamaged = w.SalvagesDamaged;
     v.outputPattern = w.OutputPattern;
     v.copyCover = w.CopiesCover;
     return v;
@@ -102,6 +103,7 @@ void Apply(MainWindow& w, const SettingsValues& v) {
     w.ChecksMp3 = v.verify;
     w.ChecksMp3Chosen = v.verifyChosen;
     w.ReplayGainMode = v.replayGain;
+    w.SalvagesDamaged = v.salvageDamaged;
     w.OutputPattern = v.outputPattern;
     w.CopiesCover = v.copyCover;
     w.setBounds(v.position.left, v.position.top, w.width(), w.height());

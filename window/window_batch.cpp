@@ -211,8 +211,16 @@ void MainWindow::batchEnded(BatchEnd end) {
     ShowAwaitingReset();
     // Nobody is there to read it when the program closes or shuts down at the end.
     const int failed = Batch.failedCount();
-    if (failed > 0 && !ShutDown->down() && !CloseProg->down())
-        ShowMessage(FailedJobsText(failed, Batch.failedCheckCount()), "Warning", MB_OK | MB_ICONEXCLAMATION);
+    const int cut = Batch.cutSourceCount();
+    if ((failed > 0 || cut > 0) && !ShutDown->down() && !CloseProg->down()) {
+        // The jobs completed from damaged sources are counted apart from the failed ones.
+        std::string text = failed > 0 ? FailedJobsText(failed, Batch.failedCheckCount()) : std::string();
+        if (cut > 0) {
+            if (!text.empty()) text += '\r';
+            text.append(CutSourcesText(cut));
+        }
+        ShowMessage(text, "Warning", MB_OK | MB_ICONEXCLAMATION);
+    }
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
         ShutDownAfterCountdown();

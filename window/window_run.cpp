@@ -41,6 +41,7 @@ batch::BatchSettings MainWindow::GatherRunSettings() {
     run.slots = SlotsFor(ParallelJobs);
     run.checksMp3 = ChecksEachMp3();
     run.replayGain = ReplayGainMode;
+    run.salvagesDamaged = SalvagesDamaged;
     settings.asksOverwrite = !OffOverWrite->down();
     settings.checksSpace = !OffSpace->down();
     settings.writesId3v2 = WritesId3v2;
