@@ -1,5 +1,6 @@
-// sourcedec: decodes one FLAC, Ogg Vorbis, Opus or MP3 source to a WAV file,
-// for the programs, which never decode in their own process:
+// sourcedec: decodes one FLAC (native or in Ogg), Ogg Vorbis, Opus or MP3
+// source to a WAV file, for the programs, which never decode in their own
+// process:
 //
 //   sourcedec.exe SOURCE [OUTPUT]
 //
@@ -140,6 +141,7 @@ void Decode(const std::wstring& source_path, WavWriter& output)
     output.Open();
     switch (kind) {
     case SourceKind::Flac: DecodeFlac(source, output); break;
+    case SourceKind::OggFlac: DecodeOggFlac(source, output); break;
     case SourceKind::Vorbis: DecodeVorbis(source, output); break;
     case SourceKind::Opus: DecodeOpus(source, output); break;
     case SourceKind::Mp3: DecodeMp3(source, output); break;

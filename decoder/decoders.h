@@ -12,6 +12,7 @@
 #include <memory>
 
 void DecodeFlac(SourceFile& source, WavWriter& output);
+void DecodeOggFlac(SourceFile& source, WavWriter& output);  // FLAC in Ogg, checked as native FLAC
 void DecodeVorbis(SourceFile& source, WavWriter& output);
 void DecodeOpus(SourceFile& source, WavWriter& output);
 void DecodeMp3(SourceFile& source, WavWriter& output);

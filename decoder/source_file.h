@@ -33,10 +33,10 @@ private:
     uint64_t size_ = 0;
 };
 
-enum class SourceKind { Flac, Vorbis, Opus, Mp3 };
+enum class SourceKind { Flac, OggFlac, Vorbis, Opus, Mp3 };
 
 // The kind of stream by its first bytes: "fLaC" (also after an ID3v2 tag),
-// an Ogg page whose first packet is a Vorbis or Opus header, else MPEG audio
+// an Ogg page whose first packet is a Vorbis, Opus or FLAC header, else MPEG audio
 // for mpg123 to find. Throws DecodeError (Unsupported) for an empty file and
 // for streams of other kinds that are recognised at once (WAV, AIFF, other
 // Ogg streams).

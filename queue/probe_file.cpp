@@ -53,11 +53,13 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     const ByteReader read = FileByteReader(file.get());
     std::optional<ProbedJob> figures;
     std::optional<SourceFacts> source;
+    std::optional<SourceFacts> stream;  // what the decoder writes for the source
     if (IsCompressedSourcePath(path)) {
         source = ProbeFlac(read, size);
         if (!source) source = ProbeOgg(read, size);
         if (!source) source = ProbeMp3(read, size);
-        if (source) figures = ProbeSourceFigures(*source, size, rules);
+        if (source) stream = DecodedStream(*source);
+        if (stream) figures = ProbeSourceFigures(*stream, size, rules);
     } else {
         figures = ProbeFigures(ReadHeader(read, size), size, rules);
     }
@@ -68,10 +70,11 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Encoded = false;
     data->Started = false;
     data->Wave.Name = NameWithoutExtension(path);
-    data->Wave.Size = source ? DecodedSize(*source, size) : size;
+    data->Wave.Size = stream ? DecodedSize(*stream, size) : size;
     data->Wave.Decoded = source.has_value();
     data->Wave.DoneBytes = 0;
     data->Wave.Channels = figures->channels;
+    if (source && source->mixedToStereo) data->Wave.SourceChannels = source->channels;
     data->Wave.Bits = source ? source->bits : figures->bits;
     data->Wave.Rate = figures->rate;
     data->Wave.Seconds = figures->seconds;
