@@ -1,13 +1,15 @@
 // sourcedec: decodes one FLAC (native or in Ogg), Ogg Vorbis, Opus or MP3
-// source to a WAV file, for the programs, which never decode in their own
-// process:
+// source, or a WAV or AIFF file of a form the encoders do not read (float,
+// A-law, µ-law, RF64, more than two channels: wav_decoder.cpp), to a WAV
+// file, for the programs, which never decode in their own process:
 //
 //   sourcedec.exe SOURCE [OUTPUT]
 //
 // SOURCE's kind is told by its content, not its name. The WAV goes to OUTPUT,
 // or to standard output when OUTPUT is absent or "-". FLAC keeps its bits per
 // sample (8, 16, 24 or 32 in the file); Vorbis, Opus and MP3 give 16 bits;
-// Opus is at 48000 Hz. One or two channels are plain PCM, more are
+// Opus is at 48000 Hz; WAV and AIFF files give the plain PCM of DecodedFormOf
+// (decoder/wave_form.h), stereo. One or two channels are plain PCM, more are
 // WAVE_FORMAT_EXTENSIBLE with their speaker positions. The header's sizes are
 // exact when the stream tells its length in advance, else 0xFFFFFFFF on a pipe
 // (read to the end) and the real sizes in a file (see wav_writer.h).
@@ -145,6 +147,7 @@ void Decode(const std::wstring& source_path, WavWriter& output)
     case SourceKind::Vorbis: DecodeVorbis(source, output); break;
     case SourceKind::Opus: DecodeOpus(source, output); break;
     case SourceKind::Mp3: DecodeMp3(source, output); break;
+    case SourceKind::Wave: DecodeWave(source, output); break;
     }
     output.Finish();
 }

@@ -92,8 +92,9 @@ SourceKind SniffSource(SourceFile& source)
             return SourceKind::OggFlac;
         throw DecodeError(Exit::Unsupported, "an Ogg stream that is neither Vorbis, Opus nor FLAC");
     }
-    if (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "FORM", 4) == 0)
-        throw DecodeError(Exit::Unsupported, "a WAV or AIFF file, which needs no decoding");
+    if (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RF64", 4) == 0 || memcmp(head, "BW64", 4) == 0 ||
+        memcmp(head, "FORM", 4) == 0)
+        return SourceKind::Wave;
     return SourceKind::Mp3;
 }
 
