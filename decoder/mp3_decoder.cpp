@@ -67,7 +67,8 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
     if (first_count < 0)
         throw DecodeError(Exit::Unsupported, "no MPEG audio stream found");
     // An info frame whose count is unusable: the stream as mpg123 plays it,
-    // without the scan (which would end the gapless cut at its start) and
+    // without the scan (whose count of the real frames, short of the
+    // header's, would turn off the cut of the encoder's delay too) and
     // without a length in advance.
     off_t tag_frames = -1, frame_count = 0, total = 0;
     if (counted) {
