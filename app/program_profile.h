@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "decoder/wave_form.h"
 #include "queue/file_data.h"
 #include "settings/program.h"
 
@@ -68,6 +69,12 @@ struct ProgramProfile {
     // The encoder resamples a decoded source of any rate from 8 to 192 kHz
     // (LAME does); else a decoded source needs one of acceptedRates.
     bool resamplesDecodedSources = false;
+    // The WAV and AIFF forms the encoder reads itself, as it reads them
+    // right (each program's profile says how that was found). A file of any
+    // other form that sourcedec can decode (DecodableWaveForm) is decoded for
+    // it, as a compressed source is (job.Wave.Decoded); a form it cannot
+    // decode goes to the encoder as it is. Null: the encoder reads them all.
+    bool (*encoderReadsWaveForm)(const WaveForm&) = nullptr;
     // The encoder reads a WAV stream on its standard input (LAME): a
     // decoder's output is piped into it. Else the decoder writes a WAV file
     // beside the output first.

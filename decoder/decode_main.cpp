@@ -1,13 +1,18 @@
-// sourcedec: decodes one FLAC, Ogg Vorbis, Opus or MP3 source to a WAV file,
-// for the programs, which never decode in their own process:
+// sourcedec: decodes one FLAC (native or in Ogg), Ogg Vorbis, Opus or MP3
+// source, or a WAV or AIFF file of a form the encoders do not read (float,
+// A-law, µ-law, RF64, more than two channels: wav_decoder.cpp), to a WAV
+// file, for the programs, which never decode in their own process:
 //
-//   sourcedec.exe SOURCE [OUTPUT]
+//   sourcedec.exe [--stereo] SOURCE [OUTPUT]
 //
 // SOURCE's kind is told by its content, not its name. The WAV goes to OUTPUT,
 // or to standard output when OUTPUT is absent or "-". FLAC keeps its bits per
 // sample (8, 16, 24 or 32 in the file); Vorbis, Opus and MP3 give 16 bits;
-// Opus is at 48000 Hz. One or two channels are plain PCM, more are
-// WAVE_FORMAT_EXTENSIBLE with their speaker positions. The header's sizes are
+// Opus is at 48000 Hz; WAV and AIFF files give the plain PCM of DecodedFormOf
+// (decoder/wave_form.h), stereo. One or two channels are plain PCM, more are
+// WAVE_FORMAT_EXTENSIBLE with their speaker positions; with --stereo, FLAC,
+// Vorbis and Opus streams of more than two channels are mixed down to stereo
+// (decoder/downmix.h), as the encoders need. The header's sizes are
 // exact when the stream tells its length in advance, else 0xFFFFFFFF on a pipe
 // (read to the end) and the real sizes in a file (see wav_writer.h).
 //
@@ -29,8 +34,8 @@
 // decodes job after job for a program that keeps it for a whole batch (one
 // start instead of one per source). Each line of standard input is one job,
 // UTF-8 with a tab between the fields:
-//   SOURCE <tab> OUTPUT
-// OUTPUT is a file path, or "*" and the decimal value of a handle that the
+//   SOURCE <tab> OUTPUT [<tab> stereo]
+// ("stereo" as --stereo above). OUTPUT is a file path, or "*" and the decimal value of a handle that the
 // program has put into this process (the write end of a pipe to its
 // encoder): the WAV goes into it and it is closed at the job's end, done or
 // failed, so that its reader sees the stream's end. Each job is answered
@@ -140,9 +145,11 @@ void Decode(const std::wstring& source_path, WavWriter& output)
     output.Open();
     switch (kind) {
     case SourceKind::Flac: DecodeFlac(source, output); break;
+    case SourceKind::OggFlac: DecodeOggFlac(source, output); break;
     case SourceKind::Vorbis: DecodeVorbis(source, output); break;
     case SourceKind::Opus: DecodeOpus(source, output); break;
     case SourceKind::Mp3: DecodeMp3(source, output); break;
+    case SourceKind::Wave: DecodeWave(source, output); break;
     }
     output.Finish();
 }
@@ -317,7 +324,15 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
         return Exit::BadArguments;
     }
     const std::wstring source = Wide(request.substr(0, tab));
-    const std::string output = request.substr(tab + 1);
+    std::string output = request.substr(tab + 1);
+    const size_t option = output.find('\t');
+    const bool stereo = option != std::string::npos && output.substr(option + 1) == "stereo";
+    if (option != std::string::npos && (!stereo || option == 0)) {
+        message = "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo]";
+        return Exit::BadArguments;
+    }
+    if (stereo)
+        output.erase(option);
     if (output[0] != '*') {
         const std::wstring path = Wide(output);
         if (SameFile(source, path)) {
@@ -325,6 +340,8 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
             return Exit::BadArguments;
         }
         WavWriter file(path, output);
+        if (stereo)
+            file.MixToStereo();
         const Exit code = DecodeOne(source, file, message);
         if (code == Exit::Done)
             Remember(source, file);
@@ -341,6 +358,8 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     Exit code;
     {
         WavWriter pipe(stream, "the encoder's pipe");
+        if (stereo)
+            pipe.MixToStereo();
         code = DecodeOne(source, pipe, message);
         if (code == Exit::Done)
             Remember(source, pipe);
@@ -387,9 +406,15 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2 && std::wstring(argv[1]) == L"--serve")
         return Serve();
+    const bool stereo = argc > 1 && std::wstring(argv[1]) == L"--stereo";
+    if (stereo) {
+        argv++;
+        argc--;
+    }
     if (argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
         PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus or MP3 file to WAV; "
-                   "without OUTPUT or with \"-\", to standard output)");
+                   "without OUTPUT or with \"-\", to standard output; --stereo first: more than two channels "
+                   "mixed down to stereo)");
         return int(Exit::BadArguments);
     }
     const std::wstring source = argv[1];
@@ -399,6 +424,8 @@ int wmain(int argc, wchar_t** argv)
         return int(Exit::BadArguments);
     }
     WavWriter writer(output, output == L"-" ? "standard output" : Utf8(output));
+    if (stereo)
+        writer.MixToStereo();
     std::string message;
     const Exit code = DecodeOne(source, writer, message);
     if (code != Exit::Done)

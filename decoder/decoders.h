@@ -12,9 +12,12 @@
 #include <memory>
 
 void DecodeFlac(SourceFile& source, WavWriter& output);
+void DecodeOggFlac(SourceFile& source, WavWriter& output);  // FLAC in Ogg, checked as native FLAC
 void DecodeVorbis(SourceFile& source, WavWriter& output);
 void DecodeOpus(SourceFile& source, WavWriter& output);
 void DecodeMp3(SourceFile& source, WavWriter& output);
+// WAV (RIFF, RF64, BW64) and AIFF files of the forms the encoders do not read.
+void DecodeWave(SourceFile& source, WavWriter& output);
 
 // Checks a finished MP3 against its source's length (mp3_verify.cpp) and,
 // with measure 1, measures its loudness, with 2 keeping its gating blocks

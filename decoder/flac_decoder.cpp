@@ -1,4 +1,6 @@
-// FLAC through libFLAC's stream decoder, fed from the source by callbacks.
+// FLAC through libFLAC's stream decoder, fed from the source by callbacks:
+// native FLAC, and FLAC in Ogg (`.oga`) through the library's Ogg decoder,
+// which checks each page and hands over the same frames.
 // Samples keep the source's bits (in the next whole byte, as WAV keeps them,
 // shifted up when the source's bits are no multiple of 8). Every frame's CRC
 // is checked by the library; its MD5 signature of the whole stream is checked
@@ -134,9 +136,23 @@ struct DecoderDeleter {
     void operator()(FLAC__StreamDecoder* decoder) const { FLAC__stream_decoder_delete(decoder); }
 };
 
+void DecodeFlacStream(SourceFile& source, WavWriter& output, bool in_ogg);
+
 }  // namespace
 
 void DecodeFlac(SourceFile& source, WavWriter& output)
+{
+    DecodeFlacStream(source, output, false);
+}
+
+void DecodeOggFlac(SourceFile& source, WavWriter& output)
+{
+    DecodeFlacStream(source, output, true);
+}
+
+namespace {
+
+void DecodeFlacStream(SourceFile& source, WavWriter& output, bool in_ogg)
 {
     std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> decoder(FLAC__stream_decoder_new());
     if (!decoder)
@@ -144,8 +160,9 @@ void DecodeFlac(SourceFile& source, WavWriter& output)
     FlacRun run(source, output);
     FLAC__stream_decoder_set_md5_checking(decoder.get(), true);
     FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
-    if (FLAC__stream_decoder_init_stream(decoder.get(), OnRead, nullptr, nullptr, nullptr, nullptr, OnWrite,
-                                         OnMetadata, OnError, &run) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    const auto init = in_ogg ? FLAC__stream_decoder_init_ogg_stream : FLAC__stream_decoder_init_stream;
+    if (init(decoder.get(), OnRead, nullptr, nullptr, nullptr, nullptr, OnWrite, OnMetadata, OnError, &run) !=
+        FLAC__STREAM_DECODER_INIT_STATUS_OK)
         throw DecodeError(Exit::Unsupported, "the FLAC decoder could not start");
 
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) || !run.have_info ||
@@ -188,3 +205,5 @@ void DecodeFlac(SourceFile& source, WavWriter& output)
     if (!FLAC__stream_decoder_finish(decoder.get()))
         throw DecodeError(Exit::Corrupt, "MD5 signature mismatch: the decoded audio is not what was encoded");
 }
+
+}  // namespace

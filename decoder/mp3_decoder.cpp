@@ -7,12 +7,20 @@
 // that ends early. Like mpg123 itself, the library steps over bytes that are
 // no frame (tags, junk) to the next frame.
 //
+// An info frame whose count of frames cannot be the stream's (zero, or more
+// frames than its own count of bytes holds: Mp3FrameCountPossible in
+// queue/source_probe.h, the rule the probe follows) is no promise: the
+// stream is decoded by its frames as Debian's mpg123 plays it (the encoder's
+// delay cut off at the start where the count is too large, nothing at the
+// end), and the header's length is the one the decode finds.
+//
 // 64-bit file offsets: the DLL has both kinds of its offset functions, and
 // this file takes the "_64" ones.
 #define _FILE_OFFSET_BITS 64
 #include "decoder/decoders.h"
 
 #include "decoder/mpg123_source.h"
+#include "queue/source_probe.h"
 
 #include <memory>
 #include <vector>
@@ -22,6 +30,19 @@ namespace {
 std::string LibraryError(mpg123_handle* handle)
 {
     return mpg123_strerror(handle);
+}
+
+// Whether the stream's Xing or Info frame gives a count of frames that cannot
+// be the stream's (libmpg123 reads no VBRI frame).
+bool CountUnusable(SourceFile& source)
+{
+    const ByteReader read = [&source](int64_t offset, uint8_t* buffer, size_t count) -> std::optional<size_t> {
+        if (offset < 0)
+            return std::nullopt;
+        return source.ReadAt(uint64_t(offset), buffer, count);
+    };
+    const std::optional<Mp3InfoFrame> info = FindMp3InfoFrame(read, int64_t(source.size()));
+    return info && !info->vbri && !info->countPossible;
 }
 
 }  // namespace
@@ -34,6 +55,8 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
     mpg123_handle* mp3 = owner.get();
     if (!mp3)
         throw DecodeError(Exit::Unsupported, std::string("the MP3 decoder could not start: ") + mpg123_plain_strerror(error));
+    // (Read before the library reads: ReadAt moves the file's position.)
+    const bool counted = !CountUnusable(source);
     // Signed 16-bit samples.
     if (!OpenMpg123OnSource(mp3, source, MPG123_ENC_SIGNED_16))
         throw DecodeError(Exit::Unsupported, "the MP3 decoder cannot open it: " + LibraryError(mp3));
@@ -43,14 +66,21 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
     const off_t first_count = mpg123_framelength(mp3);
     if (first_count < 0)
         throw DecodeError(Exit::Unsupported, "no MPEG audio stream found");
-    long encoder_delay = -1;
-    double unused = 0;
-    mpg123_getstate(mp3, MPG123_ENC_DELAY, &encoder_delay, &unused);
-    const off_t tag_frames = encoder_delay >= 0 ? first_count : -1;
-    if (mpg123_scan(mp3) != MPG123_OK)
-        throw DecodeError(Exit::Corrupt, "the frames cannot be counted: " + LibraryError(mp3));
-    const off_t frame_count = mpg123_framelength(mp3);
-    const off_t total = mpg123_length(mp3);
+    // An info frame whose count is unusable: the stream as mpg123 plays it,
+    // without the scan (whose count of the real frames, short of the
+    // header's, would turn off the cut of the encoder's delay too) and
+    // without a length in advance.
+    off_t tag_frames = -1, frame_count = 0, total = 0;
+    if (counted) {
+        long encoder_delay = -1;
+        double unused = 0;
+        mpg123_getstate(mp3, MPG123_ENC_DELAY, &encoder_delay, &unused);
+        tag_frames = encoder_delay >= 0 ? first_count : -1;
+        if (mpg123_scan(mp3) != MPG123_OK)
+            throw DecodeError(Exit::Corrupt, "the frames cannot be counted: " + LibraryError(mp3));
+        frame_count = mpg123_framelength(mp3);
+        total = mpg123_length(mp3);
+    }
 
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -60,10 +90,13 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
         throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), uint32_t(rate)) +
                                                ": its LAME tag promises " + std::to_string(tag_frames) +
                                                " frames, the file holds " + std::to_string(frame_count));
+    std::optional<uint64_t> length;
+    if (counted)
+        length = uint64_t(total);
     PcmFormat format;
     format.rate = uint32_t(rate);
     format.channels = uint16_t(channels);
-    output.Begin(format, uint64_t(total));
+    output.Begin(format, length);
 
     std::vector<unsigned char> samples(256 * 1024);
     const size_t frame_bytes = size_t(channels) * 2;
@@ -87,8 +120,8 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
                                   PositionText(frames, uint32_t(rate)));
         }
     }
-    if (frames != uint64_t(total))
-        throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
+    if (length && frames != *length)
+        throw DecodeError(frames < *length ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its frames promised " +
-                              std::to_string(total));
+                              std::to_string(*length));
 }

@@ -88,10 +88,13 @@ SourceKind SniffSource(SourceFile& source)
             return SourceKind::Opus;
         if (packet + 7 <= got && memcmp(head + packet, "\x01vorbis", 7) == 0)
             return SourceKind::Vorbis;
-        throw DecodeError(Exit::Unsupported, "an Ogg stream that is neither Vorbis nor Opus");
+        if (packet + 5 <= got && memcmp(head + packet, "\x7F" "FLAC", 5) == 0)
+            return SourceKind::OggFlac;
+        throw DecodeError(Exit::Unsupported, "an Ogg stream that is neither Vorbis, Opus nor FLAC");
     }
-    if (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "FORM", 4) == 0)
-        throw DecodeError(Exit::Unsupported, "a WAV or AIFF file, which needs no decoding");
+    if (memcmp(head, "RIFF", 4) == 0 || memcmp(head, "RF64", 4) == 0 || memcmp(head, "BW64", 4) == 0 ||
+        memcmp(head, "FORM", 4) == 0)
+        return SourceKind::Wave;
     return SourceKind::Mp3;
 }
 

@@ -33,13 +33,13 @@ private:
     uint64_t size_ = 0;
 };
 
-enum class SourceKind { Flac, Vorbis, Opus, Mp3 };
+enum class SourceKind { Flac, OggFlac, Vorbis, Opus, Mp3, Wave };
 
 // The kind of stream by its first bytes: "fLaC" (also after an ID3v2 tag),
-// an Ogg page whose first packet is a Vorbis or Opus header, else MPEG audio
-// for mpg123 to find. Throws DecodeError (Unsupported) for an empty file and
-// for streams of other kinds that are recognised at once (WAV, AIFF, other
-// Ogg streams).
+// an Ogg page whose first packet is a Vorbis, Opus or FLAC header, else MPEG
+// audio for mpg123 to find; "RIFF", "RF64", "BW64" and "FORM" files are WAV or
+// AIFF files for the WAV decoder (which refuses other kinds of them). Throws
+// DecodeError (Unsupported) for an empty file and for other Ogg streams.
 SourceKind SniffSource(SourceFile& source);
 
 // How an Ogg stream ends: its last complete page (within the last 64 KiB)

@@ -1,5 +1,7 @@
 #include "decoder/wav_writer.h"
 
+#include "decoder/downmix.h"
+
 #include <cstring>
 
 namespace {
@@ -123,6 +125,11 @@ void WavWriter::PutHeader(uint64_t data_bytes, bool sizes_known)
 void WavWriter::Begin(const PcmFormat& format, std::optional<uint64_t> frames)
 {
     format_ = format;
+    if (mix_to_stereo_ && format.channels > 2) {
+        mixed_from_ = format;
+        format_.channels = 2;
+        format_.channel_mask = 0;
+    }
     buffer_.reserve(kBufferBytes);
     if (frames)
         promised_bytes_ = *frames * format_.FrameBytes();
@@ -130,6 +137,57 @@ void WavWriter::Begin(const PcmFormat& format, std::optional<uint64_t> frames)
 }
 
 void WavWriter::Write(const void* bytes, size_t size)
+{
+    if (mixed_from_)
+        PutMixed(static_cast<const unsigned char*>(bytes), size);
+    else
+        Put(bytes, size);
+}
+
+void WavWriter::PutMixed(const unsigned char* from, size_t size)
+{
+    const PcmFormat& in = *mixed_from_;
+    const size_t in_frame = in.FrameBytes(), width = in.bits / 8, channels = in.channels;
+    std::vector<unsigned char> bytes;
+    if (!partial_.empty()) {
+        bytes = partial_;
+        bytes.insert(bytes.end(), from, from + size);
+        partial_.clear();
+        from = bytes.data();
+        size = bytes.size();
+    }
+    const size_t frames = size / in_frame;
+    partial_.assign(from + frames * in_frame, from + size);
+    if (frames == 0)
+        return;
+    // Each sample as a signed value of its container's bits, mixed, put back.
+    mix_samples_.resize(frames * channels);
+    for (size_t i = 0; i < mix_samples_.size(); i++, from += width) {
+        if (width == 1) {
+            mix_samples_[i] = int32_t(from[0]) - 128;  // 8-bit WAV samples are unsigned
+        } else {
+            uint32_t value = 0;
+            for (size_t b = 0; b < width; b++)
+                value |= uint32_t(from[b]) << (8 * b);
+            mix_samples_[i] = int32_t(value << (32 - 8 * width)) >> (32 - 8 * width);
+        }
+    }
+    downmix::ToStereo(mix_samples_.data(), frames, unsigned(channels), in.channel_mask, in.bits, mix_samples_.data());
+    std::vector<unsigned char> out(frames * 2 * width);
+    unsigned char* to = out.data();
+    for (size_t i = 0; i < frames * 2; i++) {
+        const uint32_t value = uint32_t(mix_samples_[i]);
+        if (width == 1) {
+            *to++ = uint8_t(value + 128);
+        } else {
+            for (size_t b = 0; b < width; b++)
+                *to++ = uint8_t(value >> (8 * b));
+        }
+    }
+    Put(out.data(), out.size());
+}
+
+void WavWriter::Put(const void* bytes, size_t size)
 {
     const unsigned char* from = static_cast<const unsigned char*>(bytes);
     data_bytes_ += size;

@@ -45,6 +45,10 @@ public:
 
     // Creates the file (throws DecodeError, OutputFailed).
     void Open();
+    // Before Begin: frames of more than two channels (in WAV's order, their
+    // speakers as the format's channel mask says) are written mixed down to
+    // stereo (decoder/downmix.h), at the same rate and bits.
+    void MixToStereo() { mix_to_stereo_ = true; }
     // The header; frames is the number of sample frames when known.
     void Begin(const PcmFormat& format, std::optional<uint64_t> frames);
     // Samples, interleaved and little-endian as the format says.
@@ -58,6 +62,8 @@ public:
 
 private:
     void Flush();
+    void Put(const void* bytes, size_t size);
+    void PutMixed(const unsigned char* from, size_t size);
     void PutHeader(uint64_t data_bytes, bool sizes_known);
     [[noreturn]] void Fail(const char* doing);
 
@@ -67,6 +73,10 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
     bool finished_ = false;
     PcmFormat format_;
+    bool mix_to_stereo_ = false;
+    std::optional<PcmFormat> mixed_from_;  // the decoder's format, where it is mixed down
+    std::vector<unsigned char> partial_;   // the start of a frame still to be mixed
+    std::vector<int32_t> mix_samples_;
     std::optional<uint64_t> promised_bytes_;
     uint64_t data_bytes_ = 0;
     std::vector<unsigned char> buffer_;

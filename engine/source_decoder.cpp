@@ -80,6 +80,8 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     } else {
         request += outputFile;
     }
+    // The encoders take one or two channels: more are mixed down to stereo.
+    request += "\tstereo";
     return hand(request);
 }
 

@@ -40,7 +40,8 @@ public:
     // Hands the decoder one job, starting it with commandLine first when none
     // runs: source decoded into the pipe's write end (the decoder gets a copy
     // of its own; the caller closes the one it has) when pipe is given, else
-    // into the file outputFile. 0, or the system's error code (the job was
+    // into the file outputFile, more than two channels mixed down to stereo
+    // for the encoder. 0, or the system's error code (the job was
     // not handed over).
     DWORD decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
                  const std::string& outputFile);

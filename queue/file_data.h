@@ -56,6 +56,9 @@ struct WaveGroup {
     // A compressed source (FLAC, Ogg Vorbis, Opus, MP3): the decoder turns it
     // into a WAV stream for the encoder, and Size counts that stream.
     bool Decoded = false;
+    // A source of more than two channels that the decoder mixes down to
+    // stereo (Channels is then 2): its own count, for the information bar; else 0.
+    int32_t SourceChannels = 0;
 };
 
 // The output file and the encoder options of one job. Each program uses its

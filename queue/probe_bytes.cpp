@@ -70,6 +70,71 @@ int64_t FindCommChunk(const ByteReader& read, int64_t size) {
     return -1;
 }
 
+constexpr uint16_t kPcmFormatTag = 1;
+constexpr uint16_t kFloatFormatTag = 3;
+constexpr uint16_t kALawFormatTag = 6;
+constexpr uint16_t kMuLawFormatTag = 7;
+constexpr uint16_t kExtensibleFormatTag = 0xFFFE;
+// The sub-format GUIDs of WAVE_FORMAT_EXTENSIBLE are a format tag followed by these 14 bytes.
+constexpr uint8_t kSubFormatGuidTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                            0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+WaveEncoding EncodingOfTag(uint16_t tag) {
+    switch (tag) {
+    case kPcmFormatTag: return WaveEncoding::Pcm;
+    case kFloatFormatTag: return WaveEncoding::Float;
+    case kALawFormatTag: return WaveEncoding::ALaw;
+    case kMuLawFormatTag: return WaveEncoding::MuLaw;
+    default: return WaveEncoding::Other;
+    }
+}
+
+uint64_t Little64(const uint8_t* p) {
+    return static_cast<uint32_t>(Little32(p)) | (static_cast<uint64_t>(static_cast<uint32_t>(Little32(p + 4))) << 32);
+}
+
+// Where a WAV file's chunks put its format and its samples: offsets of the
+// chunks' data, -1 where there is none.
+struct WaveChunks {
+    int64_t fmt = -1;
+    int64_t fmtSize = 0;
+    int64_t data = -1;
+    uint64_t dataSize = 0;
+};
+
+// Walks the chunks from offset 12 up to the "data" chunk: the "fmt " chunk
+// counts only before it. In an RF64 file a 32-bit size of 0xFFFFFFFF is the
+// "ds64" chunk's (which comes first) for the data chunk. Stops at the file's
+// end and after a bounded number of chunks (a file of tiny chunks is no
+// sound file anyone made).
+WaveChunks WalkWaveChunks(const ByteReader& read, int64_t size, bool rf64) {
+    constexpr int kMostChunks = 1024;
+    WaveChunks found;
+    std::optional<uint64_t> ds64DataSize;
+    int64_t offset = 12;
+    for (int n = 0; n < kMostChunks && offset + 8 <= size; ++n) {
+        uint8_t chunk[8];
+        if (!ReadExactly(read, offset, chunk, sizeof chunk)) break;
+        uint64_t length = static_cast<uint32_t>(Little32(chunk + 4));
+        if (rf64 && std::equal(chunk, chunk + 4, "ds64")) {
+            uint8_t sizes[16];  // the RIFF size, then the data size, 64 bits each
+            if (length >= 16 && ReadExactly(read, offset + 8, sizes, sizeof sizes)) ds64DataSize = Little64(sizes + 8);
+        } else if (std::equal(chunk, chunk + 4, "fmt ") && found.fmt < 0) {
+            found.fmt = offset + 8;
+            found.fmtSize = static_cast<int64_t>(length);
+        } else if (std::equal(chunk, chunk + 4, "data")) {
+            if (rf64 && length == 0xFFFFFFFF && ds64DataSize) length = *ds64DataSize;
+            found.data = offset + 8;
+            found.dataSize = length;
+            break;
+        }
+        // Beyond the file's end the walk is over anyway.
+        if (length > static_cast<uint64_t>(size)) break;
+        offset += 8 + static_cast<int64_t>(length) + static_cast<int64_t>(length & 1);
+    }
+    return found;
+}
+
 }  // namespace
 
 std::optional<int32_t> ExtendedToInt(const std::array<uint8_t, 10>& b) {
@@ -114,14 +179,43 @@ ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
     if (!got || *got < 12) return header;
     const std::string type = GroupText(start) + GroupText(start + 8);
 
-    if (type == "RIFFWAVE") {
+    if (type == "RIFFWAVE" || type == "RF64WAVE" || type == "BW64WAVE") {
+        const bool rf64 = type != "RIFFWAVE";
+        const WaveChunks chunks = WalkWaveChunks(read, size, rf64);
+        if (chunks.fmt < 0 && rf64) return header;
+        // Without a format chunk found, the fixed offsets of the plain layout.
+        const int64_t fmt = chunks.fmt >= 0 ? chunks.fmt : 20;
+        uint8_t fields[40] = {};  // WAVEFORMATEX up to the bits, then the extensible part
+        const std::optional<std::size_t> have = read(fmt, fields, sizeof fields);
         // A header cut short before the bits-per-sample field is not a WAV header.
-        if (*got < sizeof start) return header;
-        if (Little16(start + 20) == kMpegLayer3FormatTag) return header;
-        header.channels = Little16(start + 22);
-        header.rate = Little32(start + 24);
-        header.bits = Little16(start + 34);
+        if (!have || *have < 16 || fmt + 16 > size) return header;
+        const uint16_t tag = Little16(fields);
+        if (tag == kMpegLayer3FormatTag) return header;
+        header.channels = Little16(fields + 2);
+        header.rate = Little32(fields + 4);
+        header.bits = Little16(fields + 14);
         header.recognised = true;
+
+        WaveForm& form = header.form;
+        form.container = rf64 ? WaveContainer::Rf64 : WaveContainer::Riff;
+        form.channels = Little16(fields + 2);
+        form.bits = Little16(fields + 14);
+        form.encoding = EncodingOfTag(tag);
+        const int64_t fmtSize = chunks.fmt >= 0 ? chunks.fmtSize : 16;
+        if (tag == kExtensibleFormatTag) {
+            form.extensible = true;
+            form.encoding = WaveEncoding::Other;
+            if (fmtSize >= 40 && *have >= 40 && std::equal(fields + 26, fields + 40, kSubFormatGuidTail)) {
+                form.channelMask = static_cast<uint32_t>(Little32(fields + 20));
+                form.encoding = EncodingOfTag(Little16(fields + 24));
+            }
+        }
+        const uint16_t blockAlign = Little16(fields + 12);
+        if (chunks.data >= 0 && blockAlign != 0) {
+            // A data chunk that claims more than the file holds ends with the file.
+            const uint64_t inFile = static_cast<uint64_t>(std::max<int64_t>(0, size - chunks.data));
+            header.frames = std::min(chunks.dataSize, inFile) / blockAlign;
+        }
     } else if (type == "FORMAIFF") {
         // The chunk walk first; the scan of 4-byte groups still serves files
         // whose chunk sizes are damaged.
@@ -138,6 +232,10 @@ ProbedHeader ReadHeader(const ByteReader& read, int64_t size) {
         header.bits = Big16(fields + 10);
         header.rate = *rate;
         header.recognised = true;
+        header.form.container = WaveContainer::Aiff;
+        header.form.channels = static_cast<uint32_t>(header.channels);
+        header.form.bits = static_cast<uint32_t>(header.bits);
+        header.frames = Big32(fields + 6);
     }
     return header;
 }
@@ -179,7 +277,30 @@ std::optional<ProbedJob> FiguresOfStream(const ProbedHeader& header, int64_t siz
 
 std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules) {
     if (!header.recognised || size > kLargestSource) return std::nullopt;
+    // The encoders read no RF64 file: only its decoded stream is taken.
+    if (header.form.container == WaveContainer::Rf64) return std::nullopt;
     return FiguresOfStream(header, size, rules);
+}
+
+int64_t DecodedWaveSize(const ProbedHeader& header) {
+    const DecodedForm out = DecodedFormOf(header.form);
+    const uint64_t frameBytes = uint64_t{out.channels} * (out.bits / 8);
+    const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - 44);
+    const uint64_t frames = header.frames.value_or(0);
+    if (frameBytes != 0 && frames > limit / frameBytes) return std::numeric_limits<int64_t>::max();
+    return static_cast<int64_t>(44 + frames * frameBytes);
+}
+
+std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules) {
+    if (!header.recognised || !header.frames || !DecodableWaveForm(header.form)) return std::nullopt;
+    if (header.form.channels != static_cast<uint32_t>(header.channels)) return std::nullopt;
+    const DecodedForm out = DecodedFormOf(header.form);
+    ProbedHeader stream = header;
+    stream.channels = static_cast<int32_t>(out.channels);
+    stream.bits = static_cast<int32_t>(out.bits);
+    std::optional<ProbedJob> job = FiguresOfStream(stream, DecodedWaveSize(header), rules);
+    if (job) job->channels = header.channels;
+    return job;
 }
 
 int64_t DecodedSize(const SourceFacts& facts, int64_t size) {

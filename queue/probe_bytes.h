@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 
+#include "decoder/wave_form.h"
 #include "utils/byte_reader.h"
 #include "queue/source_probe.h"
 #include "queue/file_data.h"
@@ -36,13 +37,26 @@ struct ProbedHeader {
     int32_t channels = 0;
     int32_t bits = 0;
     int32_t rate = 0;
+    WaveForm form;                  // the samples' form, for the program's encoderReadsWaveForm
+    std::optional<uint64_t> frames; // sample frames, where the header tells (the data chunk, COMM)
 };
 
 // Reads the header of a file of `size` bytes: a "RIFF" "WAVE" header of at
 // least 36 bytes that is not MPEG layer 3, or a "FORM" "AIFF" one with a
 // readable "COMM" chunk (found by walking the chunks, else by a scan of the
 // 4-byte groups) and a sample rate within 32 bits.
+//
+// A WAV file's chunks are walked from offset 12 (little-endian sizes, odd
+// ones padded to even) for the "fmt " chunk before "data", so that "JUNK",
+// "LIST", "bext", "fact" or "PEAK" chunks may come first; in the plain
+// 44-byte layout that is the chunk at 12, read at the offsets it always was.
+// A file in which the walk finds none is read at those offsets still.
+// WAVE_FORMAT_EXTENSIBLE gives its sub-format and channel mask. "RF64" and
+// "BW64" files are WAV files too, their data size in the "ds64" chunk; they
+// have no fixed layout to fall back on. The frames are the data chunk's size
+// (within the file) over the block size.
 ProbedHeader ReadHeader(const ByteReader& read, int64_t size);
+
 
 // What the program's settings make of a header.
 struct ProbeRules {
@@ -70,6 +84,17 @@ struct ProbedJob {
 // time beyond 32 bits, an MP3 estimate beyond 64 bits, or a sample rate the
 // encoder does not take.
 std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, const ProbeRules& rules);
+
+// The job a WAV or AIFF file gives when sourcedec decodes it for the
+// encoder (the encoder does not read its form; see DecodedFormOf): the
+// figures of the stream the decoder writes (a 44-byte header, stereo for
+// more than two channels, the decoded bits), with the source's own channel
+// count, as the information bar shows it. Nothing without a recognised,
+// decodable header that tells its frames, or for a sample rate the encoder
+// does not take (acceptedRates, as for the files it reads itself).
+std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules);
+// The size of that stream, its header included.
+int64_t DecodedWaveSize(const ProbedHeader& header);
 
 // The job a compressed source of `size` bytes gives, by the same formulas as
 // a WAV file's: its figures are those of the WAV stream the decoder yields

@@ -53,13 +53,20 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     const ByteReader read = FileByteReader(file.get());
     std::optional<ProbedJob> figures;
     std::optional<SourceFacts> source;
+    std::optional<SourceFacts> stream;  // what the decoder writes for the source
+    ProbedHeader header;
+    bool decodedWave = false;  // a WAV or AIFF file in a form the encoder does not read
     if (IsCompressedSourcePath(path)) {
         source = ProbeFlac(read, size);
         if (!source) source = ProbeOgg(read, size);
         if (!source) source = ProbeMp3(read, size);
-        if (source) figures = ProbeSourceFigures(*source, size, rules);
+        if (source) stream = DecodedStream(*source);
+        if (stream) figures = ProbeSourceFigures(*stream, size, rules);
     } else {
-        figures = ProbeFigures(ReadHeader(read, size), size, rules);
+        header = ReadHeader(read, size);
+        decodedWave = header.recognised && profile.encoderReadsWaveForm &&
+                      !profile.encoderReadsWaveForm(header.form) && DecodableWaveForm(header.form);
+        figures = decodedWave ? ProbeDecodedWaveFigures(header, rules) : ProbeFigures(header, size, rules);
     }
     if (!figures) return probed;
 
@@ -68,10 +75,12 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Encoded = false;
     data->Started = false;
     data->Wave.Name = NameWithoutExtension(path);
-    data->Wave.Size = source ? DecodedSize(*source, size) : size;
-    data->Wave.Decoded = source.has_value();
+    data->Wave.Size = stream ? DecodedSize(*stream, size) : decodedWave ? DecodedWaveSize(header) : size;
+    data->Wave.Decoded = source.has_value() || decodedWave;
     data->Wave.DoneBytes = 0;
     data->Wave.Channels = figures->channels;
+    if (source && source->mixedToStereo) data->Wave.SourceChannels = source->channels;
+    if (decodedWave && header.channels > 2) data->Wave.SourceChannels = header.channels;
     data->Wave.Bits = source ? source->bits : figures->bits;
     data->Wave.Rate = figures->rate;
     data->Wave.Seconds = figures->seconds;

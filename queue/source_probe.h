@@ -1,9 +1,10 @@
 #pragma once
 // What the headers of compressed sources say, without decoding them: FLAC's
-// STREAMINFO, the Ogg Vorbis and Opus identification headers with the last
-// page's granule position for the length, and MP3's first frame after any
-// ID3v2 tag with its Xing, Info or VBRI frame count (else its bitrate and
-// size). Pure functions over a source's bytes, as the WAV and AIFF probe.
+// STREAMINFO (native or in Ogg), the Ogg Vorbis and Opus identification
+// headers with the last page's granule position for the length, and MP3's
+// first frame after any ID3v2 tag with its Xing, Info or VBRI frame count
+// (else its bitrate and size). Pure functions over a source's bytes, as the
+// WAV and AIFF probe.
 
 #include <cstdint>
 #include <optional>
@@ -18,23 +19,53 @@ struct SourceFacts {
     int32_t channels = 0;
     int32_t bits = 0;      // FLAC: the source's bits per sample; the lossy formats decode to 16
     uint64_t frames = 0;   // samples per channel at rate; 0 where the header does not tell
+    // More than two channels in a known speaker layout (FLAC's, Vorbis's):
+    // the decoder mixes them down to stereo for the encoder.
+    bool mixedToStereo = false;
 };
 
 // A "fLaC" stream (after an ID3v2 tag, where one is) whose first metadata
 // block is a valid STREAMINFO.
 std::optional<SourceFacts> ProbeFlac(const ByteReader& read, int64_t size);
 
-// An Ogg stream whose first page begins a Vorbis or Opus stream; its length
-// from the granule position of the stream's last page (checked by its CRC),
-// less Opus's pre-skip.
+// An Ogg stream whose first page begins a Vorbis, Opus or FLAC stream; its
+// length from the granule position of the stream's last page (checked by its
+// CRC), less Opus's pre-skip (Ogg FLAC: from its STREAMINFO where that tells).
 std::optional<SourceFacts> ProbeOgg(const ByteReader& read, int64_t size);
 
 // An MPEG-1, 2 or 2.5 layer III stream: its first frame after any ID3v2 tag,
 // confirmed by the frame that follows it where the file goes on; its length
 // from a Xing, Info or VBRI frame count (less the encoder's delay and padding
 // where its LAME extension gives them), else from its size (less a final
-// ID3v1 tag) at the first frame's bitrate.
+// ID3v1 tag) at the first frame's bitrate. Where that count cannot be the
+// stream's (Mp3FrameCountPossible), the length is that of the frames that
+// follow the info frame, counted one by one, as the decoder plays them.
 std::optional<SourceFacts> ProbeMp3(const ByteReader& read, int64_t size);
+
+// The Xing, Info or VBRI header in the first frame of an MP3 stream (the
+// frame ProbeMp3 finds), with the encoder's delay and padding from LAME's
+// extension of a Xing or Info header.
+struct Mp3InfoFrame {
+    bool vbri = false;
+    uint32_t frames = 0;              // the header's count of frames
+    std::optional<uint32_t> bytes;    // the stream's bytes, where the header gives them (not zero)
+    uint32_t delay = 0;               // samples
+    uint32_t padding = 0;             // samples
+    bool countPossible = true;        // Mp3FrameCountPossible of the above
+};
+std::optional<Mp3InfoFrame> FindMp3InfoFrame(const ByteReader& read, int64_t size);
+
+// Whether an info frame's count of frames can be the stream's: not zero, and,
+// where the header gives the stream's bytes too, no more frames than those
+// bytes hold at the smallest frame of the stream's version and rate (its
+// lowest bitrate, no padding). A file cut short keeps a possible count (its
+// header still agrees with itself): the decoder finds the stream ends early.
+bool Mp3FrameCountPossible(uint32_t frames, std::optional<uint32_t> bytes, int64_t smallestFrame);
+
+// The stream the decoder writes for the source: the source's own facts, in
+// two channels where it mixes more down to stereo. Its figures (size, length,
+// estimates) are the job's; the information bar shows the source's channels.
+SourceFacts DecodedStream(const SourceFacts& source);
 
 // The Ogg page checksum (polynomial 0x04C11DB7, no reflection), over bytes
 // whose checksum field is zero.

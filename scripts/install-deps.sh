@@ -13,7 +13,7 @@ set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
-          lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang
+          lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang ffmpeg
           libclang-rt-14-dev
           dpkg-dev make patch pkg-config)
 

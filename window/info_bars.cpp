@@ -65,7 +65,10 @@ void MainWindow::QueueChange() {
     if (jobs.size() == 1) {
         WaveBar->setBevel(0, true);
         WaveBar->setBevel(1, true);
-        WaveBar->setText(0, first.Wave.Channels % 2 != 0 ? "Mono" : "Stereo");
+        // A source mixed down to stereo shows its own channels.
+        WaveBar->setText(0, first.Wave.SourceChannels > 2 ? std::to_string(first.Wave.SourceChannels) + " ch"
+                            : first.Wave.Channels % 2 != 0 ? "Mono"
+                                                           : "Stereo");
         WaveBar->setText(1, std::to_string(first.Wave.Rate) + "Hz");
         WaveBar->setText(2, std::to_string(first.Wave.Bits) + "-bit");
         WaveBar->setText(3, MinutesText(first.Wave.Seconds));

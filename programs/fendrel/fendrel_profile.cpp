@@ -4,6 +4,10 @@
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/fendrel/priority_names.h"
 
+bool BladeEncReadsWaveForm(const WaveForm& form) {
+    return form.container != WaveContainer::Rf64 && form.encoding == WaveEncoding::Pcm && form.channels <= 2;
+}
+
 const ProgramProfile& FendrelEncoderProfile() {
     static const ProgramProfile profile = [] {
         ProgramProfile p;
@@ -29,6 +33,7 @@ const ProgramProfile& FendrelEncoderProfile() {
         // BladeEnc below 0.76 knows no output folder.
         p.readsAnsiCommandLine = true;
         p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
+        p.encoderReadsWaveForm = BladeEncReadsWaveForm;
         return p;
     }();
     return profile;

@@ -3,6 +3,10 @@
 #include "app/version.h"
 #include "programs/quillet/lame_command.h"
 
+bool LameReadsWaveForm(const WaveForm& form) {
+    return form.container != WaveContainer::Rf64 && form.encoding == WaveEncoding::Pcm && form.channels <= 2;
+}
+
 const ProgramProfile& QuilletEncoderProfile() {
     static const ProgramProfile profile = [] {
         ProgramProfile p;
@@ -30,6 +34,7 @@ const ProgramProfile& QuilletEncoderProfile() {
         p.exitCodeOneIsHalt = true;
         p.deletesSourceAfterSuccess = true;
         p.launchErrorShowsCode = true;
+        p.encoderReadsWaveForm = LameReadsWaveForm;
         return p;
     }();
     return profile;

@@ -165,7 +165,14 @@ SEEDS = {
                           b"\x00--help", b"\x00-m\x00left\x00--\x00-a.wav", b"\x01-d"],
     "source_probe": [b"fLaC\x80\x00\x00\x22\x10\x00\x10\x00" + bytes(6) + b"\x0a\xc4\x42\xf0\x00\x00\xac\x44" + bytes(16),
                      b"OggS\x00\x02" + bytes(20) + b"\x01\x13OpusHead\x01\x02\x38\x01\x44\xac\x00\x00\x00\x00\x00",
-                     b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40"],
+                     b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40",
+                     # Ogg FLAC's first page, its STREAMINFO without a length, and a last page.
+                     ogg_page([b"\x7fFLAC\x01\x00\x00\x01fLaC\x80\x00\x00\x22\x10\x00\x10\x00" + bytes(6) +
+                               b"\x0b\xb8\x0a\xf0\x00\x00\x00\x00" + bytes(16)], 2, 0) +
+                     ogg_page([bytes(100)], 4, 1),
+                     # LAME's Info frame whose count its own bytes cannot hold, and one of zero.
+                     lame_mp3(3)[:44] + struct.pack(">II", 1000, 4 * 417) + lame_mp3(3)[52:],
+                     lame_mp3(3)[:44] + struct.pack(">I", 0) + lame_mp3(3)[48:]],
     "source_tags": source_tags_seeds(),
     "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
                  for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],

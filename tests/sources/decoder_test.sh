@@ -10,6 +10,12 @@
 #           when its processor does not flush denormal floats to zero)
 #   Vorbis  oggdec                                    within 1 step
 #   Opus    opusdec --rate 48000 --no-dither          within 1 step
+#   Ogg FLAC flac -d                                  the same samples
+#   MP3 whose info frame's count cannot be its own (LAME's tag with its
+#           frame count patched: too large, zero)     mpg123 -w, the same samples
+# Sources of more than two channels (FLAC, with and without its channel mask
+# tag, Ogg FLAC, Vorbis, Opus) decoded with --stereo against ffmpeg -ac 2 on
+# the source, within 1 step.
 # (opusdec resamples to the source's rate and adds dither unless told not to;
 # sourcedec gives Opus's own 48000 Hz and rounds without dither.) Each WAV
 # holds only its format and data chunks, with the reference's rate, channels,
@@ -25,7 +31,7 @@ set -uo pipefail
 decoder="$bin_dir/sourcedec.exe"
 [ -f "$decoder" ] || { echo "FAIL: no $decoder" >&2; exit 1; }
 [ -f "$bin_dir/libmpg123-0.dll" ] || { echo "FAIL: no libmpg123-0.dll beside $decoder" >&2; exit 1; }
-needs_tools sox flac oggenc opusenc lame mpg123 oggdec opusdec python3
+needs_tools sox flac oggenc opusenc lame mpg123 oggdec opusdec ffmpeg python3
 
 # wav COMMAND ARGS...: the WAV checks and the fixtures' byte surgery.
 #   compare OURS REFERENCE TOLERANCE OPEN_SIZES  the same format and samples
@@ -34,6 +40,9 @@ needs_tools sox flac oggenc opusenc lame mpg123 oggdec opusdec python3
 #       and the largest difference.
 #   ogg-headers SOURCE DEST   the pages of SOURCE before the first with audio
 #   flip SOURCE DEST          SOURCE with the byte in its middle inverted
+#   frame-count SOURCE DEST N SOURCE with its Xing or Info frame's count of frames set to N
+#   quad DEST                 a WAV of 4 channels, front left, right and centre
+#                             and back centre (mask 0x107: no layout flac knows)
 wav() {
   python3 - "$@" <<'PY'
 import array, struct, sys
@@ -126,8 +135,30 @@ def flip(source, dest):
     data[len(data) // 2] ^= 0xFF
     open(dest, "wb").write(data)
 
+def frame_count(source, dest, count):
+    data = bytearray(open(source, "rb").read())
+    at = max(data.find(b"Xing", 0, 200), data.find(b"Info", 0, 200))
+    if at < 0:
+        sys.exit(f"{source}: no Xing or Info frame")
+    data[at + 8:at + 12] = struct.pack(">I", count)
+    open(dest, "wb").write(data)
+
+def quad(dest):
+    import math
+    rate, channels = 44100, 4
+    pcm = array.array("h", (int(12000 * math.sin(2 * math.pi * (300 + 170 * c) * i / rate))
+                            for i in range(rate) for c in range(channels)))
+    fmt = struct.pack("<HHIIHHHHI", 0xFFFE, channels, rate, rate * channels * 2, channels * 2, 16, 22, 16, 0x107)
+    fmt += bytes.fromhex("0100000000001000800000aa00389b71")
+    body = b"WAVEfmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(pcm) * 2) + pcm.tobytes()
+    open(dest, "wb").write(b"RIFF" + struct.pack("<I", len(body)) + body)
+
 command, arguments = sys.argv[1], sys.argv[2:]
-if command == "compare":
+if command == "frame-count":
+    frame_count(arguments[0], arguments[1], int(arguments[2]))
+elif command == "quad":
+    quad(arguments[0])
+elif command == "compare":
     compare(arguments[0], arguments[1], int(arguments[2]), arguments[3] == "1")
 elif command == "ogg-headers":
     ogg_headers(*arguments)
@@ -175,10 +206,27 @@ lame --quiet -b 48 mono.wav mpeg2.mp3
 lame --quiet -t -b 160 cd.wav untagged.mp3
 lame --quiet --add-id3v2 --pad-id3v2-size 100000 --tt "A title" cd.wav id3.mp3
 lame --quiet -b 128 short.wav few.mp3
+flac -s -f --ogg cd.wav -o cd.oga
+flac -s -f --ogg hi.wav -o hi.oga 2>/dev/null
+# LAME's Info frame with a count of frames that its own count of bytes cannot
+# hold, and with none at all.
+wav frame-count vbr.mp3 bigcount.mp3 5000
+wav frame-count cbr.mp3 zerocount.mp3 0
+# More than two channels: 5.1 in each format, and FLAC with a layout of its
+# own in its WAVEFORMATEXTENSIBLE_CHANNEL_MASK tag.
+make_wav six24.wav "-r 48000 -c 6 -b 24" "synth 1 sine 440 sine 550 sine 660 sine 80 sine 880 sine 990 vol 0.9"
+flac -s -f six24.wav -o six24.flac 2>/dev/null
+sox -V1 -v 1.8 six.wav loud6.wav
+flac -s -f loud6.wav -o loud6.flac 2>/dev/null
+flac -s -f --ogg six.wav -o six.oga 2>/dev/null
+oggenc -Q six.wav -o six.ogg
+opusenc --quiet six.wav six.opus
+wav quad quad.wav
+flac -s -f --channel-map=none quad.wav -o quad.flac
 
 reference() {  # reference SOURCE WAV: the reference decoder's WAV
   case $1 in
-    *.flac) flac -s -d -f "$1" -o "$2" 2>/dev/null ;;  # (a warning for the FLAC without MD5)
+    *.flac | *.oga) flac -s -d -f "$1" -o "$2" 2>/dev/null ;;  # (a warning for the FLAC without MD5)
     *.ogg) oggdec -Q "$1" -o "$2" ;;
     *.opus) opusdec --quiet --rate 48000 --no-dither "$1" "$2" ;;
     *.mp3) mpg123 -q -w "$2" "$1" ;;
@@ -196,13 +244,17 @@ pass() { cases=$((cases + 1)); echo "ok:   $*"; }
 fail() { cases=$((cases + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
 
 # decode SOURCE [OUTPUT]: sourcedec under Wine, its standard error in
-# $name.err; without OUTPUT into a pipe that ends in $name.piped.wav.
+# $name.err; without OUTPUT into a pipe that ends in $name.piped.wav. With
+# STEREO=1 in front, sourcedec --stereo.
 decode() {
+  local options=()
+  [ "${STEREO:-0}" = 1 ] && options=(--stereo)
   if [ $# -eq 2 ]; then
-    wine "$decoder" "$(win "$work/files/$1")" "$(win "$work/files/$2")" \
+    wine "$decoder" "${options[@]}" "$(win "$work/files/$1")" "$(win "$work/files/$2")" \
       </dev/null 2>"$1.err" {WINE_SESSION_LOCK_FD}>&-
   else
-    wine "$decoder" "$(win "$work/files/$1")" </dev/null 2>"$1.err" {WINE_SESSION_LOCK_FD}>&- | cat >"$1.piped.wav"
+    wine "$decoder" "${options[@]}" "$(win "$work/files/$1")" </dev/null 2>"$1.err" {WINE_SESSION_LOCK_FD}>&- |
+      cat >"$1.piped.wav"
     return "${PIPESTATUS[0]}"
   fi
 }
@@ -214,6 +266,8 @@ sources=(
   "cd.ogg|1|0"  "mono.ogg|1|0"
   "loud48.opus|1|0"  "cd.opus|1|0"
   "cbr.mp3|0|0"  "vbr.mp3|0|0"  "mono.mp3|0|0"  "mpeg2.mp3|1|0"  "untagged.mp3|0|0"  "id3.mp3|0|0"  "few.mp3|0|0"
+  "cd.oga|0|0"  "hi.oga|0|0"  "six.oga|0|0"
+  "bigcount.mp3|0|1"  "zerocount.mp3|0|1"
 )
 for entry in "${sources[@]}"; do
   IFS='|' read -r source tolerance open_sizes <<<"$entry"
@@ -242,6 +296,44 @@ for entry in "${sources[@]}"; do
   fi
 done
 
+# More than two channels with --stereo: ffmpeg -ac 2 on the source is the
+# reference (the ITU-R BS.775 matrix, LFE left out, normalised so that nothing
+# clips). ffmpeg writes 16 bits: the 24-bit source is compared at its own bits
+# against ffmpeg's 32-bit output, within one 16-bit step (256 of its steps).
+# source | ffmpeg's output format | tolerance
+mixed=(
+  "six.flac|pcm_s16le|1"  "loud6.flac|pcm_s16le|1"  "quad.flac|pcm_s16le|1"  "six.oga|pcm_s16le|1"
+  "six.ogg|pcm_s16le|1"  "six.opus|pcm_s16le|1"  "six24.flac|pcm_s24le|256"
+)
+for entry in "${mixed[@]}"; do
+  IFS='|' read -r source codec tolerance <<<"$entry"
+  ffmpeg -v error -y -i "$source" -ac 2 -c:a "$codec" "$source.stereo.reference.wav" ||
+    { fail "$source: ffmpeg failed"; continue; }
+  STEREO=1 decode "$source" "$source.stereo.wav"
+  code=$?
+  if [ "$code" -ne 0 ]; then
+    fail "$source --stereo: exit code $code: $(cat "$source.err")"
+  elif result=$(wav compare "$source.stereo.wav" "$source.stereo.reference.wav" "$tolerance" 0 2>&1); then
+    pass "$source mixed down: $result"
+  else
+    fail "$source mixed down: $result"
+  fi
+  STEREO=1 decode "$source"
+  code=$?
+  if [ "$code" -ne 0 ] || ! cmp -s "$source.stereo.wav" "$source.piped.wav"; then
+    fail "$source --stereo into a pipe: exit code $code, or other bytes than the file: $(cat "$source.err")"
+  else
+    pass "$source mixed down into a pipe"
+  fi
+done
+# Two channels or one stay as they are with --stereo.
+STEREO=1 decode cd.flac cd.flac.stereo.wav
+if [ $? -eq 0 ] && cmp -s cd.flac.stereo.wav cd.flac.wav; then
+  pass "a stereo source with --stereo: the same WAV"
+else
+  fail "a stereo source with --stereo: other bytes ($(cat cd.flac.err))"
+fi
+
 # Names in any script: source and output.
 cp cd.flac "Пример 日本語.flac"
 decode "Пример 日本語.flac" "Вывод 出力.wav"
@@ -260,9 +352,12 @@ wav flip cd.flac flipped.flac
 wav ogg-headers cd.ogg headers.ogg
 head -c $(($(stat -c %s cbr.mp3) * 2 / 3)) cbr.mp3 >cut.mp3
 head -c $(($(stat -c %s cd.opus) * 2 / 3)) cd.opus >cut.opus
+head -c $(($(stat -c %s cd.oga) * 2 / 3)) cd.oga >cut.oga
+wav flip cd.oga flipped.oga
 # source | exit code
 broken=(
   "empty.flac|2"  "text.flac|2"  "cut.flac|4"  "flipped.flac|3"  "headers.ogg|4"  "cut.mp3|4"  "cut.opus|4"
+  "cut.oga|4"  "flipped.oga|3"
 )
 for entry in "${broken[@]}"; do
   IFS='|' read -r source expected <<<"$entry"

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Compressed sources encoded end to end: a table of small FLAC, Ogg Vorbis,
-# Opus and MP3 files made here by Debian's tools (SoX, flac, oggenc, opusenc,
-# lame), queued together with broken ones in one batch of quilletc.exe under
+# Compressed sources encoded end to end: a table of small FLAC (native and in
+# Ogg), Ogg Vorbis, Opus and MP3 files made here by Debian's tools (SoX, flac,
+# oggenc, opusenc, lame; sources of six channels, mixed down to stereo; MP3s
+# whose Info frame's count cannot be theirs, each as long as mpg123 plays it),
+# queued together with broken ones in one batch of quilletc.exe under
 # Wine, which decodes each with sourcedec.exe into lame.exe. Each good
 # source's MP3 is as long as the source (read by mutagen, within one MP3
 # frame); a source whose header cannot be read is not queued; one that breaks
@@ -13,7 +15,7 @@ set -uo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/../script_start.sh" "$@"
 needs_programs quilletc.exe lame.exe sourcedec.exe
-needs_tools sox soxi flac oggenc opusenc lame python3
+needs_tools sox soxi flac oggenc opusenc lame mpg123 python3
 needs_mutagen
 
 rm -rf "$work/files" "$work/out"
@@ -45,6 +47,12 @@ fixtures=(
   "vbr-mp3.mp3|cd.wav|lame --quiet -V 2 cd.wav vbr-mp3.mp3"
   "id3-mp3.mp3|cd.wav|lame --quiet --add-id3v2 --pad-id3v2-size 100000 --tt Title cd.wav id3-mp3.mp3"
   "Ёлка-歌.flac|cd.wav|flac -s -f cd.wav -o Ёлка-歌.flac"
+  "cd-oggflac.oga|cd.wav|flac -s -f --ogg cd.wav -o cd-oggflac.oga"
+  "six-flac.flac|six.wav|flac -s -f six.wav -o six-flac.flac"
+  "six-vorbis.ogg|six.wav|oggenc -Q six.wav -o six-vorbis.ogg"
+  "six-opus.opus|six.wav|opusenc --quiet six.wav six-opus.opus"
+  "bigcount-mp3.mp3|bigcount-mp3.played.wav|count 5000 vbr-mp3.mp3"
+  "zerocount-mp3.mp3|zerocount-mp3.played.wav|count 0 cbr-mp3.mp3"
 )
 for entry in "${fixtures[@]}"; do
   IFS='|' read -r name _ how <<<"$entry"
@@ -52,15 +60,25 @@ for entry in "${fixtures[@]}"; do
     # Written to a pipe, flac cannot go back to put the length into STREAMINFO.
     sox -V1 cd.wav -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
       --sample-rate=44100 -c - 2>/dev/null | cat >"$name"
+  elif [[ $how == count* ]]; then
+    # LAME's Info frame with its count of frames set to COUNT; its length is what mpg123 plays.
+    read -r _ count from <<<"$how"
+    python3 - "$from" "$name" "$count" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = max(data.find(b"Xing", 0, 200), data.find(b"Info", 0, 200))
+data[at + 8:at + 12] = struct.pack(">I", int(sys.argv[3]))
+open(sys.argv[2], "wb").write(data)
+PY
+    mpg123 -q -w "${name%.*}.played.wav" "$name" || { echo "FAIL: mpg123 on $name" >&2; exit 1; }
   else
     # shellcheck disable=SC2086
     $how 2>/dev/null || { echo "FAIL: making $name" >&2; exit 1; }
   fi
 done
-# Refused at intake: no header that can be read, or more than two channels.
+# Refused at intake: no header that can be read.
 : >empty.flac
 echo "This is a text file, not FLAC at all." >text.flac
-flac -s -f six.wav -o six.flac 2>/dev/null
 # The Ogg pages of cd-vorbis.ogg before the first with audio (granule position 0).
 python3 - cd-vorbis.ogg headers.ogg <<'PY'
 import struct, sys
@@ -97,7 +115,7 @@ fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
 wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 sources=()
 for entry in "${fixtures[@]}"; do sources+=("$(win "$work/files/${entry%%|*}")"); done
-for name in empty.flac text.flac six.flac headers.ogg flipped.flac truncated.flac; do
+for name in empty.flac text.flac headers.ogg flipped.flac truncated.flac; do
   sources+=("$(win "$work/files/$name")")
 done
 wine "$bin_dir/quilletc.exe" -j 2 -b 128 -o "$(win "$work/out")" "${sources[@]}" \
@@ -107,7 +125,7 @@ tr -d '\r' <"$work/run.out" >"$work/run.txt"
 tr -d '\r' <"$work/run.err" >>"$work/run.txt"
 [ "$code" -eq 1 ] && pass "exit code 1: a job did not complete" || fail "exit code $code, not 1"
 
-for name in empty.flac text.flac six.flac headers.ogg; do
+for name in empty.flac text.flac headers.ogg; do
   if grep -q "^Not included.*$name\$" "$work/run.txt"; then pass "$name: not included"; else fail "$name: no refusal"; fi
 done
 for name in flipped.flac truncated.flac; do

@@ -3,7 +3,11 @@
 # (SoX, flac, oggenc, opusenc, lame) give the rate, channels, bits and length
 # those tools put in them. FLAC, Vorbis, Opus and MP3 files with LAME's tag
 # give the exact number of samples (Opus at 48 kHz); an MP3 without any tag
-# is measured by its size, within two frames. Broken files are refused.
+# is measured by its size, within two frames. Ogg FLAC (flac --ogg) gives its
+# STREAMINFO; sources of six channels give six. An MP3 whose Info frame's
+# count cannot be its own (LAME's count patched: too large, zero) is measured
+# by its frames, within a frame of what mpg123 plays. Broken files are
+# refused.
 #
 #   tests/sources/probe_files_test.sh WORK_DIR
 set -uo pipefail
@@ -15,7 +19,7 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mkdir -p "$1"
 work=$(realpath "$1")
-for tool in sox flac oggenc opusenc lame clang++; do
+for tool in sox soxi flac oggenc opusenc lame mpg123 python3 clang++; do
   command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
@@ -48,6 +52,23 @@ lame --quiet -V 2 cd.wav cd-vbr.mp3
 lame --quiet -b 64 mono.wav mono.mp3
 lame --quiet -t -b 128 cd.wav cd-untagged.mp3
 lame --quiet --add-id3v2 --pad-id3v2-size 100000 --tt "A title" cd.wav cd-id3v2.mp3
+flac -s -f --ogg cd.wav -o cd.oga
+flac -s -f --ogg six.wav -o six.oga 2>/dev/null
+oggenc -Q six.wav -o six.ogg
+opusenc --quiet six.wav six.opus
+# LAME's Info frame with its count of frames set to COUNT.
+count_frames() {  # count_frames SOURCE DEST COUNT
+  python3 - "$@" <<'PY'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+at = max(data.find(b"Xing", 0, 200), data.find(b"Info", 0, 200))
+data[at + 8:at + 12] = struct.pack(">I", int(sys.argv[3]))
+open(sys.argv[2], "wb").write(data)
+PY
+}
+count_frames cd-vbr.mp3 bigcount.mp3 5000
+count_frames cd-cbr.mp3 zerocount.mp3 0
+played() { mpg123 -q -w "$1.wav" "$1" && soxi -s "$1.wav"; }
 # A FLAC whose STREAMINFO does not know its length: written to a pipe, which
 # flac cannot go back on to fill it in.
 sox -V1 cd.wav -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
@@ -96,6 +117,12 @@ expect cd-vbr.mp3 mp3 44100 2 16 154350
 expect mono.mp3 mp3 22050 1 16 28665
 expect cd-id3v2.mp3 mp3 44100 2 16 154350
 expect cd-untagged.mp3 mp3 44100 2 16 154350 2304
+expect cd.oga flac 44100 2 16 154350
+expect six.oga flac 48000 6 16 48000
+expect six.ogg vorbis 48000 6 16 48000
+expect six.opus opus 48000 6 16 48000
+expect bigcount.mp3 mp3 44100 2 16 "$(played bigcount.mp3)" 1152
+expect zerocount.mp3 mp3 44100 2 16 "$(played zerocount.mp3)" 1152
 for file in empty.flac text.flac cut.flac headers-cut.opus cd.wav; do refused "$file"; done
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }

@@ -6,7 +6,8 @@
 # the end of its input with exit code 0. Each job's WAV file is the one-shot
 # decoder's byte for byte, each broken source gets the one-shot's exit code
 # and an error line naming it, leaves no output, and the jobs after it are
-# done as well.
+# done as well. A job's "stereo" field mixes more than two channels down as
+# the one-shot decoder's --stereo does.
 #
 #   tests/sources/serve_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
@@ -117,6 +118,37 @@ for index in "${!jobs[@]}"; do
     pass "$source: code $code, \"$message\""
   fi
 done
+
+# A job's "stereo" field mixes more than two channels down, as the one-shot
+# decoder's --stereo; without it they stay; any other field is refused.
+sox -V1 -n -r 48000 -c 6 -b 16 six.wav synth 1 sine 440 sine 550 sine 660 sine 80 sine 880 sine 990 vol 0.5
+flac -s -f six.wav -o six.flac 2>/dev/null
+wine "$decoder" --stereo "$(win "$work/files/six.flac")" "$(win "$work/files/six.stereo.once.wav")" \
+  </dev/null 2>/dev/null {WINE_SESSION_LOCK_FD}>&- || fail "six.flac: the one-shot decoder failed with --stereo"
+wine "$decoder" "$(win "$work/files/six.flac")" "$(win "$work/files/six.once.wav")" \
+  </dev/null 2>/dev/null {WINE_SESSION_LOCK_FD}>&- || fail "six.flac: the one-shot decoder failed"
+{
+  printf '%s\t%s\tstereo\n' "$(win "$work/files/six.flac")" "$(win "$work/files/six.stereo.wav")"
+  printf '%s\t%s\n' "$(win "$work/files/six.flac")" "$(win "$work/files/six.wav.out")"
+  printf '%s\t%s\tmono\n' "$(win "$work/files/six.flac")" "$(win "$work/files/six.mono.wav")"
+} >stereo-requests.txt
+timeout 120 wine "$decoder" --serve <stereo-requests.txt >stereo-answers.txt 2>/dev/null {WINE_SESSION_LOCK_FD}>&-
+mapfile -t answers <stereo-answers.txt
+if [ "${answers[0]:-}" = $'0\t' ] && cmp -s six.stereo.wav six.stereo.once.wav; then
+  pass "a job with \"stereo\": the one-shot --stereo WAV byte for byte"
+else
+  fail "a job with \"stereo\": answered \"${answers[0]:-}\", or other bytes than the one-shot --stereo WAV"
+fi
+if [ "${answers[1]:-}" = $'0\t' ] && cmp -s six.wav.out six.once.wav; then
+  pass "a job without it keeps the six channels"
+else
+  fail "a job without \"stereo\": answered \"${answers[1]:-}\", or other bytes than the one-shot WAV"
+fi
+if [[ ${answers[2]:-} == $'1\tsourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo]' ]] && [ ! -e six.mono.wav ]; then
+  pass "an unknown field: \"${answers[2]}\""
+else
+  fail "an unknown field got \"${answers[2]:-}\""
+fi
 
 echo "$((cases - failures)) passed, $failures failed"
 [ "$failures" -eq 0 ]

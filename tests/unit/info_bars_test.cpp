@@ -172,6 +172,21 @@ INSTANTIATE_TEST_SUITE_P(Channels, InfoBarsChannelsTest,
                          testing::Values(ChannelCase{1, "Mono"}, ChannelCase{2, "Stereo"}, ChannelCase{3, "Mono"},
                                          ChannelCase{4, "Stereo"}, ChannelCase{6, "Stereo"}));
 
+TEST(InfoBarsSourceChannels, ASourceMixedDownToStereoShowsItsOwnChannels) {
+    const struct {
+        int32_t sourceChannels;
+        const char* text;
+    } cases[] = {{0, "Stereo"}, {3, "3 ch"}, {6, "6 ch"}, {8, "8 ch"}};
+    for (const auto& c : cases) {
+        MainWindow window(QuilletProfile());
+        TFileData* job = AddJob(window);
+        job->Wave.Channels = 2;  // what the decoder writes for the encoder
+        job->Wave.SourceChannels = c.sourceChannels;
+        Select(window, job);
+        EXPECT_EQ(window.WaveBar->text(0), c.text) << c.sourceChannels;
+    }
+}
+
 struct KilobyteCase {
     int32_t bytes;
     const char* text;

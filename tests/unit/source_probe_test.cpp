@@ -175,6 +175,93 @@ TEST(SourceProbe, OggThatIsNeitherVorbisNorOpusIsRefused) {
     for (const std::string& bytes : cases) EXPECT_FALSE(Ogg(bytes)) << bytes.size();
 }
 
+// Ogg FLAC's first packet: the mapping's header (version 1.0, header packets), "fLaC" and STREAMINFO.
+std::string OggFlacHead(uint32_t rate, int channels, int bits, uint64_t frames, int major = 1) {
+    std::string packet = "\x7F" "FLAC";
+    packet += static_cast<char>(major);
+    packet += '\0';
+    Put(packet, 7, 1, 2, true);
+    return packet + FlacStream(rate, channels, bits, frames);
+}
+
+TEST(SourceProbe, OggFlacGivesItsStreamInfoAndItsLength) {
+    const uint32_t serial = 77;
+    const std::string audio(2000, 'f');
+    const struct {
+        const char* name;
+        std::string bytes;
+        int32_t rate, channels, bits;
+        uint64_t frames;
+    } cases[] = {
+        {"CD, STREAMINFO's length", OggPage(OggFlacHead(44100, 2, 16, 441000), 0, serial, 2) +
+                                        OggPage(audio, 4096, serial, 0) + OggPage(audio, 441000, serial, 4),
+         44100, 2, 16, 441000},
+        {"24 bits without a length in STREAMINFO: the last granule",
+         OggPage(OggFlacHead(96000, 2, 24, 0), 0, serial, 2) + OggPage(audio, 96000, serial, 4), 96000, 2, 24, 96000},
+        {"six channels", OggPage(OggFlacHead(48000, 6, 16, 48000), 0, serial, 2), 48000, 6, 16, 48000},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SourceFacts> facts = Ogg(c.bytes);
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->format, SourceFormat::Flac) << c.name;
+        EXPECT_EQ(facts->rate, c.rate) << c.name;
+        EXPECT_EQ(facts->channels, c.channels) << c.name;
+        EXPECT_EQ(facts->bits, c.bits) << c.name;
+        EXPECT_EQ(facts->frames, c.frames) << c.name;
+    }
+}
+
+TEST(SourceProbe, OggFlacWithoutAValidStreamInfoIsRefused) {
+    std::string noMarker = OggFlacHead(44100, 2, 16, 100);
+    noMarker.replace(9, 4, "fLaX");
+    const std::string cases[] = {
+        OggPage(OggFlacHead(44100, 2, 16, 100).substr(0, 40), 0, 1, 2),  // cut inside STREAMINFO
+        OggPage(OggFlacHead(44100, 2, 16, 100, 2), 0, 1, 2),             // a mapping version 2.x
+        OggPage(noMarker, 0, 1, 2),
+        OggPage(OggFlacHead(0, 2, 16, 100), 0, 1, 2),                    // no rate
+        OggPage(OggFlacHead(44100, 2, 16, 100), 0, 1, 0),                // not the stream's first page
+    };
+    for (const std::string& bytes : cases) EXPECT_FALSE(Ogg(bytes)) << bytes.size();
+}
+
+TEST(SourceProbe, MoreThanTwoChannelsInAKnownLayoutAreMixedDownToStereo) {
+    // The mapping family, after the output gain: 1 for Vorbis's layouts, 255 for channels without speaker positions.
+    std::string opusNoLayout = OpusHead(6, 312);
+    opusNoLayout[18] = '\xFF';
+    std::string opusSurround = OpusHead(6, 312);
+    opusSurround[18] = '\x01';
+    const std::string opusStereo = OpusHead(2, 312);
+    const struct {
+        const char* name;
+        std::optional<SourceFacts> facts;
+        int32_t channels;
+        bool mixed;
+    } cases[] = {
+        {"FLAC stereo", Flac(FlacStream(44100, 2, 16, 100)), 2, false},
+        {"FLAC 3 channels", Flac(FlacStream(44100, 3, 16, 100)), 3, true},
+        {"FLAC 5.1", Flac(FlacStream(48000, 6, 24, 100)), 6, true},
+        {"FLAC 7.1", Flac(FlacStream(48000, 8, 16, 100)), 8, true},
+        {"Ogg FLAC 5.1", Ogg(OggPage(OggFlacHead(48000, 6, 16, 100), 0, 1, 2)), 6, true},
+        {"Vorbis mono", Ogg(OggPage(VorbisId(1, 44100), 0, 1, 2)), 1, false},
+        {"Vorbis 5.1", Ogg(OggPage(VorbisId(6, 48000), 0, 1, 2)), 6, true},
+        {"Vorbis of 9 channels: no layout", Ogg(OggPage(VorbisId(9, 48000), 0, 1, 2)), 9, false},
+        {"Opus stereo", Ogg(OggPage(opusStereo, 0, 1, 2)), 2, false},
+        {"Opus 5.1, family 1", Ogg(OggPage(opusSurround, 0, 1, 2)), 6, true},
+        {"Opus of family 255: no layout", Ogg(OggPage(opusNoLayout, 0, 1, 2)), 6, false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(c.facts) << c.name;
+        EXPECT_EQ(c.facts->channels, c.channels) << c.name;
+        EXPECT_EQ(c.facts->mixedToStereo, c.mixed) << c.name;
+        // The decoder's stream: stereo where mixed, else the source's own channels.
+        const SourceFacts stream = DecodedStream(*c.facts);
+        EXPECT_EQ(stream.channels, c.mixed ? 2 : c.channels) << c.name;
+        EXPECT_EQ(stream.rate, c.facts->rate) << c.name;
+        EXPECT_EQ(stream.bits, c.facts->bits) << c.name;
+        EXPECT_EQ(stream.frames, c.facts->frames) << c.name;
+    }
+}
+
 // MPEG-1 layer III, 128 kbps, 44.1 kHz, joint stereo: 417 bytes a frame without padding.
 std::string Mp3Frame(const std::string& tag = {}, std::size_t tagAt = 36) {
     std::string frame = "\xFF\xFB\x90\x40";
@@ -251,6 +338,91 @@ TEST(SourceProbe, WhatIsNoLayerThreeStreamIsRefused) {
     const std::string cases[] = {"", std::string(70000, '\0'), layer2, falseSync, "RIFF....WAVEfmt ",
                                  Id3v2(10)};
     for (const std::string& bytes : cases) EXPECT_FALSE(Mp3(bytes)) << bytes.size();
+}
+
+TEST(SourceProbe, AFrameCountIsPossibleWhenNotZeroAndItsOwnBytesCanHoldIt) {
+    // MPEG-1 at 44.1 kHz: the smallest frame (32 kbps) is 104 bytes.
+    const struct {
+        uint32_t frames;
+        std::optional<uint32_t> bytes;
+        bool possible;
+    } cases[] = {
+        {0, std::nullopt, false},
+        {0, 100000, false},
+        {1000, std::nullopt, true},  // nothing to hold it against
+        {1000, 104000, true},
+        {1001, 104000, false},
+        {135, 56841, true},          // a file cut short keeps its header's promise
+        {1350, 39396, false},
+        {0xFFFFFFFF, 0xFFFFFFFF, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Mp3FrameCountPossible(c.frames, c.bytes, 104), c.possible)
+            << c.frames << " frames in " << (c.bytes ? std::to_string(*c.bytes) : "no count of") << " bytes";
+}
+
+TEST(SourceProbe, Mp3WhoseInfoFrameCountCannotBeItsOwnIsMeasuredByItsFrames) {
+    // An Info frame as LAME writes it (frames, bytes, TOC, quality; its delay
+    // and padding), followed by 9 frames of 417 bytes.
+    auto lameInfo = [](uint32_t frames, uint32_t bytes) {
+        std::string info = "Info";
+        Put(info, 4, 0x0F, 4, true);
+        Put(info, 8, frames, 4, true);
+        Put(info, 12, bytes, 4, true);
+        Put(info, 16, 0, 104, true);
+        info += "LAME3.100";
+        info.resize(120 + 21, '\0');
+        info += std::string{static_cast<char>(576 >> 4), static_cast<char>(((576 & 0x0F) << 4) | (1000 >> 8)),
+                            static_cast<char>(1000 & 0xFF)};
+        return info;
+    };
+    const uint32_t fileBytes = 10 * 417;
+    const struct {
+        const char* name;
+        std::string bytes;
+        uint64_t frames;
+        bool countPossible;
+    } cases[] = {
+        {"a count that agrees", Mp3Frame(lameInfo(9, fileBytes)) + Frames(9), 9u * 1152 - 576 - 1000, true},
+        {"a count of zero: the frames after the info frame", Mp3Frame(lameInfo(0, fileBytes)) + Frames(9), 9u * 1152,
+         false},
+        {"more frames than its bytes hold", Mp3Frame(lameInfo(90, fileBytes)) + Frames(9), 9u * 1152, false},
+        {"the largest count", Mp3Frame(lameInfo(0xFFFFFFFF, fileBytes)) + Frames(9), 9u * 1152, false},
+        {"counted up to a final ID3v1 tag", Mp3Frame(lameInfo(0, fileBytes)) + Frames(9) + "TAG" + std::string(125, 'x'),
+         9u * 1152, false},
+        {"counted up to a frame cut off", Mp3Frame(lameInfo(0, fileBytes)) + Frames(9) + Frames(1).substr(0, 200),
+         9u * 1152, false},
+        {"cut short, the count still possible: its own", Mp3Frame(lameInfo(30, 30 * 417)) + Frames(9),
+         30u * 1152 - 576 - 1000, true},
+        {"nothing but the info frame", Mp3Frame(lameInfo(0, fileBytes)), 0, false},
+    };
+    for (const auto& c : cases) {
+        const std::optional<SourceFacts> facts = Mp3(c.bytes);
+        ASSERT_TRUE(facts) << c.name;
+        EXPECT_EQ(facts->frames, c.frames) << c.name;
+        const std::optional<Mp3InfoFrame> info =
+            FindMp3InfoFrame(MemoryByteReader(c.bytes), static_cast<int64_t>(c.bytes.size()));
+        ASSERT_TRUE(info) << c.name;
+        EXPECT_FALSE(info->vbri) << c.name;
+        EXPECT_EQ(info->countPossible, c.countPossible) << c.name;
+        EXPECT_EQ(info->delay, 576u) << c.name;
+        EXPECT_EQ(info->padding, 1000u) << c.name;
+    }
+    // VBRI: its own byte count, zero where it does not tell.
+    std::string vbri = "VBRI";
+    Put(vbri, 4, 1, 2, true);
+    Put(vbri, 6, 0, 4, true);
+    Put(vbri, 10, fileBytes, 4, true);
+    Put(vbri, 14, 900, 4, true);
+    const std::string vbriStream = Mp3Frame(vbri, 36) + Frames(9);
+    const std::optional<Mp3InfoFrame> info = FindMp3InfoFrame(MemoryByteReader(vbriStream), static_cast<int64_t>(vbriStream.size()));
+    ASSERT_TRUE(info);
+    EXPECT_TRUE(info->vbri);
+    EXPECT_EQ(info->bytes, std::optional<uint32_t>(fileBytes));
+    EXPECT_FALSE(info->countPossible);
+    EXPECT_EQ(Mp3(vbriStream)->frames, 9u * 1152);
+    // No info frame at all.
+    EXPECT_FALSE(FindMp3InfoFrame(MemoryByteReader(Frames(3)), 3 * 417));
 }
 
 }  // namespace
