@@ -18,6 +18,9 @@ enum class Exit : int {
     // The answers of a check request (decode_main.cpp): the MP3 fails it.
     Damaged = 6,       // a broken frame chain, a decoding error, a wrong length or CRC
     TooShort = 7,      // it decodes to fewer samples than its source has
+    // A damaged lossy source decoded as far as it plays (the salvage option):
+    // its message is where the stream broke (PlayingTimeText).
+    Salvaged = 8,
 };
 
 // Thrown by the decoders and the WAV writer; decode_main.cpp prints it as
@@ -31,6 +34,19 @@ public:
 private:
     Exit code_;
 };
+
+// A playing time as a player shows it: "1:59", "1:02:03" (whole seconds, cut down).
+inline std::string PlayingTimeText(uint64_t sample, uint32_t rate)
+{
+    const uint64_t seconds = rate ? sample / rate : 0, minutes = seconds / 60, hours = minutes / 60;
+    char text[48];
+    if (hours)
+        snprintf(text, sizeof text, "%llu:%02llu:%02llu", (unsigned long long)hours, (unsigned long long)(minutes % 60),
+                 (unsigned long long)(seconds % 60));
+    else
+        snprintf(text, sizeof text, "%llu:%02llu", (unsigned long long)minutes, (unsigned long long)(seconds % 60));
+    return text;
+}
 
 // Where a stream broke, for messages: "1:23.450 (sample 3681500)", the
 // sample counted per channel from the start of the audio.

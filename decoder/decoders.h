@@ -10,12 +10,29 @@
 #include "decoder/wav_writer.h"
 
 #include <memory>
+#include <optional>
 
 void DecodeFlac(SourceFile& source, WavWriter& output);
 void DecodeOggFlac(SourceFile& source, WavWriter& output);  // FLAC in Ogg, checked as native FLAC
-void DecodeVorbis(SourceFile& source, WavWriter& output);
-void DecodeOpus(SourceFile& source, WavWriter& output);
-void DecodeMp3(SourceFile& source, WavWriter& output);
+// How a lossy decoder (Vorbis, Opus, MP3) meets a damaged stream. Off, it
+// throws DecodeError as ever. On ("Damaged sources"), it decodes as far as
+// its library plays the stream: it steps over a hole (a lost or damaged
+// page) and a stream that ends early is played to its end, and the first
+// sample where the stream broke is noted; a break the library cannot step
+// over still throws, and the caller keeps what was written before it.
+struct Salvage {
+    bool on = false;
+    std::optional<uint64_t> brokeAt;
+    void broke(uint64_t sample)
+    {
+        if (!brokeAt)
+            brokeAt = sample;
+    }
+};
+
+void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage);
+void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage);
+void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage);
 // WAV (RIFF, RF64, BW64) and AIFF files of the forms the encoders do not read.
 void DecodeWave(SourceFile& source, WavWriter& output);
 

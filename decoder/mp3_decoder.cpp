@@ -47,7 +47,7 @@ bool CountUnusable(SourceFile& source)
 
 }  // namespace
 
-void DecodeMp3(SourceFile& source, WavWriter& output)
+void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
 {
     mpg123_init();
     int error = MPG123_OK;
@@ -86,7 +86,10 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
     int channels = 0, encoding = 0;
     if (mpg123_getformat(mp3, &rate, &channels, &encoding) != MPG123_OK || total < 0)
         throw DecodeError(Exit::Unsupported, "no MPEG audio stream found: " + LibraryError(mp3));
-    if (tag_frames > frame_count)
+    // Salvaged, a file that holds fewer frames than its tag promises is played
+    // as far as it goes, its length the frames it holds.
+    const bool cut = tag_frames > frame_count;
+    if (cut && !salvage.on)
         throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), uint32_t(rate)) +
                                                ": its LAME tag promises " + std::to_string(tag_frames) +
                                                " frames, the file holds " + std::to_string(frame_count));
@@ -120,6 +123,8 @@ void DecodeMp3(SourceFile& source, WavWriter& output)
                                   PositionText(frames, uint32_t(rate)));
         }
     }
+    if (cut)
+        salvage.broke(frames);
     if (length && frames != *length)
         throw DecodeError(frames < *length ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its frames promised " +

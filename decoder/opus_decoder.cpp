@@ -61,7 +61,7 @@ int16_t ToSample(float value)
 
 }  // namespace
 
-void DecodeOpus(SourceFile& source, WavWriter& output)
+void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
 {
     constexpr uint32_t kRate = 48000;
     const OggEnding ending = ReadOggEnding(source);
@@ -85,7 +85,8 @@ void DecodeOpus(SourceFile& source, WavWriter& output)
     const ogg_int64_t total = op_pcm_total(file, -1);
     if (total < 0)
         throw DecodeError(Exit::Unsupported, "no length in the stream");
-    if (!ending.end_of_stream)
+    // A cut file, its last page's end: salvaged, it is played as far as it goes.
+    if (!ending.end_of_stream && !salvage.on)
         throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), kRate));
 
     // Families 0 and 1 order their channels as Vorbis does; others have no known layout.
@@ -106,6 +107,10 @@ void DecodeOpus(SourceFile& source, WavWriter& output)
         int got = op_read_float(file, decoded.data(), int(decoded.size()), nullptr);
         if (got == 0)
             break;
+        if (got == OP_HOLE && salvage.on) {
+            salvage.broke(frames);
+            continue;
+        }
         if (got < 0)
             throw DecodeError(Exit::Corrupt, ErrorText(got) + " at " + PositionText(frames, kRate));
         opus_pcm_soft_clip(decoded.data(), got, int(channels), soft_clip_state.data());
@@ -117,6 +122,8 @@ void DecodeOpus(SourceFile& source, WavWriter& output)
         output.Write(samples.data(), count * 2);
         frames += size_t(got);
     }
+    if (!ending.end_of_stream)
+        salvage.broke(frames);
     if (frames != uint64_t(total))
         throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its end promised " +

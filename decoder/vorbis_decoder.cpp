@@ -45,7 +45,7 @@ struct VorbisFile {
 
 }  // namespace
 
-void DecodeVorbis(SourceFile& source, WavWriter& output)
+void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage)
 {
     const OggEnding ending = ReadOggEnding(source);
     VorbisFile vorbis;
@@ -68,7 +68,8 @@ void DecodeVorbis(SourceFile& source, WavWriter& output)
     const ogg_int64_t total = ov_pcm_total(file, -1);
     if (total < 0)
         throw DecodeError(Exit::Unsupported, "no length in the stream");
-    if (!ending.end_of_stream)
+    // A cut file, its last page's end: salvaged, it is played as far as it goes.
+    if (!ending.end_of_stream && !salvage.on)
         throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), rate));
 
     PcmFormat format;
@@ -84,6 +85,10 @@ void DecodeVorbis(SourceFile& source, WavWriter& output)
         long got = ov_read(file, reinterpret_cast<char*>(samples.data()), int(samples.size() * 2), 0, 2, 1, &link);
         if (got == 0)
             break;
+        if (got == OV_HOLE && salvage.on) {
+            salvage.broke(frames);
+            continue;
+        }
         if (got < 0)
             throw DecodeError(Exit::Corrupt, std::string(got == OV_HOLE ? "a gap in the stream (a damaged or lost page)"
                                                                         : "a broken packet") +
@@ -93,6 +98,8 @@ void DecodeVorbis(SourceFile& source, WavWriter& output)
         output.Write(samples.data(), count * channels * 2);
         frames += count;
     }
+    if (!ending.end_of_stream)
+        salvage.broke(frames);
     if (frames != uint64_t(total))
         throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its end promised " +
