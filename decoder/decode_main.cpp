@@ -36,7 +36,10 @@
 // OUTPUT is a file path, or "*" and the decimal value of a handle that the
 // program has put into this process (the write end of a pipe to its
 // encoder): the WAV goes into it and it is closed at the job's end, done or
-// failed, so that its reader sees the stream's end. Each job is answered
+// failed, so that its reader sees the stream's end. A third field "16"
+// (SOURCE <tab> OUTPUT <tab> 16) has a WAV or AIFF source written as 16
+// bits, for an encoder that reads no other (BladeEnc); the other kinds
+// decode as they do. Each job is answered
 // with one line on standard output, when it has ended:
 //   CODE <tab> MESSAGE
 // with the exit code above and the error line (empty when done).
@@ -136,7 +139,7 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-void Decode(const std::wstring& source_path, WavWriter& output)
+void Decode(const std::wstring& source_path, WavWriter& output, bool sixteen_bits)
 {
     SourceFile source(source_path);
     const SourceKind kind = SniffSource(source);
@@ -146,16 +149,16 @@ void Decode(const std::wstring& source_path, WavWriter& output)
     case SourceKind::Vorbis: DecodeVorbis(source, output); break;
     case SourceKind::Opus: DecodeOpus(source, output); break;
     case SourceKind::Mp3: DecodeMp3(source, output); break;
-    case SourceKind::Wave: DecodeWave(source, output); break;
+    case SourceKind::Wave: DecodeWave(source, output, sixteen_bits); break;
     }
     output.Finish();
 }
 
 // One decode: the exit code, with the error line in message.
-Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message)
+Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message, bool sixteen_bits = false)
 {
     try {
-        Decode(source, output);
+        Decode(source, output, sixteen_bits);
         return Exit::Done;
     } catch (const DecodeError& error) {
         message = "sourcedec: " + Utf8(source) + ": " + error.what();
@@ -321,7 +324,16 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
         return Exit::BadArguments;
     }
     const std::wstring source = Wide(request.substr(0, tab));
-    const std::string output = request.substr(tab + 1);
+    std::string output = request.substr(tab + 1);
+    bool sixteen_bits = false;
+    if (const size_t option = output.find('\t'); option != std::string::npos) {
+        sixteen_bits = output.substr(option + 1) == "16";
+        output.resize(option);
+        if (output.empty()) {
+            message = "sourcedec: a request is SOURCE <tab> OUTPUT";
+            return Exit::BadArguments;
+        }
+    }
     if (output[0] != '*') {
         const std::wstring path = Wide(output);
         if (SameFile(source, path)) {
@@ -329,7 +341,7 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
             return Exit::BadArguments;
         }
         WavWriter file(path, output);
-        const Exit code = DecodeOne(source, file, message);
+        const Exit code = DecodeOne(source, file, message, sixteen_bits);
         if (code == Exit::Done)
             Remember(source, file);
         return code;
@@ -345,7 +357,7 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     Exit code;
     {
         WavWriter pipe(stream, "the encoder's pipe");
-        code = DecodeOne(source, pipe, message);
+        code = DecodeOne(source, pipe, message, sixteen_bits);
         if (code == Exit::Done)
             Remember(source, pipe);
     }

@@ -104,14 +104,17 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
         slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
     if (!slot.DecodedFile.empty())
-        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
+        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile,
+                                   slot.DecoderSixteenBits);
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, kPipeBytes)) return GetLastError();
     // The parent keeps no end: the encoder sees the stream's end when the decoder closes its end.
     const OwnedHandle readEnd(read);
     const OwnedHandle writeEnd(write);
-    if (const DWORD error = slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {})) return error;
+    if (const DWORD error =
+            slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {}, slot.DecoderSixteenBits))
+        return error;
     if (const DWORD error = slot.Process.start(commandLine, flags, read, nullptr)) {
         slot.Decoder.end();
         return error;

@@ -65,7 +65,7 @@ DWORD SourceDecoder::startServing(const std::string& commandLine) {
 }
 
 DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
-                            const std::string& outputFile) {
+                            const std::string& outputFile, bool sixteenBits) {
     if (!started() || ended() || !channel_) {
         if (const DWORD error = startServing(commandLine)) return error;
     }
@@ -80,6 +80,7 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     } else {
         request += outputFile;
     }
+    if (sixteenBits) request += "\t16";
     return hand(request);
 }
 

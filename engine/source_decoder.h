@@ -41,9 +41,10 @@ public:
     // runs: source decoded into the pipe's write end (the decoder gets a copy
     // of its own; the caller closes the one it has) when pipe is given, else
     // into the file outputFile. 0, or the system's error code (the job was
-    // not handed over).
+    // not handed over). sixteenBits: a WAV or AIFF source is written as 16
+    // bits (the request's third field, decoder/decode_main.cpp).
     DWORD decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
-                 const std::string& outputFile);
+                 const std::string& outputFile, bool sixteenBits = false);
 
     // Hands the decoder a check request (a line of its serve mode, without
     // its end of line), starting it with commandLine first when none runs.

@@ -66,6 +66,8 @@ struct ProbeRules {
     // The encoder resamples a decoded source of any rate from 8 to 192 kHz
     // (LAME); else a decoded source must have one of acceptedRates too.
     bool resamplesDecodedSources = false;
+    // sourcedec writes decoded WAV and AIFF files as 16 bits (BladeEnc).
+    bool decodesWaveToSixteenBits = false;
 };
 
 // A job's figures from its file.
@@ -93,8 +95,8 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
 // decodable header that tells its frames, or for a sample rate the encoder
 // does not take (acceptedRates, as for the files it reads itself).
 std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules);
-// The size of that stream, its header included.
-int64_t DecodedWaveSize(const ProbedHeader& header);
+// The size of that stream, its header included (sixteenBits as for DecodedFormOf).
+int64_t DecodedWaveSize(const ProbedHeader& header, bool sixteenBits = false);
 
 // The job a compressed source of `size` bytes gives, by the same formulas as
 // a WAV file's: its figures are those of the WAV stream the decoder yields

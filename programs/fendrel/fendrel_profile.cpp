@@ -5,7 +5,8 @@
 #include "programs/fendrel/priority_names.h"
 
 bool BladeEncReadsWaveForm(const WaveForm& form) {
-    return form.container != WaveContainer::Rf64 && form.encoding == WaveEncoding::Pcm && form.channels <= 2;
+    return form.container != WaveContainer::Rf64 && !form.extensible && form.encoding == WaveEncoding::Pcm &&
+           form.bits == 16 && form.channels <= 2;
 }
 
 const ProgramProfile& FendrelEncoderProfile() {
@@ -34,6 +35,7 @@ const ProgramProfile& FendrelEncoderProfile() {
         p.readsAnsiCommandLine = true;
         p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
         p.encoderReadsWaveForm = BladeEncReadsWaveForm;
+        p.decodesWaveToSixteenBits = true;
         return p;
     }();
     return profile;

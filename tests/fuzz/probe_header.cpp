@@ -42,21 +42,25 @@ void CheckFigures(const ProbedHeader& header, int64_t size) {
     }
 }
 
-// The figures of the stream sourcedec writes for a form the encoder does not read.
+// The figures of the stream sourcedec writes for a form the encoder does not
+// read: quillet's at the decoded form's bits, fendrel's at 16 bits.
 void CheckDecodedFigures(const ProbedHeader& header) {
-    const int64_t decodedSize = DecodedWaveSize(header);
-    FUZZ_CHECK(decodedSize >= 44);
-    for (const int32_t bitrate : kBitrates) {
-        const ProbeRules rules{bitrate, true, kQuilletRates};
-        const std::optional<ProbedJob> job = ProbeDecodedWaveFigures(header, rules);
-        if (!job) continue;
-        FUZZ_CHECK(header.recognised && header.frames && DecodableWaveForm(header.form));
-        FUZZ_CHECK(job->channels == header.channels && job->rate == header.rate);
-        const DecodedForm out = DecodedFormOf(header.form);
-        FUZZ_CHECK(out.channels >= 1 && out.channels <= 2 && out.channels <= header.form.channels);
-        FUZZ_CHECK(job->bits == static_cast<int32_t>(out.bits) && out.bits % 8 == 0);
-        FUZZ_CHECK(decodedSize == static_cast<int64_t>(44 + *header.frames * out.channels * (out.bits / 8)));
-        FUZZ_CHECK(job->seconds >= 0 && job->seconds % 8 == 0);
+    for (const bool quillet : {true, false}) {
+        const int64_t decodedSize = DecodedWaveSize(header, !quillet);
+        FUZZ_CHECK(decodedSize >= 44);
+        for (const int32_t bitrate : kBitrates) {
+            const ProbeRules rules{bitrate, quillet, quillet ? kQuilletRates : kFendrelRates, quillet, !quillet};
+            const std::optional<ProbedJob> job = ProbeDecodedWaveFigures(header, rules);
+            if (!job) continue;
+            FUZZ_CHECK(header.recognised && header.frames && DecodableWaveForm(header.form));
+            FUZZ_CHECK(job->channels == header.channels && job->rate == header.rate);
+            const DecodedForm out = DecodedFormOf(header.form, !quillet);
+            FUZZ_CHECK(quillet || out.bits == 16);
+            FUZZ_CHECK(out.channels >= 1 && out.channels <= 2 && out.channels <= header.form.channels);
+            FUZZ_CHECK(job->bits == static_cast<int32_t>(out.bits) && out.bits % 8 == 0);
+            FUZZ_CHECK(decodedSize == static_cast<int64_t>(44 + *header.frames * out.channels * (out.bits / 8)));
+            FUZZ_CHECK(job->seconds >= 0 && job->seconds % 8 == 0);
+        }
     }
 }
 

@@ -16,6 +16,9 @@
 #   downmix: (more than two channels) sourcedec's stereo is within one step
 #            of the 16-bit scale of `ffmpeg -ac 2`'s, and the MP3 is
 #            lame.exe's of that stereo.
+# In fendrel the encoder is given plain 16-bit PCM of one or two channels
+# itself and sourcedec's WAV of every other form, which for it is of 16 bits
+# (checked against ffmpeg's 16-bit decode, within a step, on a few rows).
 #
 #   tests/sources/wav_forms_test.sh WORK_DIR BIN_DIR
 set -uo pipefail
@@ -176,6 +179,7 @@ for entry in "${rows[@]}"; do
 done
 
 # --- fendrel: the test encoder in BladeEnc's place, which logs what it is given ---
+fendrel_reads=(pcm16.wav mono.wav chunks-before.wav list-after.wav pcm16.aiff)
 wine reg delete 'HKCU\Software\Kelvarin\Fendrel' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 wine reg add 'HKCU\Software\Kelvarin\Fendrel' /v BladePath /d "$(win "$bin_dir/test_encoder.exe")" /f \
   >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
@@ -196,10 +200,30 @@ for entry in "${rows[@]}"; do
   fi
   grep -q "^Completed .*$name " "$work/fendrel.txt" && pass "fendrel $name: completed" ||
     fail "fendrel $name: not completed"
-  # The encoder reads integer PCM of one or two channels itself, the rest as sourcedec's WAV.
-  case $kind in lame|lame8) given="$name" ;; *) given="${name%.*}.decoding.wav" ;; esac
+  # BladeEnc reads plain 16-bit PCM of one or two channels itself, the rest as sourcedec's WAV.
+  case " ${fendrel_reads[*]} " in *" $name "*) given="$name" ;; *) given="${name%.*}.decoding.wav" ;; esac
   grep -qF "$given" "$work/fendrel.log" && pass "fendrel $name: the encoder was given $given" ||
     fail "fendrel $name: the encoder was not given $given"
+done
+
+# sourcedec's 16-bit decodes for fendrel, asked as its serve mode is (a third field "16").
+requests=
+for name in pcm24.wav float64.wav alaw.wav six24.wav rf64.wav pcm8.aiff; do
+  requests+="$(win "$work/files/$name")"$'\t'"$(win "$work/check/16-$name")"$'\t16\n'
+done
+answers=$(printf '%s' "$requests" | wine "$bin_dir/sourcedec.exe" --serve 2>/dev/null {WINE_SESSION_LOCK_FD}>&- | tr -d '\r')
+[ "$(grep -c '^0' <<<"$answers")" -eq 6 ] && pass "sourcedec: six 16-bit decodes done" || fail "sourcedec's answers: $answers"
+for name in pcm24.wav float64.wav alaw.wav six24.wav rf64.wav pcm8.aiff; do
+  ours="$work/check/16-$name"
+  bits=$(ffprobe -v error -show_entries stream=bits_per_sample -of csv=p=0 "$ours" 2>/dev/null)
+  [ "$bits" = 16 ] && pass "fendrel $name: decoded to 16 bits" || fail "fendrel $name: decoded to ${bits:-no} bits"
+  ffmpeg -v error -y -i "$name" -ac 2 -c:a pcm_s16le "$work/check/ffmpeg16.wav"
+  [ "$name" = six24.wav ] || ffmpeg -v error -y -i "$name" -c:a pcm_s16le "$work/check/ffmpeg16.wav"
+  verdict=$(within_a_step "$ours" "$work/check/ffmpeg16.wav")
+  case $verdict in
+    ok*) pass "fendrel $name: ffmpeg's 16 bits within a step (${verdict#ok })" ;;
+    *) fail "fendrel $name: not ffmpeg's 16 bits (${verdict#bad })" ;;
+  esac
 done
 
 if [ "$failures" -ne 0 ]; then

@@ -132,13 +132,16 @@ TEST(WaveChunksTest, EachProgramNamesTheFormsItsEncoderReads) {
         bool lameReads;
         bool bladeEncReads;
         bool decodable;
-        uint32_t outChannels, outBits;
+        uint32_t outChannels, outBits;  // what sourcedec writes; for BladeEnc always 16 bits
     };
     const Row rows[] = {
         {"PCM 16 stereo", {WaveContainer::Riff, WaveEncoding::Pcm, false, 2, 16, 0}, true, true, true, 2, 16},
-        {"PCM 8 mono", {WaveContainer::Riff, WaveEncoding::Pcm, false, 1, 8, 0}, true, true, true, 1, 8},
-        {"PCM 24 extensible", {WaveContainer::Riff, WaveEncoding::Pcm, true, 2, 24, 3}, true, true, true, 2, 24},
+        {"PCM 16 extensible", {WaveContainer::Riff, WaveEncoding::Pcm, true, 2, 16, 3}, true, false, true, 2, 16},
+        {"PCM 8 mono", {WaveContainer::Riff, WaveEncoding::Pcm, false, 1, 8, 0}, true, false, true, 1, 8},
+        {"PCM 24 extensible", {WaveContainer::Riff, WaveEncoding::Pcm, true, 2, 24, 3}, true, false, true, 2, 24},
+        {"PCM 32", {WaveContainer::Riff, WaveEncoding::Pcm, false, 2, 32, 0}, true, false, true, 2, 32},
         {"AIFF 16", {WaveContainer::Aiff, WaveEncoding::Pcm, false, 2, 16, 0}, true, true, true, 2, 16},
+        {"AIFF 24", {WaveContainer::Aiff, WaveEncoding::Pcm, false, 1, 24, 0}, true, false, true, 1, 24},
         {"float 32", {WaveContainer::Riff, WaveEncoding::Float, false, 2, 32, 0}, false, false, true, 2, 32},
         {"float 64", {WaveContainer::Riff, WaveEncoding::Float, true, 2, 64, 3}, false, false, true, 2, 32},
         {"A-law", {WaveContainer::Riff, WaveEncoding::ALaw, false, 1, 8, 0}, false, false, true, 1, 16},
@@ -147,7 +150,7 @@ TEST(WaveChunksTest, EachProgramNamesTheFormsItsEncoderReads) {
         {"6 channels of 24", {WaveContainer::Riff, WaveEncoding::Pcm, true, 6, 24, 0x3F}, false, false, true, 2, 24},
         {"3 channels of 8", {WaveContainer::Riff, WaveEncoding::Pcm, false, 3, 8, 0}, false, false, true, 2, 16},
         {"ADPCM", {WaveContainer::Riff, WaveEncoding::Other, false, 2, 4, 0}, false, false, false, 2, 4},
-        {"PCM 12 in AIFF", {WaveContainer::Aiff, WaveEncoding::Pcm, false, 2, 12, 0}, true, true, false, 2, 12},
+        {"PCM 12 in AIFF", {WaveContainer::Aiff, WaveEncoding::Pcm, false, 2, 12, 0}, true, false, false, 2, 12},
         {"19 channels", {WaveContainer::Riff, WaveEncoding::Pcm, false, 19, 16, 0}, false, false, false, 2, 16},
     };
     for (const Row& row : rows) {
@@ -158,6 +161,9 @@ TEST(WaveChunksTest, EachProgramNamesTheFormsItsEncoderReads) {
         const DecodedForm out = DecodedFormOf(row.form);
         EXPECT_EQ(out.channels, row.outChannels);
         EXPECT_EQ(out.bits, row.outBits);
+        const DecodedForm sixteen = DecodedFormOf(row.form, true);
+        EXPECT_EQ(sixteen.channels, row.outChannels);
+        EXPECT_EQ(sixteen.bits, 16u);
     }
 }
 
@@ -185,6 +191,15 @@ TEST(WaveChunksTest, DecodedFiguresCountTheDecodersStream) {
     ASSERT_TRUE(low.recognised);
     EXPECT_FALSE(ProbeDecodedWaveFigures(low, rules));
     EXPECT_EQ(DecodedWaveSize(low), 44 + 800 * 2);
+
+    // For BladeEnc the stream is of 16 bits.
+    ProbeRules sixteen = rules;
+    sixteen.decodesWaveToSixteenBits = true;
+    EXPECT_EQ(DecodedWaveSize(header, true), 44 + 48000 * 4);
+    const std::optional<ProbedJob> sixteenJob = ProbeDecodedWaveFigures(header, sixteen);
+    ASSERT_TRUE(sixteenJob);
+    EXPECT_EQ(sixteenJob->channels, 6);
+    EXPECT_EQ(sixteenJob->bits, 16);
 
     // An RF64 file is never taken as it is.
     const std::string rf64 = Wave(Chunk("ds64", Le(0, 8) + Le(400, 8) + Le(100, 8) + Le(0, 4)) +
