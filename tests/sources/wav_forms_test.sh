@@ -120,7 +120,8 @@ lame_exe() {
 wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 sources=()
 for entry in "${rows[@]}"; do sources+=("$(win "$work/files/${entry%%|*}")"); done
-wine "$bin_dir/quilletc.exe" -j 2 -b 128 -o "$(win "$work/out")" "${sources[@]}" \
+# --verify: each MP3 is checked too, against its source's length (sourcedec's own decode of a decoded form).
+wine "$bin_dir/quilletc.exe" --verify -j 2 -b 128 -o "$(win "$work/out")" "${sources[@]}" \
   </dev/null >"$work/run.out" 2>"$work/run.err" {WINE_SESSION_LOCK_FD}>&-
 code=$?
 tr -d '\r' <"$work/run.out" >"$work/run.txt"
