@@ -298,10 +298,7 @@ std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, con
     ProbedHeader stream = header;
     stream.channels = static_cast<int32_t>(out.channels);
     stream.bits = static_cast<int32_t>(out.bits);
-    std::optional<ProbedJob> job =
-        FiguresOfStream(stream, DecodedWaveSize(header, rules.decodesWaveToSixteenBits), rules);
-    if (job) job->channels = header.channels;
-    return job;
+    return FiguresOfStream(stream, DecodedWaveSize(header, rules.decodesWaveToSixteenBits), rules);
 }
 
 int64_t DecodedSize(const SourceFacts& facts, int64_t size) {

@@ -90,8 +90,10 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
 // The job a WAV or AIFF file gives when sourcedec decodes it for the
 // encoder (the encoder does not read its form; see DecodedFormOf): the
 // figures of the stream the decoder writes (a 44-byte header, stereo for
-// more than two channels, the decoded bits), with the source's own channel
-// count, as the information bar shows it. Nothing without a recognised,
+// more than two channels, the decoded bits): what the encoder gets, so that
+// progress, speed, estimates and the encoder's stereo switches count it (a
+// downmix shows as stereo, which a source of 3 channels would not by its
+// own count). Nothing without a recognised,
 // decodable header that tells its frames, or for a sample rate the encoder
 // does not take (acceptedRates, as for the files it reads itself).
 std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules);

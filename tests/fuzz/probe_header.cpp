@@ -53,8 +53,8 @@ void CheckDecodedFigures(const ProbedHeader& header) {
             const std::optional<ProbedJob> job = ProbeDecodedWaveFigures(header, rules);
             if (!job) continue;
             FUZZ_CHECK(header.recognised && header.frames && DecodableWaveForm(header.form));
-            FUZZ_CHECK(job->channels == header.channels && job->rate == header.rate);
             const DecodedForm out = DecodedFormOf(header.form, !quillet);
+            FUZZ_CHECK(job->channels == static_cast<int32_t>(out.channels) && job->rate == header.rate);
             FUZZ_CHECK(quillet || out.bits == 16);
             FUZZ_CHECK(out.channels >= 1 && out.channels <= 2 && out.channels <= header.form.channels);
             FUZZ_CHECK(job->bits == static_cast<int32_t>(out.bits) && out.bits % 8 == 0);

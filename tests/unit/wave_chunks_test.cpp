@@ -167,8 +167,8 @@ TEST(WaveChunksTest, EachProgramNamesTheFormsItsEncoderReads) {
     }
 }
 
-// A decoded form's figures are those of the stream sourcedec writes, with the
-// source's own channel count; the plain layout keeps its own figures.
+// A decoded form's figures are those of the stream sourcedec writes: what
+// the encoder gets, stereo for a downmix.
 TEST(WaveChunksTest, DecodedFiguresCountTheDecodersStream) {
     const std::vector<int> rates = {16000, 22050, 32000, 44100, 48000};
     const ProbeRules rules{128, true, rates};
@@ -180,7 +180,7 @@ TEST(WaveChunksTest, DecodedFiguresCountTheDecodersStream) {
     EXPECT_EQ(DecodedWaveSize(header), 44 + 48000 * 6);
     const std::optional<ProbedJob> job = ProbeDecodedWaveFigures(header, rules);
     ASSERT_TRUE(job);
-    EXPECT_EQ(job->channels, 6);
+    EXPECT_EQ(job->channels, 2);
     EXPECT_EQ(job->bits, 24);
     EXPECT_EQ(job->rate, 48000);
     EXPECT_EQ(job->seconds, 0);  // 1 s rounds to a multiple of 8
@@ -198,7 +198,7 @@ TEST(WaveChunksTest, DecodedFiguresCountTheDecodersStream) {
     EXPECT_EQ(DecodedWaveSize(header, true), 44 + 48000 * 4);
     const std::optional<ProbedJob> sixteenJob = ProbeDecodedWaveFigures(header, sixteen);
     ASSERT_TRUE(sixteenJob);
-    EXPECT_EQ(sixteenJob->channels, 6);
+    EXPECT_EQ(sixteenJob->channels, 2);
     EXPECT_EQ(sixteenJob->bits, 16);
 
     // An RF64 file is never taken as it is.
