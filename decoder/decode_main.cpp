@@ -404,7 +404,7 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 2 && std::wstring(argv[1]) == L"--serve")
         return Serve();
     if (argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
-        PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus or MP3 file to WAV; "
+        PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus, MP3, WAV or AIFF file to WAV; "
                    "without OUTPUT or with \"-\", to standard output)");
         return int(Exit::BadArguments);
     }
