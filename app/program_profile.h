@@ -75,6 +75,9 @@ struct ProgramProfile {
     // it, as a compressed source is (job.Wave.Decoded); a form it cannot
     // decode goes to the encoder as it is. Null: the encoder reads them all.
     bool (*encoderReadsWaveForm)(const WaveForm&) = nullptr;
+    // The encoder reads 16-bit samples alone (BladeEnc): sourcedec writes the
+    // WAV and AIFF files it decodes for it as 16 bits (DecodedFormOf).
+    bool decodesWaveToSixteenBits = false;
     // The encoder reads a WAV stream on its standard input (LAME): a
     // decoder's output is piped into it. Else the decoder writes a WAV file
     // beside the output first.

@@ -156,6 +156,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     slot.OutName = output.besideSource;
     slot.DecoderCommand.clear();
     slot.DecoderSource.clear();
+    slot.DecoderSixteenBits = false;
     slot.DecodedFile.clear();
     // A decoded job's encoder is told its output, whatever its version.
     const bool writesBesideSource = besideSource && !job.Wave.Decoded;
@@ -222,6 +223,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         // The slot's decoder stays for the batch's other sources: it is handed each one.
         slot.DecoderCommand = QuotedDecoderCommand();
         slot.DecoderSource = job.Wave.Path;
+        slot.DecoderSixteenBits = context.profile.decodesWaveToSixteenBits;
         settings.decodedInput.assign(1, '-');  // "-": standard input (a literal here draws a false -Wrestrict from GCC 12)
         if (decodesIntoFile) {
             slot.DecodedFile = DecodedWavFor(slot.OutName);

@@ -24,6 +24,12 @@
 //      decoder failed, sync was lost
 //   4  the stream ends early (a truncated file)
 //   5  the output cannot be written (a closed pipe, a full disk)
+//   8  with --salvage (a job's "salvage" field): an MP3, Ogg Vorbis or Opus
+//      stream that ends early or has damaged frames, decoded as far as its
+//      library plays it (holes stepped over); the WAV holds that, and the
+//      message (the serve mode's) is where the stream broke, "1:59". A
+//      damaged WAV, AIFF or FLAC stream, or one that breaks before its
+//      first sample, still ends with 3 or 4.
 // Any error prints one line on standard error, naming the source and where
 // the stream broke:
 //   sourcedec: song.flac: frame CRC mismatch at 1:23.450 (sample 3681500)
@@ -34,11 +40,14 @@
 // decodes job after job for a program that keeps it for a whole batch (one
 // start instead of one per source). Each line of standard input is one job,
 // UTF-8 with a tab between the fields:
-//   SOURCE <tab> OUTPUT [<tab> stereo]
-// ("stereo" as --stereo above). OUTPUT is a file path, or "*" and the decimal value of a handle that the
+//   SOURCE <tab> OUTPUT [<tab> OPTION ...]
+// OUTPUT is a file path, or "*" and the decimal value of a handle that the
 // program has put into this process (the write end of a pipe to its
 // encoder): the WAV goes into it and it is closed at the job's end, done or
-// failed, so that its reader sees the stream's end. Each job is answered
+// failed, so that its reader sees the stream's end. The options, in any
+// order: "stereo" as --stereo above; "16", a WAV or AIFF source written as
+// 16 bits, for an encoder that reads no other (BladeEnc; the other kinds
+// decode as they do); "salvage" as --salvage above. Each job is answered
 // with one line on standard output, when it has ended:
 //   CODE <tab> MESSAGE
 // with the exit code above and the error line (empty when done).
@@ -138,27 +147,61 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
-void Decode(const std::wstring& source_path, WavWriter& output)
+// What a decode is asked for besides its source and output: a request's
+// option fields, or the one-shot mode's switches.
+struct DecodeRequest {
+    bool stereo = false;        // "stereo", --stereo: more than two channels mixed down
+    bool sixteen_bits = false;  // "16": a WAV or AIFF source written as 16 bits
+    bool salvage = false;       // "salvage", --salvage: a damaged lossy stream decoded as far as it plays
+    bool Take(const std::string& word)
+    {
+        bool* flag = word == "stereo" ? &stereo : word == "16" ? &sixteen_bits : word == "salvage" ? &salvage : nullptr;
+        if (flag)
+            *flag = true;
+        return flag != nullptr;
+    }
+};
+
+// The decode; where a salvaged stream broke, when it did.
+std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& output, const DecodeRequest& request)
 {
     SourceFile source(source_path);
     const SourceKind kind = SniffSource(source);
     output.Open();
-    switch (kind) {
-    case SourceKind::Flac: DecodeFlac(source, output); break;
-    case SourceKind::OggFlac: DecodeOggFlac(source, output); break;
-    case SourceKind::Vorbis: DecodeVorbis(source, output); break;
-    case SourceKind::Opus: DecodeOpus(source, output); break;
-    case SourceKind::Mp3: DecodeMp3(source, output); break;
-    case SourceKind::Wave: DecodeWave(source, output); break;
+    Salvage salvage;
+    salvage.on = request.salvage;
+    try {
+        switch (kind) {
+        case SourceKind::Flac: DecodeFlac(source, output); break;
+        case SourceKind::OggFlac: DecodeOggFlac(source, output); break;
+        case SourceKind::Vorbis: DecodeVorbis(source, output, salvage); break;
+        case SourceKind::Opus: DecodeOpus(source, output, salvage); break;
+        case SourceKind::Mp3: DecodeMp3(source, output, salvage); break;
+        case SourceKind::Wave: DecodeWave(source, output, request.sixteen_bits); break;
+        }
+    } catch (const DecodeError& error) {
+        // What a lossy stream gave before a break its library cannot step
+        // over is kept; a lossless one's damage is certain, and nothing of a
+        // stream that broke before its first sample plays.
+        const bool lossy = kind == SourceKind::Vorbis || kind == SourceKind::Opus || kind == SourceKind::Mp3;
+        const bool broken = error.code() == Exit::Truncated || error.code() == Exit::Corrupt;
+        if (!salvage.on || !lossy || !broken || output.frames_written() == 0)
+            throw;
+        salvage.broke(output.frames_written());
     }
     output.Finish();
+    return salvage.brokeAt;
 }
 
-// One decode: the exit code, with the error line in message.
-Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message)
+// One decode: the exit code, with the error line in message (where the
+// stream broke, "1:59", for a salvaged one).
+Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message, const DecodeRequest& request = {})
 {
     try {
-        Decode(source, output);
+        if (const std::optional<uint64_t> broke = Decode(source, output, request)) {
+            message = PlayingTimeText(*broke, output.rate());
+            return Exit::Salvaged;
+        }
         return Exit::Done;
     } catch (const DecodeError& error) {
         message = "sourcedec: " + Utf8(source) + ": " + error.what();
@@ -325,14 +368,15 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     }
     const std::wstring source = Wide(request.substr(0, tab));
     std::string output = request.substr(tab + 1);
-    const size_t option = output.find('\t');
-    const bool stereo = option != std::string::npos && output.substr(option + 1) == "stereo";
-    if (option != std::string::npos && (!stereo || option == 0)) {
-        message = "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo]";
-        return Exit::BadArguments;
-    }
-    if (stereo)
+    // Its option fields, each a word (DecodeOptions in engine/source_decoder.h).
+    DecodeRequest options;
+    for (size_t option = output.rfind('\t'); option != std::string::npos; option = output.rfind('\t')) {
+        if (!options.Take(output.substr(option + 1)) || option == 0) {
+            message = "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage ...]";
+            return Exit::BadArguments;
+        }
         output.erase(option);
+    }
     if (output[0] != '*') {
         const std::wstring path = Wide(output);
         if (SameFile(source, path)) {
@@ -340,10 +384,10 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
             return Exit::BadArguments;
         }
         WavWriter file(path, output);
-        if (stereo)
+        if (options.stereo)
             file.MixToStereo();
-        const Exit code = DecodeOne(source, file, message);
-        if (code == Exit::Done)
+        const Exit code = DecodeOne(source, file, message, options);
+        if (code == Exit::Done || code == Exit::Salvaged)
             Remember(source, file);
         return code;
     }
@@ -358,10 +402,10 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     Exit code;
     {
         WavWriter pipe(stream, "the encoder's pipe");
-        if (stereo)
+        if (options.stereo)
             pipe.MixToStereo();
-        code = DecodeOne(source, pipe, message);
-        if (code == Exit::Done)
+        code = DecodeOne(source, pipe, message, options);
+        if (code == Exit::Done || code == Exit::Salvaged)
             Remember(source, pipe);
     }
     CloseHandle(stream);
@@ -406,15 +450,14 @@ int wmain(int argc, wchar_t** argv)
 {
     if (argc == 2 && std::wstring(argv[1]) == L"--serve")
         return Serve();
-    const bool stereo = argc > 1 && std::wstring(argv[1]) == L"--stereo";
-    if (stereo) {
-        argv++;
-        argc--;
-    }
+    DecodeRequest request;
+    for (; argc > 1 && (std::wstring(argv[1]) == L"--stereo" || std::wstring(argv[1]) == L"--salvage"); argv++, argc--)
+        request.Take(std::wstring(argv[1]) == L"--stereo" ? "stereo" : "salvage");
     if (argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
-        PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus or MP3 file to WAV; "
-                   "without OUTPUT or with \"-\", to standard output; --stereo first: more than two channels "
-                   "mixed down to stereo)");
+        PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus, MP3, WAV or AIFF file to WAV; "
+                   "without OUTPUT or with \"-\", to standard output; first --stereo: more than two channels "
+                   "mixed down to stereo, --salvage: a damaged MP3, Ogg Vorbis or Opus stream decoded as far as "
+                   "it plays, exit code 8)");
         return int(Exit::BadArguments);
     }
     const std::wstring source = argv[1];
@@ -424,11 +467,13 @@ int wmain(int argc, wchar_t** argv)
         return int(Exit::BadArguments);
     }
     WavWriter writer(output, output == L"-" ? "standard output" : Utf8(output));
-    if (stereo)
+    if (request.stereo)
         writer.MixToStereo();
     std::string message;
-    const Exit code = DecodeOne(source, writer, message);
-    if (code != Exit::Done)
+    const Exit code = DecodeOne(source, writer, message, request);
+    if (code == Exit::Salvaged)
+        PrintError("sourcedec: " + Utf8(source) + ": damaged; decoded as far as it plays, to " + message);
+    else if (code != Exit::Done)
         PrintError(message);
     return int(code);
 }

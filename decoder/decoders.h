@@ -34,7 +34,8 @@ void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage);
 void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage);
 void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage);
 // WAV (RIFF, RF64, BW64) and AIFF files of the forms the encoders do not read.
-void DecodeWave(SourceFile& source, WavWriter& output);
+// sixteen_bits: every form as 16 bits, for an encoder that reads no other (BladeEnc).
+void DecodeWave(SourceFile& source, WavWriter& output, bool sixteen_bits);
 
 // Checks a finished MP3 against its source's length (mp3_verify.cpp) and,
 // with measure 1, measures its loudness, with 2 keeping its gating blocks

@@ -5,7 +5,8 @@
 // down to stereo (decoder/downmix.h). A-law and µ-law expand by G.711's
 // tables, float becomes 32-bit integers as ffmpeg converts it (times 2^31,
 // rounded to nearest even, kept within range), so that the stream is the
-// one Debian's ffmpeg decodes the file to. A data chunk that claims more
+// one Debian's ffmpeg decodes the file to (for an encoder of 16-bit samples
+// alone, to 16 bits: integers lose their low bits, as in ffmpeg). A data chunk that claims more
 // than the file holds ends with the file; a last partial frame is left out.
 #include "decoder/decoders.h"
 #include "decoder/downmix.h"
@@ -165,16 +166,18 @@ int MuLawToLinear(unsigned char u)
     return (u & 0x80) ? 0x84 - t : t - 0x84;
 }
 
-// A float sample as a 32-bit integer, as ffmpeg's converter makes it.
-int32_t FloatToInt32(double x)
+// A float sample as an integer of 32 or 16 bits, as ffmpeg's converter
+// makes it: times 2^31 or 2^15, rounded to nearest even, kept within range.
+int32_t FloatToInt(double x, uint32_t bits)
 {
     if (std::isnan(x))
         return 0;
-    const double scaled = std::nearbyint(x * 2147483648.0);
-    if (scaled >= 2147483647.0)
-        return std::numeric_limits<int32_t>::max();
-    if (scaled <= -2147483648.0)
-        return std::numeric_limits<int32_t>::min();
+    const double top = std::ldexp(1.0, int(bits) - 1);
+    const double scaled = std::nearbyint(x * top);
+    if (scaled >= top - 1)
+        return int32_t(top - 1);
+    if (scaled <= -top)
+        return int32_t(-top);
     return int32_t(scaled);
 }
 
@@ -190,12 +193,12 @@ int32_t SampleAt(const unsigned char* p, const WaveSource& wave, uint32_t out_bi
             const uint32_t raw = Little(p, 4);
             float value;
             memcpy(&value, &raw, 4);
-            return FloatToInt32(value);
+            return FloatToInt(value, out_bits);
         }
         const uint64_t raw = Little(p, 4) | uint64_t(Little(p + 4, 4)) << 32;
         double value;
         memcpy(&value, &raw, 8);
-        return FloatToInt32(value);
+        return FloatToInt(value, out_bits);
     }
     default: break;
     }
@@ -205,7 +208,10 @@ int32_t SampleAt(const unsigned char* p, const WaveSource& wave, uint32_t out_bi
         value = int32_t(raw) - 128;  // WAV's 8-bit samples are unsigned
     else
         value = int32_t(raw << (32 - 8 * bytes)) >> (32 - 8 * bytes);
-    return out_bits > wave.form.bits ? value * (1 << (out_bits - wave.form.bits)) : value;
+    // Fewer bits (16 for BladeEnc) drop the low ones, as ffmpeg's converter does.
+    if (out_bits < 8 * bytes)
+        return value >> (8 * bytes - out_bits);
+    return out_bits > 8 * bytes ? value * (1 << (out_bits - 8 * bytes)) : value;
 }
 
 void PutSample(unsigned char*& at, int32_t value, uint32_t bits)
@@ -220,7 +226,7 @@ void PutSample(unsigned char*& at, int32_t value, uint32_t bits)
 
 }  // namespace
 
-void DecodeWave(SourceFile& source, WavWriter& output)
+void DecodeWave(SourceFile& source, WavWriter& output, bool sixteen_bits)
 {
     unsigned char head[12] = {};
     if (source.ReadAt(0, head, 12) != 12)
@@ -239,7 +245,7 @@ void DecodeWave(SourceFile& source, WavWriter& output)
     if (wave.rate == 0)
         Unsupported("a sample rate of 0");
 
-    const DecodedForm out = DecodedFormOf(wave.form);
+    const DecodedForm out = DecodedFormOf(wave.form, sixteen_bits);
     PcmFormat format;
     format.rate = wave.rate;
     format.channels = uint16_t(out.channels);

@@ -49,14 +49,20 @@ inline bool DecodableWaveForm(const WaveForm& form) {
 // more that an MP3 could carry); integer PCM at its own bits, except that a
 // mixdown of 8-bit samples is written as 16 bits (WAV's 8 bits are
 // unsigned, and the mix needs the finer steps). More than two channels are
-// mixed down to stereo (decoder/downmix.h).
+// mixed down to stereo (decoder/downmix.h). With sixteenBits (an encoder
+// that reads 16-bit samples alone, BladeEnc) every form is written as 16
+// bits, rounded to nearest.
 struct DecodedForm {
     uint32_t channels = 0;
     uint32_t bits = 0;
 };
-inline DecodedForm DecodedFormOf(const WaveForm& form) {
+inline DecodedForm DecodedFormOf(const WaveForm& form, bool sixteenBits = false) {
     DecodedForm out;
     out.channels = form.channels > 2 ? 2 : form.channels;
+    if (sixteenBits) {
+        out.bits = 16;
+        return out;
+    }
     switch (form.encoding) {
     case WaveEncoding::ALaw:
     case WaveEncoding::MuLaw: out.bits = 16; break;

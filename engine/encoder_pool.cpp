@@ -105,15 +105,17 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     else if (!slot.FollowRequest.empty())
         slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
     if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
+    const DecodeOptions options{.sixteenBits = slot.DecoderSixteenBits, .salvage = settings_.salvagesDamaged};
     if (!slot.DecodedFile.empty())
-        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile);
+        return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile, options);
     HANDLE read = nullptr;
     HANDLE write = nullptr;
     if (!CreatePipe(&read, &write, nullptr, kPipeBytes)) return GetLastError();
     // The parent keeps no end: the encoder sees the stream's end when the decoder closes its end.
     const OwnedHandle readEnd(read);
     const OwnedHandle writeEnd(write);
-    if (const DWORD error = slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {})) return error;
+    if (const DWORD error = slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {}, options))
+        return error;
     if (const DWORD error = slot.Process.start(commandLine, flags, read, nullptr)) {
         slot.Decoder.end();
         return error;

@@ -29,6 +29,7 @@ struct TNowEncoding {
     // decoder is done).
     std::string DecoderCommand;
     std::string DecoderSource;
+    bool DecoderSixteenBits = false;  // a WAV or AIFF source is decoded to 16 bits (BladeEnc's)
     std::string DecodedFile;
     std::string EncoderCommand;
     // The check of the job's MP3 after its encoder (set by the claim when the

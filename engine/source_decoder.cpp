@@ -65,7 +65,7 @@ DWORD SourceDecoder::startServing(const std::string& commandLine) {
 }
 
 DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
-                            const std::string& outputFile) {
+                            const std::string& outputFile, const DecodeOptions& options) {
     if (!started() || ended() || !channel_) {
         if (const DWORD error = startServing(commandLine)) return error;
     }
@@ -82,6 +82,8 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     }
     // The encoders take one or two channels: more are mixed down to stereo.
     request += "\tstereo";
+    if (options.sixteenBits) request += "\t16";
+    if (options.salvage) request += "\tsalvage";
     return hand(request);
 }
 

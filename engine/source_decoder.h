@@ -30,6 +30,13 @@ bool SendDecoderLine(HANDLE channel, const std::string& line);
 // Starts reading the decoder's answers into the bytes (done signalled when some have come); false when the channel broke.
 bool QueueDecoderRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size);
 
+// What a decode is asked for besides its source and its output: the
+// request's option fields (decoder/decode_main.cpp).
+struct DecodeOptions {
+    bool sixteenBits = false;  // a WAV or AIFF source is written as 16 bits ("16"; BladeEnc reads no other)
+    bool salvage = false;      // a damaged lossy source is decoded as far as it plays ("salvage")
+};
+
 class SourceDecoder : public EncoderProcess {
 public:
     // The switch that starts the decoder program in its serve mode.
@@ -41,10 +48,10 @@ public:
     // runs: source decoded into the pipe's write end (the decoder gets a copy
     // of its own; the caller closes the one it has) when pipe is given, else
     // into the file outputFile, more than two channels mixed down to stereo
-    // for the encoder. 0, or the system's error code (the job was
-    // not handed over).
+    // for the encoder, with the options. 0, or the system's error code (the
+    // job was not handed over).
     DWORD decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
-                 const std::string& outputFile);
+                 const std::string& outputFile, const DecodeOptions& options = {});
 
     // Hands the decoder a check request (a line of its serve mode, without
     // its end of line), starting it with commandLine first when none runs.

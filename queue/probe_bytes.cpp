@@ -282,8 +282,8 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
     return FiguresOfStream(header, size, rules);
 }
 
-int64_t DecodedWaveSize(const ProbedHeader& header) {
-    const DecodedForm out = DecodedFormOf(header.form);
+int64_t DecodedWaveSize(const ProbedHeader& header, bool sixteenBits) {
+    const DecodedForm out = DecodedFormOf(header.form, sixteenBits);
     const uint64_t frameBytes = uint64_t{out.channels} * (out.bits / 8);
     const uint64_t limit = static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - 44);
     const uint64_t frames = header.frames.value_or(0);
@@ -294,13 +294,11 @@ int64_t DecodedWaveSize(const ProbedHeader& header) {
 std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules) {
     if (!header.recognised || !header.frames || !DecodableWaveForm(header.form)) return std::nullopt;
     if (header.form.channels != static_cast<uint32_t>(header.channels)) return std::nullopt;
-    const DecodedForm out = DecodedFormOf(header.form);
+    const DecodedForm out = DecodedFormOf(header.form, rules.decodesWaveToSixteenBits);
     ProbedHeader stream = header;
     stream.channels = static_cast<int32_t>(out.channels);
     stream.bits = static_cast<int32_t>(out.bits);
-    std::optional<ProbedJob> job = FiguresOfStream(stream, DecodedWaveSize(header), rules);
-    if (job) job->channels = header.channels;
-    return job;
+    return FiguresOfStream(stream, DecodedWaveSize(header, rules.decodesWaveToSixteenBits), rules);
 }
 
 int64_t DecodedSize(const SourceFacts& facts, int64_t size) {

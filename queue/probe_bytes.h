@@ -66,6 +66,8 @@ struct ProbeRules {
     // The encoder resamples a decoded source of any rate from 8 to 192 kHz
     // (LAME); else a decoded source must have one of acceptedRates too.
     bool resamplesDecodedSources = false;
+    // sourcedec writes decoded WAV and AIFF files as 16 bits (BladeEnc).
+    bool decodesWaveToSixteenBits = false;
 };
 
 // A job's figures from its file.
@@ -88,13 +90,15 @@ std::optional<ProbedJob> ProbeFigures(const ProbedHeader& header, int64_t size, 
 // The job a WAV or AIFF file gives when sourcedec decodes it for the
 // encoder (the encoder does not read its form; see DecodedFormOf): the
 // figures of the stream the decoder writes (a 44-byte header, stereo for
-// more than two channels, the decoded bits), with the source's own channel
-// count, as the information bar shows it. Nothing without a recognised,
+// more than two channels, the decoded bits): what the encoder gets, so that
+// progress, speed, estimates and the encoder's stereo switches count it (a
+// downmix shows as stereo, which a source of 3 channels would not by its
+// own count). Nothing without a recognised,
 // decodable header that tells its frames, or for a sample rate the encoder
 // does not take (acceptedRates, as for the files it reads itself).
 std::optional<ProbedJob> ProbeDecodedWaveFigures(const ProbedHeader& header, const ProbeRules& rules);
-// The size of that stream, its header included.
-int64_t DecodedWaveSize(const ProbedHeader& header);
+// The size of that stream, its header included (sixteenBits as for DecodedFormOf).
+int64_t DecodedWaveSize(const ProbedHeader& header, bool sixteenBits = false);
 
 // The job a compressed source of `size` bytes gives, by the same formulas as
 // a WAV file's: its figures are those of the WAV stream the decoder yields

@@ -49,7 +49,7 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     const int64_t size = fileSize.QuadPart;
 
     const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates,
-                           profile.resamplesDecodedSources};
+                           profile.resamplesDecodedSources, profile.decodesWaveToSixteenBits};
     const ByteReader read = FileByteReader(file.get());
     std::optional<ProbedJob> figures;
     std::optional<SourceFacts> source;
@@ -75,7 +75,9 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Encoded = false;
     data->Started = false;
     data->Wave.Name = NameWithoutExtension(path);
-    data->Wave.Size = stream ? DecodedSize(*stream, size) : decodedWave ? DecodedWaveSize(header) : size;
+    data->Wave.Size = stream ? DecodedSize(*stream, size)
+                      : decodedWave ? DecodedWaveSize(header, rules.decodesWaveToSixteenBits)
+                                    : size;
     data->Wave.Decoded = source.has_value() || decodedWave;
     data->Wave.DoneBytes = 0;
     data->Wave.Channels = figures->channels;

@@ -4,8 +4,11 @@
 #include "programs/fendrel/bladeenc_command.h"
 #include "programs/fendrel/priority_names.h"
 
+// BladeEnc reads what its documentation lists: plain 8- and 16-bit PCM of
+// one or two channels, in WAV or AIFF.
 bool BladeEncReadsWaveForm(const WaveForm& form) {
-    return form.container != WaveContainer::Rf64 && form.encoding == WaveEncoding::Pcm && form.channels <= 2;
+    return form.container != WaveContainer::Rf64 && !form.extensible && form.encoding == WaveEncoding::Pcm &&
+           (form.bits == 8 || form.bits == 16) && form.channels <= 2;
 }
 
 const ProgramProfile& FendrelEncoderProfile() {
@@ -34,6 +37,7 @@ const ProgramProfile& FendrelEncoderProfile() {
         p.readsAnsiCommandLine = true;
         p.writesBesideSource = [](const std::string& version) { return !AtLeastV076(version); };
         p.encoderReadsWaveForm = BladeEncReadsWaveForm;
+        p.decodesWaveToSixteenBits = true;
         return p;
     }();
     return profile;

@@ -1,6 +1,7 @@
-// The header probe over any file start: the header read from the bytes, and
-// the job's figures from it for both programs' rules at extreme bitrates and
-// sizes.
+// The header probe over any file start: the header read from the bytes (a
+// WAV file's chunk walk, WAVE_FORMAT_EXTENSIBLE, RF64's ds64 chunk, AIFF),
+// and the job's figures from it for both programs' rules at extreme
+// bitrates and sizes, as the encoder reads it and as sourcedec decodes it.
 
 #include <cstdint>
 #include <limits>
@@ -41,6 +42,28 @@ void CheckFigures(const ProbedHeader& header, int64_t size) {
     }
 }
 
+// The figures of the stream sourcedec writes for a form the encoder does not
+// read: quillet's at the decoded form's bits, fendrel's at 16 bits.
+void CheckDecodedFigures(const ProbedHeader& header) {
+    for (const bool quillet : {true, false}) {
+        const int64_t decodedSize = DecodedWaveSize(header, !quillet);
+        FUZZ_CHECK(decodedSize >= 44);
+        for (const int32_t bitrate : kBitrates) {
+            const ProbeRules rules{bitrate, quillet, quillet ? kQuilletRates : kFendrelRates, quillet, !quillet};
+            const std::optional<ProbedJob> job = ProbeDecodedWaveFigures(header, rules);
+            if (!job) continue;
+            FUZZ_CHECK(header.recognised && header.frames && DecodableWaveForm(header.form));
+            const DecodedForm out = DecodedFormOf(header.form, !quillet);
+            FUZZ_CHECK(job->channels == static_cast<int32_t>(out.channels) && job->rate == header.rate);
+            FUZZ_CHECK(quillet || out.bits == 16);
+            FUZZ_CHECK(out.channels >= 1 && out.channels <= 2 && out.channels <= header.form.channels);
+            FUZZ_CHECK(job->bits == static_cast<int32_t>(out.bits) && out.bits % 8 == 0);
+            FUZZ_CHECK(decodedSize == static_cast<int64_t>(44 + *header.frames * out.channels * (out.bits / 8)));
+            FUZZ_CHECK(job->seconds >= 0 && job->seconds % 8 == 0);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -54,7 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const ProbedHeader header = ReadHeader(read, claimed);
         if (!header.recognised) FUZZ_CHECK(header.channels == 0 && header.bits == 0 && header.rate == 0);
         if (header.recognised) FUZZ_CHECK(size >= 12);
+        // An RF64 file is taken only as sourcedec decodes it.
+        if (header.form.container == WaveContainer::Rf64)
+            FUZZ_CHECK(!ProbeFigures(header, claimed, ProbeRules{128, true, kQuilletRates}));
         CheckFigures(header, claimed);
+        CheckDecodedFigures(header);
     }
     return 0;
 }

@@ -19,6 +19,23 @@ def wav(channels, rate, bits, format_tag=1):
             rate * channels * bits // 8, channels * bits // 8, bits) + b"data" + struct.pack("<I", 0))
 
 
+def wav_chunks(channels, rate, bits, format_tag=1, before=b"", extensible=None, riff=b"RIFF", ds64=None):
+    """A WAV file with chunks before its format chunk, WAVE_FORMAT_EXTENSIBLE
+    (extensible: the sub-format tag and the channel mask) or RF64's ds64."""
+    fields = struct.pack("<HHIIHH", 0xFFFE if extensible else format_tag, channels, rate,
+                         rate * channels * bits // 8, channels * bits // 8, bits)
+    if extensible:
+        fields += struct.pack("<HHIH", 22, bits, extensible[1], extensible[0])
+        fields += b"\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71"
+    samples = bytes(channels * bits // 8 * 4)
+    data_size = 0xFFFFFFFF if ds64 is not None else len(samples)
+    body = b"WAVE"
+    if ds64 is not None:
+        body += b"ds64" + struct.pack("<IQQQI", 28, 0, ds64, 4, 0)
+    body += before + b"fmt " + struct.pack("<I", len(fields)) + fields + b"data" + struct.pack("<I", data_size) + samples
+    return riff + struct.pack("<I", 0xFFFFFFFF if ds64 is not None else len(body)) + body
+
+
 def aiff(channels, rate, bits, filler=b"", form_type=b"AIFF"):
     comm = b"COMM" + struct.pack(">IHIH", 18, channels, 1000, bits) + extended(rate)
     return b"FORM" + struct.pack(">I", 4 + len(filler) + len(comm)) + form_type + filler + comm
@@ -146,7 +163,16 @@ SEEDS = {
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
                      aiff(2, 44100, 16, b"COMT" + struct.pack(">I", 5) + b"hello\x00"),
-                     aiff(2, 44100, 16, form_type=b"AIFC")],
+                     aiff(2, 44100, 16, form_type=b"AIFC"),
+                     wav_chunks(2, 44100, 16, before=b"JUNK" + struct.pack("<I", 27) + bytes(28)),
+                     wav_chunks(2, 44100, 16, before=b"LIST" + struct.pack("<I", 4) + b"INFO" + b"bext"
+                                + struct.pack("<I", 3) + b"abc\x00"),
+                     wav_chunks(6, 48000, 24, extensible=(1, 0x3F)),
+                     wav_chunks(2, 44100, 32, extensible=(3, 0x3)),
+                     wav_chunks(2, 44100, 64, format_tag=3, before=b"fact" + struct.pack("<II", 4, 4)),
+                     wav_chunks(1, 44100, 8, format_tag=6),
+                     wav_chunks(2, 44100, 16, riff=b"RF64", ds64=16),
+                     wav_chunks(2, 44100, 16, riff=b"BW64", ds64=1 << 40)],
     "extended_rate": [extended(44100), extended(22050), extended(8000), extended(0xFFFFFFFF),
                       b"\xc0\x0e" + extended(44100)[2:], bytes(10), b"\x7f\xff" + bytes(8)],
     "job_list": [job_list(b"QLFILES", True, True), job_list(b"QLFILES", True, False),

@@ -30,7 +30,8 @@ def chunk(ident, body):
 
 def filler(ident):
     if ident == b"LIST":
-        return b"INFOINAM" + struct.pack("<I", 5) + b"Tone\x00\x00"[:5] + b"\x00"
+        # An associated-data list (a cue point's label): nothing a tag reader takes.
+        return b"adtllabl" + struct.pack("<I", 9) + struct.pack("<I", 1) + b"Cue\x00\x00" + b"\x00"
     if ident == b"bext":
         return b"A tone for the table".ljust(257, b"\x00")  # odd: a pad byte follows
     if ident == b"fact":
