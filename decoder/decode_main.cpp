@@ -321,9 +321,13 @@ Exit ServeCheck(const std::string& request, Following& following, std::string& m
     const std::wstring mp3 = Wide(fields[1]);
     const std::wstring source = Wide(fields[2]);
     if (decoded && latest_decode.source != source) {
-        // Not decoded by this program yet (it was started anew): decoded now into nothing, to count.
+        // Not decoded by this program yet (it was started anew): decoded now into nothing, to count;
+        // as far as it plays, since a source that failed its decode has no MP3 to check.
         WavWriter nothing(L"NUL", "nothing");
-        if (DecodeOne(source, nothing, message) != Exit::Done) {
+        DecodeRequest counting;
+        counting.salvage = true;
+        if (const Exit counted = DecodeOne(source, nothing, message, counting);
+            counted != Exit::Done && counted != Exit::Salvaged) {
             message = "sourcedec: " + fields[2] + ": its length is unknown: " + message;
             return Exit::Unsupported;
         }

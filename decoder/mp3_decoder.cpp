@@ -86,16 +86,22 @@ void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
     int channels = 0, encoding = 0;
     if (mpg123_getformat(mp3, &rate, &channels, &encoding) != MPG123_OK || total < 0)
         throw DecodeError(Exit::Unsupported, "no MPEG audio stream found: " + LibraryError(mp3));
-    // Salvaged, a file that holds fewer frames than its tag promises is played
-    // as far as it goes, its length the frames it holds.
     const bool cut = tag_frames > frame_count;
     if (cut && !salvage.on)
         throw DecodeError(Exit::Truncated, "the stream ends early at " + PositionText(uint64_t(total), uint32_t(rate)) +
                                                ": its LAME tag promises " + std::to_string(tag_frames) +
                                                " frames, the file holds " + std::to_string(frame_count));
     std::optional<uint64_t> length;
-    if (counted)
+    if (counted && !cut)
         length = uint64_t(total);
+    // Salvaged, a file that holds fewer frames than its tag promises is played
+    // as mpg123 plays it: opened anew without the scan (whose count, short of
+    // the tag's, would turn off the cut of the encoder's delay), to its end.
+    if (cut) {
+        mpg123_close(mp3);
+        if (source.Seek(0, SEEK_SET) != 0 || !OpenMpg123OnSource(mp3, source, MPG123_ENC_SIGNED_16))
+            throw DecodeError(Exit::Unsupported, "the MP3 decoder cannot open it again: " + LibraryError(mp3));
+    }
     PcmFormat format;
     format.rate = uint32_t(rate);
     format.channels = uint16_t(channels);

@@ -173,8 +173,8 @@ bool SourceDecoder::jobCode(int32_t& code) {
 }
 
 void SourceDecoder::finishJob() {
-    // A check that the MP3 failed was done well too.
-    const bool done = state_ == State::Answered && (code_ == static_cast<int32_t>(DecoderExit::Done) ||
+    // A check that the MP3 failed was done well too, and so was a damaged source salvaged.
+    const bool done = state_ == State::Answered && (DecodePasses(code_) ||
                                                     code_ == static_cast<int32_t>(DecoderExit::Damaged) ||
                                                     code_ == static_cast<int32_t>(DecoderExit::TooShort));
     state_ = State::Idle;

@@ -144,7 +144,8 @@ if [ "${answers[1]:-}" = $'0\t' ] && cmp -s six.wav.out six.once.wav; then
 else
   fail "a job without \"stereo\": answered \"${answers[1]:-}\", or other bytes than the one-shot WAV"
 fi
-if [[ ${answers[2]:-} == $'1\tsourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo]' ]] && [ ! -e six.mono.wav ]; then
+if [[ ${answers[2]:-} == $'1\tsourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage ...]' ]] &&
+  [ ! -e six.mono.wav ]; then
   pass "an unknown field: \"${answers[2]}\""
 else
   fail "an unknown field got \"${answers[2]:-}\""
