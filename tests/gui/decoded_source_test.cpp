@@ -1,7 +1,8 @@
 // Compressed sources in the window: a source that breaks while it is decoded
 // fails its own row with the reason, the batch goes on and its end says how
-// many jobs failed; Pause, Stop and the hung-encoder watch take the decoder
-// with its encoder.
+// many jobs failed; with "Damaged sources" a cut MP3 completes with where it
+// broke, counted apart at the end; Pause, Stop and the hung-encoder watch take
+// the decoder with its encoder.
 
 #include "tests/support/engine_fixture.h"
 
@@ -32,6 +33,42 @@ TEST_F(EngineTest, ABrokenSourceFailsItsOwnRowAndTheBatchEndSaysHowManyFailed) {
 
     // Reset queues the failed job again.
     w.Encode->click();
+    EXPECT_EQ(StatusOf(0), "Queued");
+}
+
+TEST_F(EngineTest, WithDamagedSourcesOnACutMp3CompletesSayingWhereItBrokeAndTheEndCountsItApart) {
+    MainWindow& w = Open(QuilletProfile(), kLame);
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("tone.wav"), 6.0, 440));
+    ASSERT_EQ(sources::RunAndWait("\"" + kLame + "\" --quiet \"" + temp.path("tone.wav") + "\" \"" +
+                                  temp.path("whole.mp3") + "\""), 0);
+    // A download that stopped: its LAME tag promises the whole, the file holds half.
+    const std::string whole = sources::ReadAll(temp.path("whole.mp3"));
+    sources::WriteBytes(temp.path("cut.mp3"), whole.substr(0, whole.size() / 2));
+    sources::WriteBytes(temp.path("broken.flac"), sources::BrokenFlac());
+    w.DropFiles({temp.path("cut.mp3"), temp.path("broken.flac")});
+    ASSERT_EQ(w.Queue->count(), 2);
+
+    // As stored by default, the cut MP3 fails as ever.
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(0), "Failed: source ends early");
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "2 jobs failed: their sources could not be decoded.");
+    w.Encode->click();  // Reset
+
+    // Encoded as far as it plays: about three seconds; a damaged FLAC still fails.
+    shown.clear();
+    w.SalvagesDamaged = true;
+    w.Encode->click();
+    ASSERT_TRUE(RunToIdle());
+    EXPECT_EQ(StatusOf(0).rfind("Completed (source cut at 0:0", 0), 0u) << StatusOf(0);
+    EXPECT_EQ(JobOf(0).State, JobState::Completed);
+    EXPECT_GT(FileSize(JobOf(0).Mp3.Path), 0);
+    EXPECT_EQ(StatusOf(1).rfind("Failed: source ", 0), 0u) << StatusOf(1);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "1 job failed: its source could not be decoded.\r"
+                             "1 job completed from a damaged source: its MP3 holds what plays of it.");
+    w.Encode->click();  // Reset: the row is queued again, its cut forgotten
     EXPECT_EQ(StatusOf(0), "Queued");
 }
 
