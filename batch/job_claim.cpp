@@ -95,6 +95,29 @@ int MeasureOf(const RunSettings& run) { return run.replayGain < 0 ? 0 : run.repl
 // The decoder's request for the check of the job's MP3 (decoder/decode_main.cpp):
 // the MP3, the source and its length ("-": the decoder's own decode of it
 // tells), and what to measure.
+// The slot as a job of a source the encoder reads itself leaves it.
+void ForgetDecoding(TNowEncoding& slot) {
+    slot.DecoderCommand.clear();
+    slot.DecoderSource.clear();
+    slot.DecoderSixteenBits = false;
+    slot.DecodedFile.clear();
+}
+
+// A decoded source's job: the slot's decoder (it stays for the batch's other
+// sources: it is handed each one) writes the encoder's pipe, or the WAV file
+// an encoder that reads files takes, made now so that it has a short name
+// for an ANSI command line.
+void PlanDecoding(const TFileData& job, TNowEncoding& slot, const ClaimContext& context, EncoderSettings& settings) {
+    slot.DecoderCommand = QuotedDecoderCommand();
+    slot.DecoderSource = job.Wave.Path;
+    slot.DecoderSixteenBits = context.profile.decodesWaveToSixteenBits;
+    settings.decodedInput.assign(1, '-');  // "-": standard input (a literal here draws a false -Wrestrict from GCC 12)
+    if (context.profile.readsStandardInput) return;
+    slot.DecodedFile = DecodedWavFor(slot.OutName);
+    CreateOutputFile(slot.DecodedFile).close();
+    settings.decodedInput = slot.DecodedFile;
+}
+
 std::string CheckRequestFor(const TFileData& job, const std::string& mp3, const RunSettings& run) {
     std::string length = "-\t-";
     if (!job.Wave.Decoded) {
@@ -154,10 +177,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     host.preparing(job);
     slot.FileData = &job;
     slot.OutName = output.besideSource;
-    slot.DecoderCommand.clear();
-    slot.DecoderSource.clear();
-    slot.DecoderSixteenBits = false;
-    slot.DecodedFile.clear();
+    ForgetDecoding(slot);
     // A decoded job's encoder is told its output, whatever its version.
     const bool writesBesideSource = besideSource && !job.Wave.Decoded;
     const bool decodesIntoFile = job.Wave.Decoded && !context.profile.readsStandardInput;
@@ -219,19 +239,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     job.Mp3.Path = slot.OutName;
 
     slot.OutHandle = CreateOutputFile(slot.OutName);
-    if (job.Wave.Decoded) {
-        // The slot's decoder stays for the batch's other sources: it is handed each one.
-        slot.DecoderCommand = QuotedDecoderCommand();
-        slot.DecoderSource = job.Wave.Path;
-        slot.DecoderSixteenBits = context.profile.decodesWaveToSixteenBits;
-        settings.decodedInput.assign(1, '-');  // "-": standard input (a literal here draws a false -Wrestrict from GCC 12)
-        if (decodesIntoFile) {
-            slot.DecodedFile = DecodedWavFor(slot.OutName);
-            // Made now, so that it has a short name for an ANSI command line.
-            CreateOutputFile(slot.DecodedFile).close();
-            settings.decodedInput = slot.DecodedFile;
-        }
-    }
+    if (job.Wave.Decoded) PlanDecoding(job, slot, context, settings);
     if (context.profile.readsAnsiCommandLine) {
         const std::string& source = slot.DecodedFile.empty() ? job.Wave.Path : slot.DecodedFile;
         const AnsiEncoderNames names =
