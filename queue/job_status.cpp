@@ -37,6 +37,15 @@ std::string CutSourcesText(int completedFromCut) {
            " jobs completed from damaged sources: their MP3 files hold what plays of them.";
 }
 
+std::string BatchEndText(int failed, int failedChecks, int completedFromCut) {
+    std::string text = failed > 0 ? FailedJobsText(failed, failedChecks) : std::string();
+    if (completedFromCut > 0) {
+        if (!text.empty()) text += '\r';
+        text.append(CutSourcesText(completedFromCut));
+    }
+    return text;
+}
+
 std::string PercentCompletedText(int percent) {
     return std::to_string(percent) + kStatusPercentSuffix;
 }

@@ -41,6 +41,11 @@ std::string CompletedFromCutSourceText(const std::string& cutAt);
 // sources: their MP3 files hold what plays of them."
 std::string CutSourcesText(int completedFromCut);
 
+// The end of a batch with failed jobs or jobs completed from damaged
+// sources: the FailedJobsText line, then the CutSourcesText line, each only
+// where there are such jobs (a carriage return between them).
+std::string BatchEndText(int failed, int failedChecks, int completedFromCut);
+
 // "37% completed" for 37.
 std::string PercentCompletedText(int percent);
 // "Completed in " followed by the given time text.

@@ -212,15 +212,8 @@ void MainWindow::batchEnded(BatchEnd end) {
     // Nobody is there to read it when the program closes or shuts down at the end.
     const int failed = Batch.failedCount();
     const int cut = Batch.cutSourceCount();
-    if ((failed > 0 || cut > 0) && !ShutDown->down() && !CloseProg->down()) {
-        // The jobs completed from damaged sources are counted apart from the failed ones.
-        std::string text = failed > 0 ? FailedJobsText(failed, Batch.failedCheckCount()) : std::string();
-        if (cut > 0) {
-            if (!text.empty()) text += '\r';
-            text.append(CutSourcesText(cut));
-        }
-        ShowMessage(text, "Warning", MB_OK | MB_ICONEXCLAMATION);
-    }
+    if ((failed > 0 || cut > 0) && !ShutDown->down() && !CloseProg->down())
+        ShowMessage(BatchEndText(failed, Batch.failedCheckCount(), cut), "Warning", MB_OK | MB_ICONEXCLAMATION);
     if (ShutDown->down()) {
         StoreSettings(StoreMode::SaveAll);
         ShutDownAfterCountdown();
