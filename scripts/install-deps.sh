@@ -14,7 +14,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
           lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang ffmpeg
-          libclang-rt-14-dev
+          libclang-rt-14-dev nasm
           dpkg-dev make patch pkg-config)
 
 missing=()

@@ -72,6 +72,27 @@ std::optional<SourceTags> ReadOggTags(const ByteReader& read, int64_t size);
 // ID3v1 or v1.1 tag at its end for the fields the first lacks.
 std::optional<SourceTags> ReadMp3Tags(const ByteReader& read, int64_t size);
 
+// An MP4/M4A file's iTunes metadata ("moov"/"udta"/"meta"/"ilst"): "©nam",
+// "©ART", "©alb", "aART", "©day", "©cmt", "©gen" or "gnre" (an ID3v1 genre
+// number plus one), "©wrt", "cprt", "trkn" and "disk" with their totals,
+// "covr" (JPEG or PNG, the first), and the free-form "----" atoms of
+// iTunes' "com.apple.iTunes" mean whose names hold these fields.
+std::optional<SourceTags> ReadMp4Tags(const ByteReader& read, int64_t size);
+
+// An ASF (WMA) file's content description object (title, author,
+// copyright, description) and extended content description object
+// ("WM/AlbumTitle", "WM/AlbumArtist", "WM/TrackNumber" or "WM/Track" (which
+// counts from 0), "WM/PartOfSet", "WM/Year", "WM/Genre", "WM/Composer",
+// "WM/Picture" and the like), whose values win; the metadata library object
+// for pictures and values too large for the former.
+std::optional<SourceTags> ReadAsfTags(const ByteReader& read, int64_t size);
+
+// The APEv2 tag (or APEv1) at the end of a WavPack, Monkey's Audio, TTA or
+// Musepack file (before an ID3v1 tag, where one is; also one at the start),
+// with its "Cover Art (Front)" picture; an ID3v2 tag at the start and an
+// ID3v1 tag at the end fill the fields it lacks.
+std::optional<SourceTags> ReadApeTags(const ByteReader& read, int64_t size);
+
 // The position in the genre box's list (SortedGenreNames(), id3/tag_file.h:
 // what a job's Tag.Genre holds) of a genre text: a name without regard to
 // ASCII letter case ("hip-hop"), a genre number ("17", "(17)", "(17)Rock",
