@@ -1,17 +1,21 @@
 // sourcedec: decodes one FLAC (native or in Ogg), Ogg Vorbis, Opus or MP3
-// source, or a WAV or AIFF file of a form the encoders do not read (float,
-// A-law, µ-law, RF64, more than two channels: wav_decoder.cpp), to a WAV
-// file, for the programs, which never decode in their own process:
+// source, an M4A (AAC, ALAC), WMA (1, 2, Pro, Lossless), WavPack, Monkey's
+// Audio, TTA or Musepack source (through FFmpeg's libraries:
+// ffmpeg_decoder.cpp), or a WAV or AIFF file of a form the encoders do not
+// read (float, A-law, µ-law, RF64, more than two channels: wav_decoder.cpp),
+// to a WAV file, for the programs, which never decode in their own process:
 //
-//   sourcedec.exe [--stereo] SOURCE [OUTPUT]
+//   sourcedec.exe [--stereo] [--salvage] SOURCE [OUTPUT]
 //
 // SOURCE's kind is told by its content, not its name. The WAV goes to OUTPUT,
 // or to standard output when OUTPUT is absent or "-". FLAC keeps its bits per
 // sample (8, 16, 24 or 32 in the file); Vorbis, Opus and MP3 give 16 bits;
-// Opus is at 48000 Hz; WAV and AIFF files give the plain PCM of DecodedFormOf
+// Opus is at 48000 Hz; the formats FFmpeg reads give their decoder's samples
+// (integers at their bits, floats as 32-bit integers) at their own rate; WAV
+// and AIFF files give the plain PCM of DecodedFormOf
 // (decoder/wave_form.h), stereo. One or two channels are plain PCM, more are
-// WAVE_FORMAT_EXTENSIBLE with their speaker positions; with --stereo, FLAC,
-// Vorbis and Opus streams of more than two channels are mixed down to stereo
+// WAVE_FORMAT_EXTENSIBLE with their speaker positions; with --stereo, the
+// streams of more than two channels are mixed down to stereo
 // (decoder/downmix.h), as the encoders need. The header's sizes are
 // exact when the stream tells its length in advance, else 0xFFFFFFFF on a pipe
 // (read to the end) and the real sizes in a file (see wav_writer.h).
@@ -24,8 +28,8 @@
 //      decoder failed, sync was lost
 //   4  the stream ends early (a truncated file)
 //   5  the output cannot be written (a closed pipe, a full disk)
-//   8  with --salvage (a job's "salvage" field): an MP3, Ogg Vorbis or Opus
-//      stream that ends early or has damaged frames, decoded as far as its
+//   8  with --salvage (a job's "salvage" field): an MP3, Ogg Vorbis, Opus,
+//      AAC, WMA (lossy) or Musepack stream that ends early or has damaged frames, decoded as far as its
 //      library plays it (holes stepped over); the WAV holds that, and the
 //      message (the serve mode's) is where the stream broke, "1:59". A
 //      damaged WAV, AIFF or FLAC stream, or one that breaks before its
@@ -45,9 +49,10 @@
 // program has put into this process (the write end of a pipe to its
 // encoder): the WAV goes into it and it is closed at the job's end, done or
 // failed, so that its reader sees the stream's end. The options, in any
-// order: "stereo" as --stereo above; "16", a WAV or AIFF source written as
-// 16 bits, for an encoder that reads no other (BladeEnc; the other kinds
-// decode as they do); "salvage" as --salvage above. Each job is answered
+// order: "stereo" as --stereo above; "16", a WAV or AIFF source, or one
+// that FFmpeg's libraries read, written as 16 bits, for an encoder that
+// reads no other (BladeEnc; FLAC, Vorbis, Opus and MP3 decode as they do);
+// "salvage" as --salvage above. Each job is answered
 // with one line on standard output, when it has ended:
 //   CODE <tab> MESSAGE
 // with the exit code above and the error line (empty when done).
@@ -151,7 +156,7 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
 // option fields, or the one-shot mode's switches.
 struct DecodeRequest {
     bool stereo = false;        // "stereo", --stereo: more than two channels mixed down
-    bool sixteen_bits = false;  // "16": a WAV or AIFF source written as 16 bits
+    bool sixteen_bits = false;  // "16": a WAV or AIFF source, or one FFmpeg reads, written as 16 bits
     bool salvage = false;       // "salvage", --salvage: a damaged lossy stream decoded as far as it plays
     bool Take(const std::string& word)
     {
@@ -178,6 +183,7 @@ std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& outpu
         case SourceKind::Opus: DecodeOpus(source, output, salvage); break;
         case SourceKind::Mp3: DecodeMp3(source, output, salvage); break;
         case SourceKind::Wave: DecodeWave(source, output, request.sixteen_bits); break;
+        default: DecodeWithFfmpeg(source, kind, output, request.sixteen_bits, salvage); break;
         }
     } catch (const DecodeError& error) {
         // What a lossy stream gave before a break its library cannot step

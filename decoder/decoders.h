@@ -33,6 +33,9 @@ struct Salvage {
 void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage);
 void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage);
 void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage);
+// The kinds FFmpeg's libraries read (ReadByFfmpeg): MP4, ASF, WavPack,
+// Monkey's Audio, TTA, Musepack. sixteen_bits as for DecodeWave.
+void DecodeWithFfmpeg(SourceFile& source, SourceKind kind, WavWriter& output, bool sixteen_bits, Salvage& salvage);
 // WAV (RIFF, RF64, BW64) and AIFF files of the forms the encoders do not read.
 // sixteen_bits: every form as 16 bits, for an encoder that reads no other (BladeEnc).
 void DecodeWave(SourceFile& source, WavWriter& output, bool sixteen_bits);

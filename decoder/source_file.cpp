@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 SourceFile::SourceFile(const std::wstring& path)
@@ -59,6 +60,26 @@ bool SourceFile::AtEnd()
     return uint64_t(_ftelli64(file_)) >= size_;
 }
 
+namespace {
+
+// The formats that carry APEv2 tags, by their first four bytes (an ID3v2 tag may stand before them).
+std::optional<SourceKind> StreamWithApeTags(const unsigned char* bytes)
+{
+    if (memcmp(bytes, "wvpk", 4) == 0)
+        return SourceKind::WavPack;
+    if (memcmp(bytes, "MAC ", 4) == 0)
+        return SourceKind::Monkey;
+    if (memcmp(bytes, "TTA1", 4) == 0)
+        return SourceKind::Tta;
+    if (memcmp(bytes, "MP+", 3) == 0)
+        return SourceKind::Musepack7;
+    if (memcmp(bytes, "MPCK", 4) == 0)
+        return SourceKind::Musepack8;
+    return std::nullopt;
+}
+
+}  // namespace
+
 SourceKind SniffSource(SourceFile& source)
 {
     if (source.size() == 0)
@@ -75,12 +96,28 @@ SourceKind SniffSource(SourceFile& source)
         uint64_t tag = (uint64_t(head[6] & 0x7F) << 21) | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F);
         start = 10 + tag + ((head[5] & 0x10) ? 10 : 0);
         unsigned char after[4] = {};
-        if (source.ReadAt(start, after, 4) == 4 && memcmp(after, "fLaC", 4) == 0)
-            return SourceKind::Flac;
+        if (source.ReadAt(start, after, 4) == 4) {
+            if (memcmp(after, "fLaC", 4) == 0)
+                return SourceKind::Flac;
+            if (const std::optional<SourceKind> kind = StreamWithApeTags(after))
+                return *kind;
+        }
         return SourceKind::Mp3;
     }
     if (memcmp(head, "fLaC", 4) == 0)
         return SourceKind::Flac;
+    if (const std::optional<SourceKind> kind = StreamWithApeTags(head))
+        return *kind;
+    // ASF's header object GUID, 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored.
+    static const unsigned char kAsfHeader[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                                 0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    if (got >= 16 && memcmp(head, kAsfHeader, 16) == 0)
+        return SourceKind::Asf;
+    if (got >= 8) {
+        for (const char* box : {"ftyp", "moov", "mdat", "free", "skip", "wide"})
+            if (memcmp(head + 4, box, 4) == 0)
+                return SourceKind::Mp4;
+    }
     if (memcmp(head, "OggS", 4) == 0) {
         // The first page's first packet starts after the 27-byte page header and its segment table.
         size_t packet = got > 26 ? 27 + head[26] : got;

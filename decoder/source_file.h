@@ -33,12 +33,22 @@ private:
     uint64_t size_ = 0;
 };
 
-enum class SourceKind { Flac, OggFlac, Vorbis, Opus, Mp3, Wave };
+enum class SourceKind {
+    Flac, OggFlac, Vorbis, Opus, Mp3, Wave,
+    // Read through FFmpeg's libraries (ffmpeg_decoder.cpp).
+    Mp4, Asf, WavPack, Monkey, Tta, Musepack7, Musepack8,
+};
+
+// A kind that FFmpeg's libraries read.
+inline bool ReadByFfmpeg(SourceKind kind) { return kind >= SourceKind::Mp4; }
 
 // The kind of stream by its first bytes: "fLaC" (also after an ID3v2 tag),
-// an Ogg page whose first packet is a Vorbis, Opus or FLAC header, else MPEG
-// audio for mpg123 to find; "RIFF", "RF64", "BW64" and "FORM" files are WAV or
-// AIFF files for the WAV decoder (which refuses other kinds of them). Throws
+// an Ogg page whose first packet is a Vorbis, Opus or FLAC header; "RIFF",
+// "RF64", "BW64" and "FORM" files are WAV or AIFF files for the WAV decoder
+// (which refuses other kinds of them); an MP4 box ("ftyp", "moov", ...) at
+// the start, ASF's header object, "wvpk", "MAC ", "TTA1", "MP+" (Musepack
+// SV7) and "MPCK" (SV8), the last four also after an ID3v2 tag; else MPEG
+// audio for mpg123 to find. Throws
 // DecodeError (Unsupported) for an empty file and for other Ogg streams.
 SourceKind SniffSource(SourceFile& source);
 

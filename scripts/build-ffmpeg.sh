@@ -51,7 +51,7 @@ cd "$work"
 # Out of the source tree: the unpacked tree stays as Debian's.
 run "$third_party/$package-$upstream/configure" \
   --prefix="$out" --target-os=mingw32 --arch=x86_64 --cross-prefix=$host- --cc=$host-gcc-posix \
-  --enable-shared --disable-static --extra-ldflags=-static-libgcc \
+  --enable-shared --disable-static --extra-ldflags="-static-libgcc -static" \
   --disable-autodetect --disable-programs --disable-doc --disable-debug --disable-network \
   --disable-avdevice --disable-avfilter --disable-swscale --disable-postproc \
   --disable-everything \
@@ -61,6 +61,7 @@ run "$third_party/$package-$upstream/configure" \
 run make -j2  # the machine's two cores, shared with other builds
 run make install
 cp "$third_party/$package-$upstream/COPYING.LGPLv2.1" "$out/licences/ffmpeg-license.txt"
+rm -f "$out"/bin/*.lib  # import libraries for other compilers
 for dll in "$out"/bin/*.dll; do
   $host-strip --strip-unneeded "$dll"
 done

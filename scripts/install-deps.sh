@@ -40,3 +40,4 @@ fi
 
 bash scripts/build-lame.sh
 bash scripts/build-decoders.sh
+bash scripts/build-ffmpeg.sh
