@@ -6,7 +6,7 @@
 # BIN_DIR holds quillet.exe, fendrel.exe, their console programs quilletc.exe
 # and fendrelc.exe, the LAME encoder that ships
 # beside quillet (lame.exe, lame-license.txt), and the source decoder
-# sourcedec.exe with libmpg123-0.dll and its libraries' licences; OUT_DIR receives
+# sourcedec.exe with libmpg123-0.dll, FFmpeg's DLLs and its libraries' licences; OUT_DIR receives
 #   Quillet-<version>-Fendrel-<version>-portable.zip   (both programs, lame.exe, the decoder, readme.txt)
 #   Quillet-<version>-Fendrel-<version>-setup.exe      (NSIS, per-user install)
 # The versions come from app/version.h, as in the programs themselves.
@@ -31,10 +31,11 @@ if [ -z "$quillet_version" ] || [ -z "$fendrel_version" ] || [ -z "$quillet_numb
   echo "build_packages: no versions found in app/version.h" >&2
   exit 1
 fi
-# The decoder the programs run for FLAC, Ogg Vorbis, Opus and MP3 sources
-# (decoder/CMakeLists.txt puts these beside it); installer.nsi names the same files.
+# The decoder the programs run for compressed sources (decoder/CMakeLists.txt
+# puts these beside it); installer.nsi names the same files.
 decoder_files=(sourcedec.exe libmpg123-0.dll libogg-license.txt libflac-license.txt libvorbis-license.txt
-               opus-license.txt opusfile-license.txt libmpg123-license.txt libebur128-license.txt)
+               opus-license.txt opusfile-license.txt libmpg123-license.txt libebur128-license.txt
+               avformat-59.dll avcodec-59.dll avutil-57.dll swresample-4.dll ffmpeg-license.txt)
 for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt "${decoder_files[@]}"; do
   [ -f "$bin_dir/$file" ] || { echo "build_packages: $bin_dir/$file is missing" >&2; exit 1; }
 done

@@ -2,7 +2,7 @@
 ; packaging/build_packages.sh, which passes:
 ;   /DSOURCE_DIR=...       the source tree (for the icon)
 ;   /DBIN_DIR=...          folder holding quillet.exe, fendrel.exe, quilletc.exe, fendrelc.exe, lame.exe and lame-license.txt,
-;                          sourcedec.exe, libmpg123-0.dll and the decoder libraries' licences
+;                          sourcedec.exe, libmpg123-0.dll, FFmpeg's DLLs and the decoder libraries' licences
 ;   /DREADME=...           the readme text file
 ;   /DOUT_FILE=...         the setup program to write
 ;   /DQUILLET_VERSION=...  the versions as the window captions show them
@@ -69,6 +69,11 @@ FunctionEnd
   ${COMMAND} "${PREFIX}opusfile-license.txt"
   ${COMMAND} "${PREFIX}libmpg123-license.txt"
   ${COMMAND} "${PREFIX}libebur128-license.txt"
+  ${COMMAND} "${PREFIX}avformat-59.dll"
+  ${COMMAND} "${PREFIX}avcodec-59.dll"
+  ${COMMAND} "${PREFIX}avutil-57.dll"
+  ${COMMAND} "${PREFIX}swresample-4.dll"
+  ${COMMAND} "${PREFIX}ffmpeg-license.txt"
 !macroend
 
 Section "Programs"
@@ -81,8 +86,8 @@ Section "Programs"
   ; The LAME encoder that quillet finds beside itself, with its licence.
   File "${BIN_DIR}/lame.exe"
   File "${BIN_DIR}/lame-license.txt"
-  ; The decoder the programs run for FLAC, Ogg Vorbis, Opus and MP3 sources,
-  ; its mpg123 library and the licences of its libraries.
+  ; The decoder the programs run for compressed sources, its mpg123 and
+  ; FFmpeg libraries and the licences of its libraries.
   !insertmacro DecoderFiles File "${BIN_DIR}/"
   File "/oname=readme.txt" "${README}"
   WriteUninstaller "$INSTDIR\uninstall.exe"

@@ -53,12 +53,17 @@ struct WaveGroup {
     int32_t Bits = 0;
     int32_t Rate = 0;      // Hz
     int32_t Seconds = 0;   // playing-time estimate, a multiple of 8
-    // A compressed source (FLAC, Ogg Vorbis, Opus, MP3): the decoder turns it
+    // A compressed source (FLAC, Ogg Vorbis, Opus, MP3, M4A, ...): the decoder turns it
     // into a WAV stream for the encoder, and Size counts that stream.
     bool Decoded = false;
     // A source of more than two channels that the decoder mixes down to
     // stereo (Channels is then 2): its own count, for the information bar; else 0.
     int32_t SourceChannels = 0;
+    // A lossy source read through FFmpeg's libraries (AAC, WMA, ...): its
+    // format's name and bitrate in kbit/s (0 where unknown), which the
+    // information bar shows in place of the bits; else empty.
+    std::string LossyFormat;
+    int32_t SourceBitrate = 0;
 };
 
 // The output file and the encoder options of one job. Each program uses its

@@ -311,7 +311,9 @@ int64_t DecodedSize(const SourceFacts& facts, int64_t size) {
 
 std::optional<ProbedJob> ProbeSourceFigures(const SourceFacts& facts, int64_t size, const ProbeRules& rules) {
     if (facts.channels < 1 || facts.channels > 2) return std::nullopt;
-    if (facts.frames == 0 && facts.format != SourceFormat::Flac) return std::nullopt;
+    // FLAC and WavPack may leave the length untold (a stream written as it was recorded).
+    if (facts.frames == 0 && facts.format != SourceFormat::Flac && facts.format != SourceFormat::WavPack)
+        return std::nullopt;
     const bool rateTaken = rules.resamplesDecodedSources
                                ? facts.rate >= 8000 && facts.rate <= 192000
                                : std::find(rules.acceptedRates.begin(), rules.acceptedRates.end(), facts.rate) !=

@@ -57,10 +57,8 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     ProbedHeader header;
     bool decodedWave = false;  // a WAV or AIFF file in a form the encoder does not read
     if (IsCompressedSourcePath(path)) {
-        source = ProbeFlac(read, size);
-        if (!source) source = ProbeOgg(read, size);
-        if (!source) source = ProbeMp3(read, size);
-        if (source) stream = DecodedStream(*source);
+        source = ProbeCompressedSource(read, size);
+        if (source) stream = DecodedStream(*source, profile.decodesWaveToSixteenBits);
         if (stream) figures = ProbeSourceFigures(*stream, size, rules);
     } else {
         header = ReadHeader(read, size);
@@ -84,6 +82,10 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     if (source && source->mixedToStereo) data->Wave.SourceChannels = source->channels;
     if (decodedWave && header.channels > 2) data->Wave.SourceChannels = header.channels;
     data->Wave.Bits = source ? source->bits : figures->bits;
+    if (source) {
+        data->Wave.LossyFormat = LossySourceName(*source);
+        if (!data->Wave.LossyFormat.empty()) data->Wave.SourceBitrate = source->bitrate;
+    }
     data->Wave.Rate = figures->rate;
     data->Wave.Seconds = figures->seconds;
     data->Mp3 = defaults;

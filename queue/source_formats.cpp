@@ -5,7 +5,9 @@
 
 namespace {
 
-const std::vector<std::string> kCompressedExtensions = {".flac", ".ogg", ".oga", ".opus", ".mp3"};
+const std::vector<std::string> kCompressedExtensions = {".flac", ".ogg", ".oga", ".opus", ".mp3",
+                                                        // Read through FFmpeg's libraries.
+                                                        ".m4a", ".m4b", ".wma", ".wv", ".ape", ".tta", ".mpc"};
 
 }  // namespace
 

@@ -1,14 +1,16 @@
 #pragma once
 // The kinds of sound file the programs take: WAV and AIFF, which the encoder
-// reads itself, and the compressed sources (FLAC, Ogg Vorbis, Opus, MP3)
-// that the decoder turns into a WAV stream first. One list for every way in:
+// reads itself, and the compressed sources (FLAC, Ogg Vorbis, Opus, MP3,
+// and M4A, WMA, WavPack, Monkey's Audio, TTA and Musepack) that the decoder
+// turns into a WAV stream first. One list for every way in:
 // the open dialog, the folder walk, the shell verb, the console programs.
 
 #include <string>
 #include <vector>
 
 // The file masks of every source, the PCM ones first: "*.wav", "*.aif",
-// "*.aiff", "*.flac", "*.ogg", "*.oga", "*.opus", "*.mp3".
+// "*.aiff", "*.flac", "*.ogg", "*.oga", "*.opus", "*.mp3", "*.m4a", "*.m4b",
+// "*.wma", "*.wv", "*.ape", "*.tta", "*.mpc".
 const std::vector<std::string>& SourceMasks();
 
 // The open dialog's filter: one entry that lists every mask.

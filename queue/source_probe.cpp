@@ -60,10 +60,25 @@ uint32_t OggCrc(const uint8_t* bytes, std::size_t count) {
     return crc;
 }
 
-SourceFacts DecodedStream(const SourceFacts& source) {
+SourceFacts DecodedStream(const SourceFacts& source, bool sixteenBits) {
     SourceFacts stream = source;
     if (source.mixedToStereo) stream.channels = 2;
+    if (sixteenBits && ReadThroughFfmpeg(source.format)) {
+        stream.bits = 16;
+        stream.floatSamples = false;
+    }
     return stream;
+}
+
+const char* LossySourceName(const SourceFacts& source) {
+    switch (source.format) {
+    case SourceFormat::Aac: return "AAC";
+    case SourceFormat::Wma: return "WMA";
+    case SourceFormat::WmaPro: return "WMA Pro";
+    case SourceFormat::Musepack: return "Musepack";
+    case SourceFormat::WavPack: return source.bitrate > 0 ? "WavPack" : "";
+    default: return "";
+    }
 }
 
 // ---- FLAC ------------------------------------------------------------------------

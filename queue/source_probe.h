@@ -120,10 +120,24 @@ std::optional<SourceFacts> ProbeTta(const ByteReader& read, int64_t size);
 // stream header packet), after an ID3v2 tag where one is.
 std::optional<SourceFacts> ProbeMusepack(const ByteReader& read, int64_t size);
 
+// The first of the probes above that knows the bytes, MP3's last (its frame
+// search would take another format's bytes for frames).
+std::optional<SourceFacts> ProbeCompressedSource(const ByteReader& read, int64_t size);
+
+// Whether the decoder reads the format through FFmpeg's libraries.
+inline bool ReadThroughFfmpeg(SourceFormat format) { return format >= SourceFormat::Aac; }
+
+// The short name of a lossy source that the decoder reads through FFmpeg's
+// libraries, for the information bar ("AAC", "WMA", "WMA Pro", "Musepack",
+// "WavPack" for its hybrid mode); empty for the others.
+const char* LossySourceName(const SourceFacts& source);
+
 // The stream the decoder writes for the source: the source's own facts, in
-// two channels where it mixes more down to stereo. Its figures (size, length,
+// two channels where it mixes more down to stereo; a format read through
+// FFmpeg's libraries as 16 bits for an encoder that reads no other
+// (sixteenBits, BladeEnc). Its figures (size, length,
 // estimates) are the job's; the information bar shows the source's channels.
-SourceFacts DecodedStream(const SourceFacts& source);
+SourceFacts DecodedStream(const SourceFacts& source, bool sixteenBits = false);
 
 // The Ogg page checksum (polynomial 0x04C11DB7, no reflection), over bytes
 // whose checksum field is zero.

@@ -11,7 +11,9 @@ namespace shell_verbs {
 const std::vector<Root>& Roots() {
     static const std::vector<Root> roots = {{".wav", false},  {".aif", false},  {".aiff", false},
                                             {".flac", false}, {".ogg", false},  {".oga", false},
-                                            {".opus", false}, {".mp3", false},  {"Directory", true},
+                                            {".opus", false}, {".mp3", false},  {".m4a", false},
+                                            {".wma", false},  {".wv", false},   {".ape", false},
+                                            {".tta", false},  {".mpc", false},  {"Directory", true},
                                             {"Drive", true}};
     return roots;
 }

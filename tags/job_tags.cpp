@@ -4,18 +4,46 @@
 #include <vector>
 
 #include "utils/utf8.h"
+#include "tags/tag_reading.h"
 
 // ---- a source's tags --------------------------------------------------------------
 
+namespace {
+
+// ASF's header object GUID, 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored.
+constexpr std::string_view kAsfHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
+
+bool IsMp4Box(std::string_view type) {
+    for (const char* box : {"ftyp", "moov", "mdat", "free", "skip", "wide"})
+        if (type == box) return true;
+    return false;
+}
+
+// The streams whose tags are APEv2 (with ID3 where they have it), by their first bytes.
+bool CarriesApeTags(std::string_view start) {
+    return start.starts_with("wvpk") || start.starts_with("MAC ") || start.starts_with("TTA1") ||
+           start.starts_with("MP+") || start.starts_with("MPCK");
+}
+
+}  // namespace
+
 std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size, unsigned ansiCodePage,
                                             const CodePageDecoder& decode) {
-    uint8_t magic[4] = {};
+    uint8_t magic[16] = {};
     const std::optional<std::size_t> got = read(0, magic, sizeof magic);
-    if (!got || *got < sizeof magic) return std::nullopt;
-    const std::string_view kind(reinterpret_cast<const char*>(magic), sizeof magic);
+    if (!got || *got < 4) return std::nullopt;
+    const std::string_view head(reinterpret_cast<const char*>(magic), *got);
+    const std::string_view kind = head.substr(0, 4);
     if (kind == "RIFF") return ReadWavTags(read, size, ansiCodePage, decode);
     if (kind == "FORM") return ReadAiffTags(read, size);
     if (kind == "OggS") return ReadOggTags(read, size);
+    if (head == kAsfHeader) return ReadAsfTags(read, size);
+    if (head.size() >= 8 && IsMp4Box(head.substr(4, 4))) return ReadMp4Tags(read, size);
+    uint8_t afterTag[4] = {};
+    const std::optional<std::size_t> gotAfter = read(tag_reading::AfterId3v2(read, size), afterTag, sizeof afterTag);
+    if (gotAfter && *gotAfter == sizeof afterTag &&
+        CarriesApeTags(std::string_view(reinterpret_cast<const char*>(afterTag), sizeof afterTag)))
+        return ReadApeTags(read, size);
     if (std::optional<SourceTags> flac = ReadFlacTags(read, size)) return flac;
     return ReadMp3Tags(read, size);
 }

@@ -24,7 +24,8 @@ struct TagRules {
 constexpr const char* kDefaultNamePattern = "%artist%\\%album%\\%track% - %title%";
 
 // The tags of a source by its first bytes: a RIFF/WAVE file, an AIFF file, an
-// Ogg stream, else a FLAC stream or an MP3 file. An INFO text that is not
+// Ogg stream, an ASF file, an MP4 file, a WavPack, Monkey's Audio, TTA or
+// Musepack stream (also after an ID3v2 tag), else a FLAC stream or an MP3 file. An INFO text that is not
 // UTF-8 is read in the ANSI code page by decode.
 std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size, unsigned ansiCodePage,
                                             const CodePageDecoder& decode);

@@ -15,6 +15,12 @@ std::string MinutesText(int64_t seconds) {
     return text;
 }
 
+std::string SourceSamplesText(const WaveGroup& wave) {
+    if (wave.LossyFormat.empty()) return std::to_string(wave.Bits) + "-bit";
+    if (wave.SourceBitrate <= 0) return wave.LossyFormat;
+    return wave.LossyFormat + " " + std::to_string(wave.SourceBitrate) + "k";
+}
+
 namespace {
 
 constexpr long double kKilobyte = 1024.0L;
@@ -70,7 +76,7 @@ void MainWindow::QueueChange() {
                             : first.Wave.Channels % 2 != 0 ? "Mono"
                                                            : "Stereo");
         WaveBar->setText(1, std::to_string(first.Wave.Rate) + "Hz");
-        WaveBar->setText(2, std::to_string(first.Wave.Bits) + "-bit");
+        WaveBar->setText(2, SourceSamplesText(first.Wave));
         WaveBar->setText(3, MinutesText(first.Wave.Seconds));
         WaveBar->setText(4, SizeText(first.Wave.Size, kKilobyte, "kb"));
         WaveBar->setText(5, SizeText(first.Mp3.Size, kKilobyte, "kb"));

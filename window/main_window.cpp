@@ -122,11 +122,12 @@ void MainWindow::BuildFilesPage() {
     WaveBar = make<ui::StatusBar>(Files, "WaveBar");
     WaveBar->setBounds(0, pageHeight - 45, 345, 20);
     WaveBar->addPanel("", 55, ui::Alignment::Center);
-    WaveBar->addPanel("", 65, ui::Alignment::Center);
-    WaveBar->addPanel("", 45, ui::Alignment::Center);
-    WaveBar->addPanel("", 50, ui::Alignment::Center);
-    WaveBar->addPanel("", 65, ui::Alignment::Right);
-    WaveBar->addPanel("", 65, ui::Alignment::Right);
+    WaveBar->addPanel("", 60, ui::Alignment::Center);
+    // Wide enough for a lossy source's format and bitrate ("WMA Pro 384k").
+    WaveBar->addPanel("", 70, ui::Alignment::Center);
+    WaveBar->addPanel("", 40, ui::Alignment::Center);
+    WaveBar->addPanel("", 60, ui::Alignment::Right);
+    WaveBar->addPanel("", 60, ui::Alignment::Right);
 
     DriveButton = make<ui::DropDownButton>(Files, "DriveButton", "Req. and free", DrivesMenu);
     DriveButton->setBounds(pageWidth - 134, pageHeight - 45, 134, 20);

@@ -44,7 +44,9 @@ bash "$source_dir/packaging/build_packages.sh" "$bin_dir" "$work/dist" || { echo
 setup=$(ls "$work"/dist/*-setup.exe)
 zip=$(ls "$work"/dist/*-portable.zip)
 zip_lists() { zip -sf "$zip" | grep -q "/$1\$"; }
-for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt readme.txt; do
+# The decoder's FFmpeg libraries and their licence travel with it.
+ffmpeg_files=(sourcedec.exe avformat-59.dll avcodec-59.dll avutil-57.dll swresample-4.dll ffmpeg-license.txt)
+for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt readme.txt "${ffmpeg_files[@]}"; do
   check "the zip holds $file" zip_lists "$file"
 done
 
@@ -73,7 +75,8 @@ run reg delete 'HKCU\Software\Kelvarin' /f >/dev/null 2>&1
 # ---- 1. install ----
 run "$setup" /S
 check "setup ends with 0" [ $? -eq 0 ]
-for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt readme.txt uninstall.exe; do
+for file in quillet.exe fendrel.exe quilletc.exe fendrelc.exe lame.exe lame-license.txt readme.txt uninstall.exe \
+            "${ffmpeg_files[@]}"; do
   check "installed $file" [ -f "$install_dir/$file" ]
 done
 check "installed quillet.exe is the built one" cmp -s "$install_dir/quillet.exe" "$bin_dir/quillet.exe"

@@ -187,6 +187,23 @@ TEST(InfoBarsSourceChannels, ASourceMixedDownToStereoShowsItsOwnChannels) {
     }
 }
 
+TEST(InfoBarsLossySource, ALossySourceOfFfmpegsFormatsShowsItsFormatAndBitrateInPlaceOfTheBits) {
+    const struct {
+        const char* format;
+        int32_t bitrate;
+        const char* text;
+    } cases[] = {{"", 0, "24-bit"}, {"AAC", 256, "AAC 256k"}, {"WMA Pro", 384, "WMA Pro 384k"}, {"Musepack", 0, "Musepack"}};
+    for (const auto& c : cases) {
+        MainWindow window(QuilletProfile());
+        TFileData* job = AddJob(window);
+        job->Wave.Bits = 24;
+        job->Wave.LossyFormat = c.format;
+        job->Wave.SourceBitrate = c.bitrate;
+        Select(window, job);
+        EXPECT_EQ(window.WaveBar->text(2), c.text) << c.format;
+    }
+}
+
 struct KilobyteCase {
     int32_t bytes;
     const char* text;
