@@ -152,16 +152,21 @@ public:
             if (read == AVERROR_EOF)
                 break;
             if (read < 0) {
-                if (read != AVERROR_INVALIDDATA && read != AVERROR(EIO))
-                    cut = true;  // anything else the demuxer meets at a cut file
+                // A demuxer that fails where the file ends has met a file cut short.
+                if (avio_tell(io_.get()) >= int64_t(source_.size()))
+                    cut = true;
                 else
                     Broken(Exit::Corrupt, "the container is damaged (" + ErrorText(read) + ")");
                 break;
             }
             if (packet->stream_index == stream_) {
-                if (packet->flags & AV_PKT_FLAG_CORRUPT)
+                // A packet that the file's end cuts off (the demuxer gives what there was, marked
+                // corrupt) is not decoded: its decoder would call the stream damaged.
+                const bool pastEnd = packet->pos >= 0 && uint64_t(packet->pos) + uint64_t(packet->size) >= source_.size();
+                if ((packet->flags & AV_PKT_FLAG_CORRUPT) && pastEnd)
                     cut = true;
-                Send(packet.get());
+                else
+                    Send(packet.get());
             }
             av_packet_unref(packet.get());
             if (cut)
@@ -195,7 +200,7 @@ private:
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
         const int opened = avformat_open_input(&context, nullptr, demuxer, nullptr);
         if (opened < 0)  // the context is freed on failure
-            throw DecodeError(source_.AtEnd() ? Exit::Truncated : Exit::Unsupported,
+            throw DecodeError(Exit::Unsupported,
                               "not a readable file of its kind (" + ErrorText(opened) + ")");
         format_.reset(context);
 
@@ -227,9 +232,12 @@ private:
             throw DecodeError(Exit::Unsupported, "the audio stream cannot be decoded (" + ErrorText(started) + ")");
         lossy_ = LossyCodec(stream->codecpar->codec_id);
         raw_bits_ = stream->codecpar->bits_per_raw_sample;
-        if (stream->duration > 0 && stream->codecpar->sample_rate > 0)
-            expected_frames_ = uint64_t(av_rescale_q(stream->duration, stream->time_base,
-                                                     AVRational{1, stream->codecpar->sample_rate}));
+        // The container's length, where it tells one: the stream's, else the file's.
+        const int rate = stream->codecpar->sample_rate;
+        if (stream->duration > 0 && rate > 0)
+            expected_frames_ = uint64_t(av_rescale_q(stream->duration, stream->time_base, AVRational{1, rate}));
+        else if (format_->duration > 0 && rate > 0)
+            expected_frames_ = uint64_t(av_rescale(format_->duration, rate, AV_TIME_BASE));
     }
 
     // Hands the decoder a packet (nullptr: the end) and writes what it gives back.
