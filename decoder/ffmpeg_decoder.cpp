@@ -227,10 +227,14 @@ private:
             throw std::bad_alloc();
         if (avcodec_parameters_to_context(codec_.get(), stream->codecpar) < 0)
             throw std::bad_alloc();
+        // A lossless stream's checksums (TTA's and Monkey's Audio's frame CRCs) are checked and a
+        // mismatch fails it, as FLAC's do; the lossy decoders keep their own tolerance.
+        lossy_ = LossyCodec(stream->codecpar->codec_id);
+        if (!lossy_)
+            codec_->err_recognition |= AV_EF_CRCCHECK | AV_EF_EXPLODE;
         const int started = avcodec_open2(codec_.get(), codec, nullptr);
         if (started < 0)
             throw DecodeError(Exit::Unsupported, "the audio stream cannot be decoded (" + ErrorText(started) + ")");
-        lossy_ = LossyCodec(stream->codecpar->codec_id);
         raw_bits_ = stream->codecpar->bits_per_raw_sample;
         // The container's length, where it tells one: the stream's, else the file's.
         const int rate = stream->codecpar->sample_rate;

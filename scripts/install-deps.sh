@@ -6,7 +6,9 @@
 # the portable zip, mutagen (an independent reader of the ID3 tags), clang
 # with its fuzzer runtime for the native fuzz targets, and the reference
 # decoders the decoder's test compares with (flac, vorbis-tools, opus-tools,
-# mpg123), and loudgain, which the ReplayGain test compares with. Then it
+# mpg123), and loudgain, which the ReplayGain test compares with; nasm for
+# FFmpeg's build; wavpack, musepack-tools and AtomicParsley, which make and
+# tag the test's WavPack, Musepack and M4A files. Then it
 # builds what the programs ship from Debian's source packages, once into build/third_party: lame.exe (scripts/build-lame.sh) and the
 # libraries of sourcedec.exe (scripts/build-decoders.sh).
 set -euo pipefail
@@ -14,7 +16,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
           lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang ffmpeg
-          libclang-rt-14-dev nasm
+          libclang-rt-14-dev nasm wavpack musepack-tools atomicparsley
           dpkg-dev make patch pkg-config)
 
 missing=()
