@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tags that come with the sources, end to end: FLAC, Ogg Vorbis, Opus, MP3,
-# WAV (INFO and "id3 " chunks) and AIFF files tagged here by Debian's tools
-# (metaflac, vorbiscomment, opusenc, mutagen) in several scripts, with
+# WAV (INFO and "id3 " chunks), AIFF, M4A, WMA, WavPack, TTA and Musepack
+# files tagged here by Debian's tools (metaflac, vorbiscomment, opusenc,
+# ffmpeg, AtomicParsley, mutagen) in several scripts, with
 # covers, and a WAV tagged only by its folders and name. quilletc.exe encodes
 # them in one batch under Wine with ID3v2 and tags from file names on; mutagen
 # reads every MP3's tags back (tests/tags/tag_fixtures.py holds the table).
@@ -11,7 +12,7 @@ set -uo pipefail
 
 . "$(dirname "${BASH_SOURCE[0]}")/../script_start.sh" "$@"
 needs_programs quilletc.exe lame.exe sourcedec.exe
-needs_tools sox flac metaflac oggenc vorbiscomment opusenc lame
+needs_tools sox flac metaflac oggenc vorbiscomment opusenc lame ffmpeg AtomicParsley wavpack mpcenc
 needs_mutagen
 
 rm -rf "$work/files" "$work/out"
@@ -33,7 +34,8 @@ done
 sources=()
 while IFS= read -r -d '' file; do sources+=("$(win "$file")"); done \
   < <(find "$work/files" -type f \( -name '*.flac' -o -name '*.ogg' -o -name '*.opus' -o -name '*.mp3' \
-        -o -name '*.wav' -o -name '*.aiff' \) -print0 | sort -z)
+        -o -name '*.wav' -o -name '*.aiff' -o -name '*.m4a' -o -name '*.wma' -o -name '*.wv' -o -name '*.tta' \
+        -o -name '*.mpc' \) -print0 | sort -z)
 wine "$bin_dir/quilletc.exe" -j 2 -o "$(win "$work/out")" "${sources[@]}" \
   </dev/null >"$work/run.out" 2>"$work/run.err" {WINE_SESSION_LOCK_FD}>&-
 code=$?

@@ -61,12 +61,37 @@ FIXTURES = [
     ("wav-id3.wav", "wav-id3", {
         "TIT2": "Zürich", "TPE1": JAPANESE, "TALB": "Kosmos", "TYER": "2012", "TCON": "Techno"}, None),
     ("aiff-text.aiff", "aiff-text", {"TIT2": "Name chunk", "TPE1": "Author chunk", "COMM": "Annotation"}, None),
+    ("m4a-ffmpeg.m4a", "m4a-ffmpeg", {
+        "TIT2": "Песня о встречном", "TPE1": "Дмитрий Шостакович", "TALB": "Kino 映画", "TYER": "1932",
+        "COMM": "Œuvre 33", "TCON": "Soundtrack", "TRCK": "3/12", "TPOS": "1/2", "TPE2": "Оркестр",
+        "TCOM": "Д. Шостакович"}, PNG_RED),
+    ("m4a-atomicparsley.m4a", "m4a-atomicparsley", {
+        "TIT2": "Tōkyō " + EMOJI, "TPE1": "Ryūichi", "TALB": "千と千尋", "TYER": "2001", "COMM": "Über alles",
+        "TCON": "Pop", "TRCK": "5/9", "TPOS": "2/3", "TPE2": "Studio Ghibli", "TCOM": "久石譲"}, JPEG),
+    ("m4a-mutagen.m4a", "m4a-mutagen", {
+        "TIT2": "Árvíztűrő", "TPE1": "Bartók Béla", "TALB": "Mikrokosmos", "TYER": "1940", "TCON": "Jazz",
+        "TRCK": "7/153", "TPOS": "4/6", "TPE2": "Bartók", "TCOM": "Béla Bartók"}, PNG_BLUE),
+    ("wma-ffmpeg.wma", "wma-ffmpeg", {
+        "TIT2": "Ελληνικά", "TPE1": "Μίκης Θεοδωράκης", "TALB": "Zorba", "TYER": "1964", "TCON": "Rock",
+        "TRCK": "2/8", "TPOS": "1/1", "TPE2": "Θεοδωράκης", "TCOM": "Μίκης"}, None),
+    ("wma-mutagen.wma", "wma-mutagen", {
+        "TIT2": "עברית", "TPE1": "Ofra Haza", "TALB": "Yemenite Songs", "TYER": "1984", "COMM": "שיר",
+        "TCON": "Techno", "TRCK": "6/10", "TPOS": "1/2", "TPE2": "Haza", "TCOM": "Traditional"}, JPEG),
+    ("wavpack-ape.wv", "ape-wavpack", {
+        "TIT2": "Čajovna", "TPE1": "Dvořák", "TALB": "Slovanské tance", "TYER": "1878", "COMM": "Op. 46",
+        "TCON": "Rock", "TRCK": "8/16", "TPOS": "1/2", "TPE2": "Česká filharmonie", "TCOM": "Antonín Dvořák"}, PNG_RED),
+    ("tta-ape.tta", "ape-tta", {
+        "TIT2": "Ünter", "TPE1": "Кино", "TALB": "Группа крови", "TYER": "1988", "TCON": "Pop", "TRCK": "1/11",
+        "TPE2": "Виктор Цой", "TCOM": "Цой"}, JPEG),
+    ("musepack-ape.mpc", "ape-musepack", {
+        "TIT2": JAPANESE, "TPE1": "Ólafur", "TALB": "Eulogy", "TYER": "2007", "COMM": EMOJI, "TCON": "Jazz",
+        "TRCK": "4/12", "TPOS": "2/2", "TPE2": "Arnalds", "TCOM": "Ólafur Arnalds"}, PNG_BLUE),
     # No tag of its own, in a folder with a cover: the name pattern gives the tag, the folder its cover.
     (os.path.join("Nina Simone", "Pastel Blues", "03 - Be My Husband.wav"), "name", {
         "TIT2": "Be My Husband", "TPE1": "Nina Simone", "TALB": "Pastel Blues", "TRCK": "3"}, JPEG),
 ]
 # The ID3v1 genre numbers of the fixtures' genres.
-GENRE_BYTES = {"Rock": 17, "(17)": 17, "Pop": 13, "Jazz": 8, "Techno": 18}
+GENRE_BYTES = {"Rock": 17, "(17)": 17, "Pop": 13, "Jazz": 8, "Techno": 18, "Soundtrack": 24}
 
 # No tag and no name the pattern matches: an MP3 without any tag, as ever.
 UNTAGGED = ["plain.wav", "plain.aiff"]
@@ -176,6 +201,8 @@ def make(root):
     f = frames["aiff-text.aiff"]
     add_aiff_texts("aiff-text.aiff", [(b"NAME", f["TIT2"]), (b"AUTH", f["TPE1"]), (b"ANNO", f["COMM"])])
 
+    make_containers(frames)
+
     named = FIXTURES[-1][0]
     os.makedirs(os.path.dirname(named), exist_ok=True)
     sound(named)
@@ -184,6 +211,76 @@ def make(root):
     sound("plain.wav")
     sound("plain.aiff", kind="aiff")
     os.remove("source.wav")
+
+
+def make_containers(frames):
+    """The M4A, WMA, WavPack, TTA and Musepack rows: the same sound, tagged three ways."""
+    open("cover.jpg", "wb").write(JPEG)
+    common = ["ffmpeg", "-v", "error", "-y", "-i", "source.wav"]
+
+    f = frames["m4a-ffmpeg.m4a"]
+    run(*common, "-i", "red.png", "-map", "0", "-map", "1", "-c:a", "aac", "-c:v", "copy",
+        "-disposition:v", "attached_pic", "-metadata", "title=" + f["TIT2"], "-metadata", "artist=" + f["TPE1"],
+        "-metadata", "album=" + f["TALB"], "-metadata", "date=1932", "-metadata", "comment=" + f["COMM"],
+        "-metadata", "genre=" + f["TCON"], "-metadata", "track=3/12", "-metadata", "disc=1/2",
+        "-metadata", "album_artist=" + f["TPE2"], "-metadata", "composer=" + f["TCOM"], "m4a-ffmpeg.m4a")
+
+    f = frames["m4a-atomicparsley.m4a"]
+    run(*common, "-c:a", "alac", "m4a-atomicparsley.m4a")
+    run("AtomicParsley", "m4a-atomicparsley.m4a", "--overWrite", "--title", f["TIT2"], "--artist", f["TPE1"],
+        "--album", f["TALB"], "--year", "2001", "--comment", f["COMM"], "--genre", f["TCON"], "--tracknum", "5/9",
+        "--disk", "2/3", "--albumArtist", f["TPE2"], "--composer", f["TCOM"], "--artwork", "cover.jpg")
+
+    # mutagen: the album artist and composer only in iTunes' free-form atoms
+    # (AtomicParsley above writes a standard genre as iTunes' number, "gnre").
+    from mutagen.mp4 import MP4, MP4Cover, MP4FreeForm
+    f = frames["m4a-mutagen.m4a"]
+    run(*common, "-c:a", "aac", "m4a-mutagen.m4a")
+    mp4 = MP4("m4a-mutagen.m4a")
+    mp4["\xa9nam"], mp4["\xa9ART"], mp4["\xa9alb"], mp4["\xa9day"] = f["TIT2"], f["TPE1"], f["TALB"], "1940-03-01"
+    mp4["\xa9gen"] = f["TCON"]
+    mp4["trkn"], mp4["disk"] = [(7, 153)], [(4, 6)]
+    mp4["----:com.apple.iTunes:ALBUMARTIST"] = [MP4FreeForm(f["TPE2"].encode())]
+    mp4["----:com.apple.iTunes:COMPOSER"] = [MP4FreeForm(f["TCOM"].encode())]
+    mp4["covr"] = [MP4Cover(PNG_BLUE, imageformat=MP4Cover.FORMAT_PNG)]
+    mp4.save()
+
+    f = frames["wma-ffmpeg.wma"]
+    run(*common, "-c:a", "wmav2", "-metadata", "title=" + f["TIT2"], "-metadata", "artist=" + f["TPE1"],
+        "-metadata", "album=" + f["TALB"], "-metadata", "WM/Year=1964", "-metadata", "genre=" + f["TCON"],
+        "-metadata", "track=2/8", "-metadata", "disc=1/1", "-metadata", "album_artist=" + f["TPE2"],
+        "-metadata", "composer=" + f["TCOM"], "wma-ffmpeg.wma")
+
+    from mutagen.asf import ASF, ASFByteArrayAttribute, ASFDWordAttribute
+    f = frames["wma-mutagen.wma"]
+    run(*common, "-c:a", "wmav1", "wma-mutagen.wma")
+    wma = ASF("wma-mutagen.wma")
+    wma["Title"], wma["Author"], wma["Description"] = [f["TIT2"]], [f["TPE1"]], [f["COMM"]]
+    wma["WM/AlbumTitle"], wma["WM/Year"], wma["WM/Genre"] = [f["TALB"]], ["1984"], [f["TCON"]]
+    wma["WM/TrackNumber"] = [ASFDWordAttribute(6)]
+    wma["TotalTracks"] = ["10"]
+    wma["WM/PartOfSet"], wma["WM/AlbumArtist"], wma["WM/Composer"] = ["1/2"], [f["TPE2"]], [f["TCOM"]]
+    mime = "image/jpeg".encode("utf-16-le") + b"\x00\x00"
+    description = "Front".encode("utf-16-le") + b"\x00\x00"
+    wma["WM/Picture"] = [ASFByteArrayAttribute(struct.pack("<bI", 3, len(JPEG)) + mime + description + JPEG)]
+    wma.save()
+
+    from mutagen.apev2 import APEv2, APEValue, BINARY
+    for name, make_it, picture, extension in [
+            ("wavpack-ape.wv", ["wavpack", "-q", "source.wav", "-o", "wavpack-ape.wv"], PNG_RED, "png"),
+            ("tta-ape.tta", [*common, "-c:a", "tta", "tta-ape.tta"], JPEG, "jpg"),
+            ("musepack-ape.mpc", ["mpcenc", "--silent", "source.wav", "musepack-ape.mpc"], PNG_BLUE, "png")]:
+        run(*make_it)
+        f = frames[name]
+        tag = APEv2()
+        tag["Title"], tag["Artist"], tag["Album"], tag["Year"] = f["TIT2"], f["TPE1"], f["TALB"], f["TYER"]
+        tag["Genre"], tag["Track"], tag["Album Artist"], tag["Composer"] = f["TCON"], f["TRCK"], f["TPE2"], f["TCOM"]
+        if "COMM" in f:
+            tag["Comment"] = f["COMM"]
+        if "TPOS" in f:
+            tag["Disc"] = f["TPOS"]
+        tag["Cover Art (Front)"] = APEValue(b"cover." + extension.encode() + b"\x00" + picture, BINARY)
+        tag.save(name)
 
 
 def latin1_field(text, width):
