@@ -2,10 +2,11 @@
 # Intake benchmark: how fast quillet queues a large folder, against the plain
 # work of walking that folder and reading every file's header.
 #
-#   [OUTPUT_PATTERN=PATTERN] bash scripts/bench-intake.sh [COUNT ...]     (default: 10000 30000)
+#   [OUTPUT_PATTERN=PATTERN] [SOURCE_FORMAT=m4a] bash scripts/bench-intake.sh [COUNT ...]     (default: 10000 30000)
 #
 # For each count it generates that many small WAV files once (build/bench/),
-# then under Wine:
+# or with SOURCE_FORMAT=m4a as many tagged M4A files of AAC (one made by
+# ffmpeg, copied under each name), then under Wine:
 #   1. walk_baseline.exe walks the folder and reads the first 64 bytes of each file;
 #   2. quillet.exe is started and sent the folder's DDE macro, timed until it
 #      was carried out; the list must then hold every file; the program's
@@ -57,10 +58,26 @@ field() { sed -n "s/.*\b$1=\([0-9.]*\).*/\1/p" <<<"$2"; }
 failed=0
 for count in "${counts[@]}"; do
   folder=$PWD/build/bench/files$count
+  [ "${SOURCE_FORMAT:-wav}" = m4a ] && folder=$PWD/build/bench/m4a$count
   if [ ! -f "$folder.ready" ]; then
     rm -rf "$folder"
     mkdir -p "$(dirname "$folder")"
-    run "$bin/intake_bench.exe" generate "$(windows_path "$folder")" "$count"
+    if [ "${SOURCE_FORMAT:-wav}" = m4a ]; then
+      mkdir -p "$folder"
+      ffmpeg -v error -y -f lavfi -i "sine=frequency=440:duration=1" -ac 2 -c:a aac -b:a 128k \
+        -metadata title=Title -metadata artist=Artist -metadata album=Album -metadata track=1/10 "$folder/one.m4a"
+      python3 - "$folder" "$count" <<'PY'
+import os, sys
+folder, count = sys.argv[1], int(sys.argv[2])
+data = open(os.path.join(folder, "one.m4a"), "rb").read()
+os.remove(os.path.join(folder, "one.m4a"))
+for i in range(count):
+    with open(os.path.join(folder, "file%05d.m4a" % i), "wb") as f:
+        f.write(data)
+PY
+    else
+      run "$bin/intake_bench.exe" generate "$(windows_path "$folder")" "$count"
+    fi
     touch "$folder.ready"
   fi
   # The first walk only brings the files into the system's cache.
