@@ -35,11 +35,11 @@ struct SourceFacts {
     // per sample; Vorbis, Opus, MP3 and Musepack decode to 16; AAC and WMA 1,
     // 2 and Pro decode to float samples, given as 32 (floatSamples).
     int32_t bits = 0;
-    bool floatSamples = false;  // the decoder's samples are floats (AAC, WMA, WavPack's float mode)
     uint64_t frames = 0;   // samples per channel at rate; 0 where the header does not tell
     // More than two channels in a known speaker layout (FLAC's, Vorbis's):
     // the decoder mixes them down to stereo for the encoder.
     bool mixedToStereo = false;
+    bool floatSamples = false;  // the decoder's samples are floats (AAC, WMA, WavPack's float mode)
     // A lossy source's average bitrate in kbit/s as its header gives it (or
     // its audio's bytes over its length), for the information bar; 0 where
     // unknown or lossless.
