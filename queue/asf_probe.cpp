@@ -31,7 +31,7 @@ struct WaveFormat {
     uint32_t bytesPerSecond = 0;
     uint16_t blockAlign = 0;
     uint16_t bits = 0;
-    std::optional<uint16_t> extraBits;  // the first field of the codec data after cbSize (WMA Pro's and Lossless's depth)
+    std::optional<uint16_t> extraBits;  // the depth in WMA Pro's and Lossless's codec data
 };
 
 struct Stream {
@@ -59,7 +59,8 @@ std::optional<WaveFormat> ParseWaveFormat(std::string_view bytes) {
     format.bits = fields.U16();
     if (!fields.ok()) return std::nullopt;
     const uint16_t extraSize = fields.U16();
-    if (fields.ok() && extraSize >= 2 && fields.left() >= 2) format.extraBits = fields.U16();
+    // WMA Pro's and Lossless's codec data of 18 bytes starts with the depth their decoders use.
+    if (fields.ok() && extraSize >= 18 && fields.left() >= 2) format.extraBits = fields.U16();
     return format;
 }
 

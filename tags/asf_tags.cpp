@@ -91,13 +91,13 @@ void ReadExtendedContent(std::string_view body, Attributes& attributes, std::opt
     asf::Fields fields(body);
     const uint16_t count = fields.U16();
     for (uint16_t i = 0; i < count && fields.ok(); ++i) {
-        uint16_t nameLength = fields.U16();
-        nameLength += nameLength % 2;  // some writers gave the length less one
-        const std::string_view name = fields.Take(nameLength);
+        // Some writers gave a text's length less one: an odd length takes the
+        // byte after it too, where there is one.
+        const auto evenLength = [&fields](uint32_t length) { return length % 2 && fields.left() > length ? length + 1 : length; };
+        const std::string_view name = fields.Take(evenLength(fields.U16()));
         const uint16_t type = fields.U16();
-        uint16_t valueLength = fields.U16();
-        if (type == kUnicode) valueLength += valueLength % 2;
-        const std::string_view value = fields.Take(valueLength);
+        const uint16_t valueLength = fields.U16();
+        const std::string_view value = fields.Take(type == kUnicode ? evenLength(valueLength) : valueLength);
         if (fields.ok()) TakeAttribute(attributes, cover, name, type, value);
     }
 }
