@@ -35,7 +35,7 @@ declare -A sources=(
   [source_tags]="tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [job_tags]="tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [mp3_check]="decoder/mp3_check.cpp"
-  [asf_source]="queue/asf_probe.cpp tags/asf_objects.cpp tags/asf_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
+  [asf_source]="queue/asf_probe.cpp queue/source_probe.cpp tags/asf_objects.cpp tags/asf_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [output_names]="tags/output_names.cpp tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a

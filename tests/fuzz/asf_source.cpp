@@ -20,10 +20,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(facts->mixedToStereo == (facts->channels > 2));
         switch (facts->format) {
         case SourceFormat::Wma:
-            FUZZ_CHECK(facts->channels <= 2 && facts->rate <= 50000 && facts->bitrate > 0);
+            FUZZ_CHECK(facts->channels <= 2 && facts->rate <= 50000);
             [[fallthrough]];
         case SourceFormat::WmaPro:
+            // The header's bytes per second in kbit/s: under 500 bit/s rounds to 0.
             FUZZ_CHECK(facts->bits == 32 && facts->floatSamples);
+            FUZZ_CHECK(facts->bitrate >= 0 && facts->bitrate <= (int64_t{0xFFFFFFFF} * 8 + 500) / 1000);
             break;
         case SourceFormat::WmaLossless:
             FUZZ_CHECK((facts->bits == 16 || facts->bits == 24) && !facts->floatSamples && facts->bitrate == 0);
