@@ -473,4 +473,34 @@ TEST(AsfSource, TagsBeforeADamagedObjectCount) {
     EXPECT_FALSE(Tags(File({description}).substr(0, 40)));
 }
 
+TEST(AsfSource, LengthsOneShortAreTakenWithTheirLastByte) {
+    // Writers that gave a text's length less one: the text's last byte is read, and the descriptor after it.
+    const auto shortLength = [](const std::string& name, const std::string& value) {
+        return Little(Utf16(name).size() - 1, 2) + Utf16(name) + Little(kText, 2) + Little(Utf16(value).size() - 1, 2) +
+               Utf16(value);
+    };
+    const std::string body = Little(2, 2) + shortLength("WM/AlbumTitle", "Album") + shortLength("WM/Genre", "Rock");
+    const std::optional<SourceTags> tags = Tags(File({Object(asf::kExtendedContentDescription, body)}));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->album, "Album");
+    EXPECT_EQ(tags->genre, "Rock");
+}
+
+TEST(AsfSource, AHeaderLargerThanAnyFilesIsNotRead) {
+    // A header that says it is longer than the bytes there: the objects before its end count, up to 64 MiB.
+    const std::string start = File({ContentDescription("Title", "", "", "")});
+    const auto withHeaderSize = [&start](uint64_t size) {
+        std::string bytes = start;
+        bytes.replace(16, 8, Little(size, 8));
+        return bytes;
+    };
+    const int64_t largeFile = int64_t{1} << 30;
+    const std::string largest = withHeaderSize(uint64_t{64} << 20);
+    const std::optional<SourceTags> tags = ReadAsfTags(MemoryByteReader(largest), largeFile);
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->title, "Title");
+    const std::string larger = withHeaderSize((uint64_t{64} << 20) + 1);
+    EXPECT_FALSE(ReadAsfTags(MemoryByteReader(larger), largeFile));
+}
+
 }  // namespace
