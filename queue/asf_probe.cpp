@@ -140,7 +140,7 @@ std::optional<FileProperties> ReadFileProperties(const ByteReader& read, const a
 // The samples per channel of the play duration less the preroll, in whole
 // milliseconds as FFmpeg's demuxer gives the stream's duration. An estimate:
 // for files of FFmpeg's WMA 1 and 2 encoders (8 to 48 kHz) the decoder gives
-// one codec frame fewer (512 to 2048 samples, up to 46 ms); the job counts
+// one codec frame fewer (512 to 2048 samples, at most 64 ms); the job counts
 // what the decoder gives.
 uint64_t FramesOf(const FileProperties& file, uint32_t rate) {
     if (file.broadcast) return 0;
