@@ -39,7 +39,8 @@ declare -A sources=(
   [output_names]="tags/output_names.cpp tags/job_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
-# sample rate, texts of a line's length; 4096 bytes of the others' files.
+# sample rate, texts of a line's length, an ASF header with its pictures;
+# 4096 bytes of the others' files.
 declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
                     [stored_values]=1024 [tag_bytes]=512 [console_arguments]=1024
                     [source_probe]=140000 [source_tags]=16384 [job_tags]=16384 [mp3_check]=16384

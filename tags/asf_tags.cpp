@@ -1,7 +1,8 @@
 // The tags of ASF (Windows Media) files: the content description object's
 // texts, the extended content description object's named values, and the
 // metadata and metadata library objects of the header extension, which hold
-// what is too large for the former (pictures) and fill what the others lack.
+// what is too large for the former (pictures), a name's further values, and
+// what the others lack.
 
 #include <algorithm>
 #include <charconv>
@@ -65,7 +66,7 @@ using Attributes = NamedValues;
 // GUIDs have none.
 std::optional<std::string> ValueText(uint16_t type, std::string_view value) {
     if (type == kUnicode) return Utf16Text(value);
-    if (type == kByteArray || type == kGuidValue || type > kGuidValue || value.empty() || value.size() > 8)
+    if (type == kByteArray || type >= kGuidValue || value.empty() || value.size() > 8)
         return std::nullopt;
     uint64_t number = 0;
     for (std::size_t i = value.size(); i-- > 0;) number = (number << 8) | Bytes(value)[i];
@@ -89,11 +90,11 @@ void TakeAttribute(Attributes& attributes, std::optional<SourcePicture>& cover, 
 // (after its length in bytes), value type, value (after its length).
 void ReadExtendedContent(std::string_view body, Attributes& attributes, std::optional<SourcePicture>& cover) {
     asf::Fields fields(body);
+    // Some writers gave a text's length less one: an odd length takes the
+    // byte after it too, where there is one.
+    const auto evenLength = [&fields](uint32_t length) { return length % 2 && fields.left() > length ? length + 1 : length; };
     const uint16_t count = fields.U16();
     for (uint16_t i = 0; i < count && fields.ok(); ++i) {
-        // Some writers gave a text's length less one: an odd length takes the
-        // byte after it too, where there is one.
-        const auto evenLength = [&fields](uint32_t length) { return length % 2 && fields.left() > length ? length + 1 : length; };
         const std::string_view name = fields.Take(evenLength(fields.U16()));
         const uint16_t type = fields.U16();
         const uint16_t valueLength = fields.U16();
@@ -163,7 +164,6 @@ int32_t ZeroBasedTrack(const NamedValues& values) {
     if (error != std::errc() || end != text.data() + text.size() || track < 0 || track >= 999999999) return 0;
     return track + 1;
 }
-
 
 }  // namespace
 
