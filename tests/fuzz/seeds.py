@@ -159,6 +159,66 @@ def lame_mp3(frames):
     return info + bytes(417 - len(info)) + music
 
 
+def guid(text):
+    """A GUID as ASF lays it out: the first three fields little-endian."""
+    a, b, c, d, e = text.split("-")
+    return struct.pack("<IHH", int(a, 16), int(b, 16), int(c, 16)) + bytes.fromhex(d + e)
+
+
+def asf_object(text, body):
+    return guid(text) + struct.pack("<Q", 24 + len(body)) + body
+
+
+def utf16(value):
+    return value.encode("utf-16-le") + b"\x00\x00"
+
+
+def asf_file(children):
+    header = asf_object("75B22630-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<I", len(children)) + b"\x01\x02" +
+                        b"".join(children))
+    return header + asf_object("75B22636-668E-11CF-A6D9-00AA0062CE6C", bytes(16) + struct.pack("<Q", 0) + b"\x01\x01")
+
+
+def asf_seeds():
+    """WMA 2 with its tags (content description, extended content
+    description with a picture, metadata library), WMA Pro embedded in the
+    header extension, and WMA Lossless."""
+    def properties(duration, preroll):
+        return asf_object("8CABDCA1-A947-11CF-8EE4-00C00C205365", bytes(40) + struct.pack("<QQQIIII", duration, duration,
+                          preroll, 2, 3200, 3200, 128000))
+
+    def stream(tag, channels, rate, bits, codec_bits=None, flags=1):
+        wave = struct.pack("<HHIIHH", tag, channels, rate, 16000, 2973, bits)
+        wave += struct.pack("<HH", 18, codec_bits) + bytes(16) if codec_bits else struct.pack("<H", 10) + bytes(10)
+        return asf_object("B7DC0791-A9B7-11CF-8EE6-00C00C205365", guid("F8699E40-5B4D-11CF-A8FD-00805F5C442B") +
+                          bytes(24) + struct.pack("<IIHI", len(wave), 0, flags, 0) + wave)
+
+    def extension(children):
+        data = b"".join(children)
+        return asf_object("5FBF03B5-A92E-11CF-8EE3-00C00C205365", bytes(16) + struct.pack("<HI", 6, len(data)) + data)
+
+    def picture(kind, image):
+        return struct.pack("<BI", kind, len(image)) + utf16("image/jpeg") + utf16("Cover") + image
+
+    texts = [utf16(t) for t in ["Title", "Автор", "(c)", "Comment", ""]]
+    description = asf_object("75B22633-668E-11CF-A6D9-00AA0062CE6C", struct.pack("<5H", *map(len, texts)) + b"".join(texts))
+    descriptors = [("WM/AlbumTitle", 0, utf16("アルバム")), ("WM/TrackNumber", 3, struct.pack("<I", 3)),
+                   ("WM/PartOfSet", 0, utf16("1/2")), ("WM/Genre", 0, utf16("Rock")),
+                   ("WM/Picture", 1, picture(3, b"\xff\xd8jpeg"))]
+    extended = asf_object("D2D0A440-E307-11D2-97F0-00A0C95EA850", struct.pack("<H", len(descriptors)) + b"".join(
+        struct.pack("<H", len(utf16(n))) + utf16(n) + struct.pack("<HH", t, len(v)) + v for n, t, v in descriptors))
+    records = [("WM/Genre", 0, utf16("Blues")), ("WM/Track", 3, struct.pack("<I", 2)), ("WM/Picture", 1, picture(4, b"back"))]
+    library = asf_object("44231C94-9498-49D1-A141-1D134E457054", struct.pack("<H", len(records)) + b"".join(
+        struct.pack("<HHHHI", 0, 0, len(utf16(n)), t, len(v)) + utf16(n) + v for n, t, v in records))
+    embedded = asf_object("14E6A5CB-C672-4332-8399-A96952065B5A", bytes(60) + struct.pack("<HH", 1, 1) +
+                          struct.pack("<HH", 0, 4) + b"name" + bytes(16) + struct.pack("<HI", 2, 3) + b"ext" +
+                          stream(0x0162, 6, 48000, 24, 24))
+    return [asf_file([properties(131000000, 3100), extension([library]), stream(0x0161, 2, 44100, 16), description,
+                      extended]),
+            asf_file([properties(40000000, 0), extension([embedded])]),
+            asf_file([properties(99999999, 1000), stream(0x0163, 2, 96000, 24, 24), stream(0x0160, 1, 22050, 16)])]
+
+
 SEEDS = {
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
@@ -200,6 +260,7 @@ SEEDS = {
                      lame_mp3(3)[:44] + struct.pack(">II", 1000, 4 * 417) + lame_mp3(3)[52:],
                      lame_mp3(3)[:44] + struct.pack(">I", 0) + lame_mp3(3)[48:]],
     "source_tags": source_tags_seeds(),
+    "asf_source": asf_seeds(),
     "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
                  for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],
     "mp3_check": [struct.pack("<III", 3 * 1152 - 676, 3 * 1152 - 676, 44101) + lame_mp3(3),
