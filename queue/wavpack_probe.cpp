@@ -57,7 +57,7 @@ std::optional<SubBlocks> ReadSubBlocks(const ByteReader& read, int64_t at, int64
         const int64_t dataAt = at + (large ? 4 : 2);
         const int64_t length = int64_t{words} * 2 - ((head[0] & kOddSize) ? 1 : 0);
         if (length < 0 || dataAt + length > end) break;
-        uint8_t data[6];
+        uint8_t data[7];  // the most read: the channel info's longest form
         const auto readData = [&](std::size_t count) { return ReadExact(read, dataAt, data, count); };
         switch (head[0] & 0x3F) {
         case kAudioData:

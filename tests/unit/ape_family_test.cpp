@@ -85,7 +85,9 @@ std::optional<SourceFacts> WavPack(const std::string& bytes) { return ProbeWavPa
 TEST(ApeFamilyProbe, WavPackFirstAudioBlockGivesTheStreamsFacts) {
     const std::string custom = SubBlock(0x27, Little(37800, 3));
     const std::string sixChannels = SubBlock(0x0D, std::string("\x06\x3F", 2));  // six, FL FR FC LFE BL BR
-    const std::string twelveChannels = SubBlock(0x0D, std::string("\x0B\x00\x00", 3) + Little(0xFFF, 3));  // the long form: count less one
+    // The long forms: the count less one, its upper bits, a mask of 3 or 4 bytes.
+    const std::string twelveChannels = SubBlock(0x0D, std::string("\x0B\x00\x00", 3) + Little(0xFFF, 3));
+    const std::string twentyChannels = SubBlock(0x0D, std::string("\x13\x00\x00", 3) + Little(0xFFFFF, 4));
     const struct {
         const char* name;
         std::string bytes;
@@ -108,6 +110,8 @@ TEST(ApeFamilyProbe, WavPackFirstAudioBlockGivesTheStreamsFacts) {
          44100, 6, 16, false, 44100, true},
         {"twelve channels, the long channel info", WvBlock(WvFlags(2, 10, kWvInitial), 4800, 4800, twelveChannels + kWvAudio),
          48000, 12, 16, false, 4800, true},
+        {"twenty channels, a 4-byte mask", WvBlock(WvFlags(2, 10, kWvInitial), 4800, 4800, twentyChannels + kWvAudio),
+         48000, 20, 16, false, 4800, true},
         {"a block without audio first", WvBlock(WvFlags(2, 9, kWvSingle), 441000, 0, SubBlock(0x21, "RIFF")) +
                                             WvBlock(WvFlags(2, 9, kWvSingle), 441000, 22050, kWvAudio),
          44100, 2, 16, false, 441000, false},
