@@ -48,7 +48,7 @@ struct SubBlocks {
 // above are read; a sub-block cut short ends the walk.
 std::optional<SubBlocks> ReadSubBlocks(const ByteReader& read, int64_t at, int64_t end) {
     SubBlocks found;
-    for (int count = 0; count < kMostSubBlocks && at + 2 <= end; ++count) {
+    for (int subBlock = 0; subBlock < kMostSubBlocks && at + 2 <= end; ++subBlock) {
         uint8_t head[4];
         if (!ReadExact(read, at, head, 2)) break;
         const bool large = (head[0] & kLargeSize) != 0;
@@ -58,7 +58,7 @@ std::optional<SubBlocks> ReadSubBlocks(const ByteReader& read, int64_t at, int64
         const int64_t length = int64_t{words} * 2 - ((head[0] & kOddSize) ? 1 : 0);
         if (length < 0 || dataAt + length > end) break;
         uint8_t data[7];  // the most read: the channel info's longest form
-        const auto readData = [&](std::size_t count) { return ReadExact(read, dataAt, data, count); };
+        const auto readData = [&](std::size_t bytes) { return ReadExact(read, dataAt, data, bytes); };
         switch (head[0] & 0x3F) {
         case kAudioData:
             found.audio = true;
