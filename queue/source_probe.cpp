@@ -5,13 +5,11 @@
 #include <cstring>
 #include <vector>
 
-namespace {
+#include "queue/probe_reading.h"
 
-// Exactly count bytes at offset, or false.
-bool ReadExact(const ByteReader& read, int64_t offset, uint8_t* buffer, std::size_t count) {
-    const std::optional<std::size_t> got = read(offset, buffer, count);
-    return got && *got == count;
-}
+using namespace probe_reading;
+
+namespace {
 
 // Up to count bytes at offset (fewer where the source ends).
 std::vector<uint8_t> ReadUpTo(const ByteReader& read, int64_t offset, std::size_t count) {
@@ -24,24 +22,7 @@ std::vector<uint8_t> ReadUpTo(const ByteReader& read, int64_t offset, std::size_
 uint32_t Big16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
 uint32_t Big24(const uint8_t* p) { return (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2]; }
 uint32_t Big32(const uint8_t* p) { return (Big16(p) << 16) | Big16(p + 2); }
-uint32_t Little16(const uint8_t* p) { return uint32_t{p[0]} | (uint32_t{p[1]} << 8); }
-uint32_t Little32(const uint8_t* p) { return Little16(p) | (Little16(p + 2) << 16); }
 uint64_t Little64(const uint8_t* p) { return uint64_t{Little32(p)} | (uint64_t{Little32(p + 4)} << 32); }
-
-// The offset after any ID3v2 tags at offset 0 (each "ID3", its version, flags,
-// a syncsafe size, and a footer where its flag says so).
-int64_t AfterId3v2(const ByteReader& read, int64_t size) {
-    int64_t at = 0;
-    for (int tags = 0; tags < 4; ++tags) {
-        uint8_t header[10];
-        if (at + 10 > size || !ReadExact(read, at, header, sizeof header)) break;
-        if (std::memcmp(header, "ID3", 3) != 0 || header[3] == 0xFF || header[4] == 0xFF) break;
-        if ((header[6] | header[7] | header[8] | header[9]) & 0x80) break;
-        const int64_t body = (int64_t{header[6]} << 21) | (int64_t{header[7]} << 14) | (int64_t{header[8]} << 7) | header[9];
-        at += 10 + body + ((header[5] & 0x10) ? 10 : 0);
-    }
-    return at;
-}
 
 }  // namespace
 

@@ -195,6 +195,10 @@ constexpr NumberNames kId3Numbers[] = {
     {&SourceTags::discNumber, &SourceTags::discTotal, {"TPOS", "TPA"}, {}},
 };
 
+}  // namespace
+
+namespace tag_reading {
+
 // ID3v1: "TAG", title, artist, album (30 bytes each), year (4), comment (30;
 // 28 and a track byte after a zero in 1.1), genre byte; Latin-1, ended by a
 // zero or padded with spaces.
@@ -220,10 +224,6 @@ std::optional<SourceTags> ReadId3v1(const ByteReader& read, int64_t size, int64_
     if (!HasAnything(tags)) return std::nullopt;
     return tags;
 }
-
-}  // namespace
-
-namespace tag_reading {
 
 std::optional<SourceTags> ReadId3v2(const ByteReader& read, int64_t at, int64_t end) {
     const std::optional<std::string> header = ReadExact(read, at, 10);

@@ -1,8 +1,9 @@
 #pragma once
 // What the tag readers of tags/ share among themselves: bounded reads, the
 // texts' conversions, the tables that turn named values into SourceTags, and
-// the ID3v2 reader that MP3, WAV and AIFF files all carry. Not for use
-// outside tags/.
+// the ID3 readers: version 2, which MP3, WAV and AIFF files all carry, and
+// version 1, at the end of MP3 files and of those with APEv2 tags. Not for
+// use outside tags/.
 
 #include <cstdint>
 #include <map>
@@ -70,5 +71,7 @@ constexpr std::size_t kLargestId3v2 = 32u << 20;
 std::optional<SourceTags> ReadId3v2(const ByteReader& read, int64_t at, int64_t end);
 // The offset after any ID3v2 tags at offset 0.
 int64_t AfterId3v2(const ByteReader& read, int64_t size);
+// The ID3v1 or v1.1 tag in the last 128 bytes, where they lie at or after `notBefore`.
+std::optional<SourceTags> ReadId3v1(const ByteReader& read, int64_t size, int64_t notBefore);
 
 }  // namespace tag_reading

@@ -6,6 +6,7 @@ import base64
 import os
 import struct
 import sys
+import zlib
 
 
 def extended(value):
@@ -217,6 +218,44 @@ def asf_seeds():
                       extended]),
             asf_file([properties(40000000, 0), extension([embedded])]),
             asf_file([properties(99999999, 1000), stream(0x0163, 2, 96000, 24, 24), stream(0x0160, 1, 22050, 16)])]
+def wavpack_block(flags, total, samples, sub_blocks):
+    return (b"wvpk" + struct.pack("<IHBBIIIII", 24 + len(sub_blocks), 0x410, 0, 0, total, 0, samples, flags, 0) +
+            sub_blocks)
+
+
+def ape_item(key, value, flags=0):
+    return struct.pack("<II", len(value), flags) + key + b"\x00" + value
+
+
+def ape_tag(items):
+    body = b"".join(items)
+    return body + b"APETAGEX" + struct.pack("<IIII", 2000, len(body) + 32, len(items), 0) + bytes(8)
+
+
+def ape_family_seeds():
+    """WavPack blocks (stereo, hybrid, six channels, a rate of its own), Monkey's
+    Audio of both header layouts, TTA, Musepack SV7 and SV8, and APE tags."""
+    audio = b"\x0a\x14" + bytes(40)
+    stereo = (9 << 23) | 0x1801
+    wavpack = wavpack_block(stereo, 44100, 0, b"") + wavpack_block(stereo, 44100, 4410, audio)
+    hybrid = wavpack_block(stereo | 0x08, 441000, 22050, audio) + bytes(2000)
+    six = wavpack_block((9 << 23) | 0x0801, 4410, 4410, b"\x0d\x01\x06\x3f" + audio)
+    custom = wavpack_block((15 << 23) | 0x1881, 4410, 4410, b"\x67\x02\x10\x9f\x00\x00" + audio)
+    monkey = (b"MAC " + struct.pack("<HHIIIIIII", 3990, 0, 52, 24, 8, 0, 0, 0, 0) + bytes(16) +
+              struct.pack("<HHIIIHHI", 2000, 0, 73728, 1000, 2, 16, 2, 44100) + bytes(8))
+    old_monkey = b"MAC " + struct.pack("<HHHHIIIII", 3970, 3000, 0x14, 2, 44100, 0, 0, 2, 500) + struct.pack("<II", 0, 2) + bytes(8)
+    tta_header = b"TTA1" + struct.pack("<HHHII", 1, 2, 16, 44100, 100000)
+    tta = tta_header + struct.pack("<I", zlib.crc32(tta_header)) + bytes(4 * 3 + 4)
+    sv7 = b"MP+\x07" + struct.pack("<I", 10) + b"\x00\x00\x00\x9a" + bytes(12) + bytes(100)
+    sh = b"\x12\x34\x56\x78\x08\x93\xd3\x0a\x00\x1b\x1b"
+    sv8 = b"MPCK" + b"RG\x0c" + bytes(9) + b"SH" + bytes([len(sh) + 3]) + sh + b"SE\x03"
+    cover = ape_item(b"Cover Art (Front)", b"cover.jpg\x00\xff\xd8\xff\xe0" + bytes(20), 2)
+    tag = ape_tag([ape_item(b"Title", b"Song"), ape_item(b"Artist", b"One\x00Two"), ape_item(b"Track", b"3/12"),
+                   ape_item(b"ALBUMARTIST", b"Various"), cover])
+    v1 = b"TAG" + b"Title".ljust(30, b"\x00") + bytes(60) + b"1999" + bytes(28) + b"\x00\x07\x11"
+    lyrics = b"LYRICSBEGININD0000210" + b"000021LYRICS200"
+    return [wavpack, hybrid, six, custom, monkey, old_monkey, tta, id3v2(3, id3_frame(3, b"TIT2", b"\x00V2")) + tta,
+            sv7, sv8, wavpack + tag, tta + tag + v1, sv8 + tag + lyrics + v1, monkey + v1]
 
 
 SEEDS = {
@@ -261,6 +300,7 @@ SEEDS = {
                      lame_mp3(3)[:44] + struct.pack(">I", 0) + lame_mp3(3)[48:]],
     "source_tags": source_tags_seeds(),
     "asf_source": asf_seeds(),
+    "ape_family": ape_family_seeds(),
     "job_tags": [b"%artist%\\%album%\\%track% - %title%\x00C:\\Music\\A\\B\\01 - C.wav\x00" + seed
                  for seed in source_tags_seeds()[:4]] + [b"%artist% - %title%\x00C:\\x\\A - B - C.flac"],
     "mp3_check": [struct.pack("<III", 3 * 1152 - 676, 3 * 1152 - 676, 44101) + lame_mp3(3),

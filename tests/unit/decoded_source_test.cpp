@@ -25,7 +25,13 @@
 namespace {
 
 SourceFacts Facts(SourceFormat format, int32_t rate, int32_t channels, int32_t bits, uint64_t frames) {
-    return SourceFacts{format, rate, channels, bits, frames};
+    SourceFacts facts;
+    facts.format = format;
+    facts.rate = rate;
+    facts.channels = channels;
+    facts.bits = bits;
+    facts.frames = frames;
+    return facts;
 }
 
 TEST(DecodedSourceProbe, FiguresAreThoseOfTheWavStreamTheDecoderYields) {
