@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMostTracks = 256;
 constexpr std::size_t kMostTimeEntries = 1u << 20;  // "stts" entries walked
+constexpr uint32_t kHighestAlacRate = 384000;
 constexpr uint64_t kMostTime = uint64_t{1} << 62;    // a media's length in its time scale, at most
 
 // Bits read most significant first from bytes; zeros past their end (a
@@ -231,8 +232,10 @@ std::optional<Track> AacFacts(const AudioEntry& entry, uint32_t mediaRate) {
     facts.bits = 32;
     facts.floatSamples = true;
     static constexpr std::array<int32_t, 8> kChannels = {0, 1, 2, 3, 4, 5, 6, 8};
+    // Configuration 0 (the channels in a program config element): the entry's count.
     facts.channels = config->channelConfiguration != 0 ? kChannels[config->channelConfiguration]
-                                                       : static_cast<int32_t>(entry.channels);
+                                                       : static_cast<int32_t>(std::min<uint32_t>(entry.channels, 9));
+    if (facts.channels < 1 || facts.channels > 8) return std::nullopt;
     int sbr = config->sbr;
     int ps = config->ps;
     // SBR that is not signalled shows only in the frames, where FFmpeg's
@@ -262,9 +265,10 @@ std::optional<Track> AlacFacts(const AudioEntry& entry) {
     facts.format = SourceFormat::Alac;
     facts.bits = static_cast<uint8_t>(config[5]);
     facts.channels = static_cast<uint8_t>(config[9]);
-    facts.rate = static_cast<int32_t>(std::min<uint32_t>(Big32(config, 20), 1u << 24));
+    const uint32_t rate = Big32(config, 20);
     if (facts.bits != 16 && facts.bits != 20 && facts.bits != 24 && facts.bits != 32) return std::nullopt;
-    if (facts.channels < 1 || facts.channels > 8 || facts.rate == 0) return std::nullopt;
+    if (facts.channels < 1 || facts.channels > 8 || rate == 0 || rate > kHighestAlacRate) return std::nullopt;
+    facts.rate = static_cast<int32_t>(rate);
     return Track{facts};
 }
 
@@ -466,7 +470,7 @@ std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size) {
     } else if (facts->format == SourceFormat::Aac) {
         skipped = ITunesPriming(file->moov);
     }
-    const uint64_t decoded = length(kept);
+    const uint64_t decoded = std::min(length(kept), kMostTime);
     facts->frames = decoded > skipped ? decoded - skipped : 0;
 
     // AAC's average bitrate where its descriptor leaves it out: its media over its length.
