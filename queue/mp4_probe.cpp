@@ -16,6 +16,7 @@ namespace {
 constexpr int kMostTracks = 256;
 constexpr std::size_t kMostTimeEntries = 1u << 20;  // "stts" entries walked
 constexpr uint32_t kHighestAlacRate = 384000;
+constexpr uint64_t kHighestAacBitrate = 4608;  // kbit/s: 8 channels of 6144 bits a frame of 1024 at 96 kHz
 constexpr uint64_t kMostTime = uint64_t{1} << 62;    // a media's length in its time scale, at most
 
 // Bits read most significant first from bytes; zeros past their end (a
@@ -236,23 +237,24 @@ std::optional<Track> AacFacts(const AudioEntry& entry, uint32_t mediaRate) {
     facts.channels = config->channelConfiguration != 0 ? kChannels[config->channelConfiguration]
                                                        : static_cast<int32_t>(std::min<uint32_t>(entry.channels, 9));
     if (facts.channels < 1 || facts.channels > 8) return std::nullopt;
-    int sbr = config->sbr;
-    int ps = config->ps;
-    // SBR that is not signalled shows only in the frames, where FFmpeg's
-    // decoder finds it and doubles its rate. Writers of such files give the
-    // doubled rate in the sample entry or the media's time scale: that is
-    // taken as the sign of it (and a stereo entry over a mono core as PS's).
-    if (sbr == -1 && config->rate <= 24000 && (entry.rate == 2 * config->rate || mediaRate == 2 * config->rate)) {
+    // SBR and PS as FFmpeg's decoder takes them: no SBR over frames of 960
+    // samples; PS not told is possible over an LC core only.
+    int sbr = config->shortFrames && config->sbr == 1 ? 0 : config->sbr;
+    int ps = sbr == 0 || (config->ps == -1 && config->objectType != 2) ? 0 : config->ps;
+    // SBR that is not signalled shows only in the frames, where the decoder
+    // finds it and doubles its rate. Writers of such files give the doubled
+    // rate in the sample entry or as the media's time scale: that is taken
+    // as the sign of it.
+    if (sbr == -1 && config->rate <= 24000 && (entry.rate == 2 * config->rate || mediaRate == 2 * config->rate))
         sbr = 1;
-        if (ps == -1 && facts.channels == 1 && entry.channels == 2) ps = 1;
-    }
-    // FFmpeg's decoder gives the core's rate doubled where SBR's is higher
-    // (or not told: found in the frames).
+    // The core's rate doubled where SBR's is higher (or not told: found in the frames).
     const bool doubled = sbr == 1 && (config->extensionRate == 0 || config->extensionRate > config->rate);
     facts.rate = static_cast<int32_t>(doubled ? 2 * config->rate : config->rate);
-    // Parametric stereo makes two channels of a mono core.
-    if (sbr == 1 && ps == 1 && facts.channels == 1) facts.channels = 2;
-    facts.bitrate = static_cast<int32_t>((description->averageBitrate + 500) / 1000);
+    // SBR over a mono core makes two channels unless PS is signalled absent.
+    if (sbr == 1 && ps != 0 && facts.channels == 1) facts.channels = 2;
+    // (One beyond what AAC's frames can hold is none.)
+    const uint64_t bitrate = (uint64_t{description->averageBitrate} + 500) / 1000;
+    facts.bitrate = bitrate <= kHighestAacBitrate ? static_cast<int32_t>(bitrate) : 0;
     track.frameLength = (config->shortFrames ? 960 : 1024) * (doubled ? 2 : 1);
     return track;
 }
@@ -313,13 +315,17 @@ uint64_t Scaled(uint64_t a, uint64_t b, uint64_t c, bool nearest = false) {
     return whole * b + part / c + (nearest && 2 * (part % c) >= c ? 1 : 0);
 }
 
-// A full box's version 0 or 1 field: 32 or 64 bits at `at32` or `at64`.
-std::optional<uint64_t> VersionedField(std::string_view body, std::size_t at32, std::size_t at64) {
-    if (body.empty()) return std::nullopt;
-    const bool wide = body[0] == 1;
-    const std::size_t at = wide ? at64 : at32;
-    if (body.size() < at + (wide ? 8 : 4)) return std::nullopt;
-    return wide ? Big64(body, at) : Big32(body, at);
+// The time scale and duration of a movie or media header ("mvhd", "mdhd"):
+// after 32-bit times in version 0, after 64-bit times and 64 bits long in 1.
+struct Timing {
+    uint32_t scale = 0;
+    uint64_t duration = 0;
+};
+std::optional<Timing> TimingOf(std::string_view header) {
+    if (header.empty()) return std::nullopt;
+    const bool wide = header[0] == 1;
+    if (header.size() < (wide ? 32u : 20u)) return std::nullopt;
+    return wide ? Timing{Big32(header, 20), Big64(header, 24)} : Timing{Big32(header, 12), Big32(header, 16)};
 }
 
 // The edit list's first edit that plays media: its start in the media and
@@ -420,19 +426,19 @@ std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size) {
     if (!audio) return std::nullopt;
 
     const std::optional<std::string_view> mdhd = Child(*audio, "mdhd");
-    const std::optional<uint64_t> mediaScale = mdhd ? VersionedField(*mdhd, 12, 20) : std::nullopt;
-    const std::optional<uint64_t> mediaDuration = mdhd ? VersionedField(*mdhd, 16, 24) : std::nullopt;
+    const std::optional<Timing> media = mdhd ? TimingOf(*mdhd) : std::nullopt;
     const std::optional<std::string_view> minf = Child(*audio, "minf");
     const std::optional<std::string_view> stbl = minf ? Child(*minf, "stbl") : std::nullopt;
     const std::optional<Box> entry = stbl ? FirstSampleEntry(*stbl) : std::nullopt;
-    if (!mediaScale || *mediaScale == 0 || !mediaDuration || !entry) return std::nullopt;
+    if (!media || media->scale == 0 || !entry) return std::nullopt;
+    const uint64_t mediaScale = media->scale;
     const std::optional<AudioEntry> fields = ParseAudioEntry(entry->body);
     // An encrypted entry ("drms", "enca") or any with a protection scheme.
     if (!fields || EntryBox(fields->boxes, "sinf")) return std::nullopt;
 
     std::optional<Track> track;
     if (entry->type == "mp4a")
-        track = AacFacts(*fields, static_cast<uint32_t>(std::min<uint64_t>(*mediaScale, 1u << 24)));
+        track = AacFacts(*fields, media->scale);
     else if (entry->type == "alac")
         track = AlacFacts(*fields);
     if (!track) return std::nullopt;
@@ -449,24 +455,25 @@ std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size) {
         times.entries = stts->substr(8, std::min<uint64_t>(Big32(*stts, 4), (stts->size() - 8) / 8) * 8);
     const uint64_t rate = static_cast<uint64_t>(facts->rate);
     const auto length = [&](const TimeTable::Kept& kept) {
-        if (track->frameLength == 0 || kept.samples == 0) return Scaled(kept.end, rate, *mediaScale);
+        if (track->frameLength == 0 || kept.samples == 0) return Scaled(kept.end, rate, mediaScale);
         return kept.samples > kMostTime / track->frameLength ? kMostTime : kept.samples * track->frameLength;
     };
     TimeTable::Kept kept = times.Until(kMostTime);
-    if (kept.end == 0) kept.end = std::min(*mediaDuration, kMostTime);
+    if (kept.end == 0) kept.end = std::min(media->duration, kMostTime);
     uint64_t skipped = 0;  // at the decoder's rate
     const std::optional<std::string_view> edts = Child(*audioTrack, "edts");
     const std::optional<std::string_view> elst = edts ? Child(*edts, "elst") : std::nullopt;
     const std::optional<std::string_view> mvhd = Child(file->moov, "mvhd");
-    const uint64_t movieScale = mvhd ? VersionedField(*mvhd, 12, 20).value_or(0) : 0;
+    const std::optional<Timing> movie = mvhd ? TimingOf(*mvhd) : std::nullopt;
+    const uint64_t movieScale = movie ? movie->scale : 0;
     if (const std::optional<Edit> edit = elst ? FirstEdit(*elst) : std::nullopt) {
         const uint64_t start = std::min(edit->mediaTime, kMostTime);
         if (edit->duration != 0 && movieScale != 0 && times.Count() != 0) {
             // The edit's duration in the media's time scale, rounded as FFmpeg does.
-            const uint64_t duration = std::min(Scaled(edit->duration, *mediaScale, movieScale, true), kMostTime);
+            const uint64_t duration = std::min(Scaled(edit->duration, mediaScale, movieScale, true), kMostTime);
             if (start + duration < kept.end) kept = times.Until(start + duration);
         }
-        skipped = Scaled(start, rate, *mediaScale);
+        skipped = Scaled(start, rate, mediaScale);
     } else if (facts->format == SourceFormat::Aac) {
         skipped = ITunesPriming(file->moov);
     }
@@ -476,6 +483,6 @@ std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size) {
     // AAC's average bitrate where its descriptor leaves it out: its media over its length.
     if (facts->format == SourceFormat::Aac && facts->bitrate == 0 && facts->frames != 0)
         facts->bitrate = static_cast<int32_t>(std::min<uint64_t>(
-            Scaled(file->mediaBytes, 8 * rate, facts->frames) / 1000, 1u << 20));
+            Scaled(file->mediaBytes, 8 * rate, facts->frames) / 1000, kHighestAacBitrate));
     return *facts;
 }

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             // The core's rate at most 96 kHz, doubled by SBR.
             FUZZ_CHECK(facts->rate > 0 && facts->rate <= 192000);
             FUZZ_CHECK(facts->bits == 32 && facts->floatSamples);
-            FUZZ_CHECK(facts->bitrate >= 0 && facts->bitrate <= (1 << 22));
+            FUZZ_CHECK(facts->bitrate >= 0 && facts->bitrate <= 4608);  // AAC's largest frames
         } else {
             FUZZ_CHECK(facts->format == SourceFormat::Alac);
             FUZZ_CHECK(facts->rate > 0 && facts->rate <= 384000);

@@ -96,6 +96,7 @@ struct Track {
     uint64_t duration = 0;
     Times times;
     std::optional<std::vector<std::pair<int64_t, uint64_t>>> edits;  // media time, duration in the movie's scale
+    bool wide = false;  // version 1 of "mdhd" and "elst": 64-bit times
 };
 
 std::string TrackBox(const Track& track) {
@@ -103,14 +104,16 @@ std::string TrackBox(const Track& track) {
     for (const auto& [count, delta] : track.times) stts += Big(count, 4) + Big(delta, 4);
     const std::string stbl = Box("stbl", FullBox("stsd", Big(1, 4) + track.entry) + FullBox("stts", stts) +
                                              FullBox("stsz", Big(0, 4) + Big(0, 4)));
-    const std::string mdhd = FullBox("mdhd", Big(0, 8) + Big(track.scale, 4) + Big(track.duration, 4) + Big(0, 4));
+    const std::string mdhd = track.wide ? FullBox("mdhd", Big(0, 16) + Big(track.scale, 4) + Big(track.duration, 8) + Big(0, 4), 1)
+                                        : FullBox("mdhd", Big(0, 8) + Big(track.scale, 4) + Big(track.duration, 4) + Big(0, 4));
     const std::string hdlr = FullBox("hdlr", Big(0, 4) + track.handler + std::string(12, '\0') + "handler" + '\0');
     std::string trak = FullBox("tkhd", std::string(80, '\0'));
     if (track.edits) {
         std::string elst = Big(track.edits->size(), 4);
+        const int width = track.wide ? 8 : 4;
         for (const auto& [mediaTime, duration] : *track.edits)
-            elst += Big(duration, 4) + Big(static_cast<uint64_t>(mediaTime), 4) + Big(0x10000, 4);
-        trak += Box("edts", FullBox("elst", elst));
+            elst += Big(duration, width) + Big(static_cast<uint64_t>(mediaTime), width) + Big(0x10000, 4);
+        trak += Box("edts", FullBox("elst", elst, track.wide ? 1 : 0));
     }
     return Box("trak", trak + Box("mdia", mdhd + hdlr + Box("minf", FullBox("smhd", Big(0, 4)) + stbl)));
 }
@@ -154,6 +157,10 @@ TEST(Mp4Source, AacFactsAreTheDecodersOutput) {
     const std::string he = Bits({{5, 5}, {4, 7}, {4, 2}, {4, 4}, {5, 2}, {3, 0}});       // SBR 22050 -> 44100
     const std::string heV2 = Bits({{5, 29}, {4, 6}, {4, 1}, {4, 3}, {5, 2}, {3, 0}});    // PS over a mono 24000 core
     const std::string syncExtension = Bits({{5, 2}, {4, 7}, {4, 2}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 4}});
+    const std::string syncNoPs =
+        Bits({{5, 2}, {4, 7}, {4, 1}, {3, 0}, {11, 0x2B7}, {5, 5}, {1, 1}, {4, 4}, {11, 0x548}, {1, 0}});
+    const std::string shortFrames = Bits({{5, 2}, {4, 4}, {4, 2}, {1, 1}, {2, 0}});
+    const std::string shortFramesSbr = Bits({{5, 5}, {4, 7}, {4, 2}, {4, 4}, {5, 2}, {1, 1}, {2, 0}});
     const std::string escapedType = Bits({{5, 31}, {6, 0}, {4, 4}, {4, 2}});             // 32: not AAC
     const std::string explicitRate = Bits({{5, 2}, {4, 15}, {24, 44100}, {4, 1}, {3, 0}});
     const struct {
@@ -178,10 +185,17 @@ TEST(Mp4Source, AacFactsAreTheDecodersOutput) {
         {"HE-AAC, output scale", AacEntry(he, 2, 44100, 48000), 44100, 44100, 2, 48, 20480},
         {"HE-AAC v2: two channels of a mono core", AacEntry(heV2, 1, 24000, 32000), 24000, 48000, 2, 32, 20480},
         {"SBR in the sync extension", AacEntry(syncExtension, 2, 22050), 22050, 44100, 2, 128, 20480},
-        // Not signalled: the entry's doubled rate tells, and a stereo entry over a mono core PS.
+        // FFmpeg's decoder gives SBR over a mono core in two channels, unless PS is signalled absent.
+        {"HE-AAC over a mono core", AacEntry(Bits({{5, 5}, {4, 7}, {4, 1}, {4, 4}, {5, 2}, {3, 0}}), 1, 22050), 22050,
+         44100, 2, 128, 20480},
+        {"PS signalled absent", AacEntry(syncNoPs, 1, 22050), 22050, 44100, 1, 128, 20480},
+        // Not signalled: the entry's doubled rate (or the media's scale) tells.
         {"implicit SBR", AacEntry(AudioConfig(2, 7, 2), 2, 44100), 22050, 44100, 2, 128, 20480},
-        {"implicit PS", AacEntry(AudioConfig(2, 6, 1), 2, 48000), 24000, 48000, 2, 128, 20480},
+        {"implicit SBR, the media's scale", AacEntry(AudioConfig(2, 7, 2), 2, 22050), 44100, 44100, 2, 128, 20480},
+        {"implicit SBR and PS", AacEntry(AudioConfig(2, 6, 1), 1, 48000), 24000, 48000, 2, 128, 20480},
         {"24 kHz LC", AacEntry(AudioConfig(2, 6, 2), 2, 24000), 24000, 24000, 2, 128, 10240},
+        {"960-sample frames", AacEntry(shortFrames), 44100, 44100, 2, 128, 9600},
+        {"no SBR over 960-sample frames", AacEntry(shortFramesSbr, 2, 22050), 22050, 22050, 2, 128, 9600},
     };
     for (const auto& c : cases) {
         const std::optional<SourceFacts> facts = Probe(File({AacTrack(c.entry, c.scale, 10)}));
@@ -333,6 +347,34 @@ TEST(Mp4Source, TheBoxStructureInEachOfItsForms) {
         EXPECT_EQ(facts->rate, 44100) << c.name;
         EXPECT_EQ(facts->frames, 10240u) << c.name;
     }
+}
+
+TEST(Mp4Source, WideHeadersAndQuickTimeEntries) {
+    const std::string lc = AudioConfig(2, 4, 2);
+    Track wide = AacTrack(AacEntry(lc), 44100, 10);
+    wide.wide = true;
+    wide.edits = {{{2112, 100}}};  // 4410 samples from 2112: 7 packets
+    const std::optional<SourceFacts> facts = Probe(File({wide}));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->frames, 7u * 1024 - 2112);
+
+    // QuickTime's sound description version 1 (16 more bytes) with its
+    // "esds" or ALAC's cookie inside a "wave" box.
+    const auto version1 = [](std::string_view type, std::string_view boxes) {
+        return Box(type, Big(0, 6) + Big(1, 2) + Big(1, 2) + Big(0, 6) + Big(2, 2) + Big(16, 2) + Big(0, 4) +
+                             Big(uint64_t{44100} << 16, 4) + Big(1024, 4) + Big(0, 12) + std::string(boxes));
+    };
+    const std::string aacWave = Box("wave", Box("frma", "mp4a") + Esds(0x40, 128000, lc) + Big(0, 8));
+    const std::string alac = AlacEntry(24, 2, 44100);
+    const std::string alacWave = Box("wave", Box("frma", "alac") + alac.substr(alac.find("alac", 8) - 4));
+    const std::optional<SourceFacts> aac = Probe(File({AacTrack(version1("mp4a", aacWave), 44100, 10)}));
+    ASSERT_TRUE(aac);
+    EXPECT_EQ(aac->format, SourceFormat::Aac);
+    EXPECT_EQ(aac->frames, 10240u);
+    const std::optional<SourceFacts> lossless = Probe(File({AacTrack(version1("alac", alacWave), 44100, 10)}));
+    ASSERT_TRUE(lossless);
+    EXPECT_EQ(lossless->format, SourceFormat::Alac);
+    EXPECT_EQ(lossless->bits, 24);
 }
 
 TEST(Mp4Source, VideoEncryptedAndOtherCodecsAreRefused) {
