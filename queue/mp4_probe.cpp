@@ -19,8 +19,8 @@ constexpr uint32_t kHighestAlacRate = 384000;
 constexpr uint64_t kHighestAacBitrate = 4608;  // kbit/s: 8 channels of 6144 bits a frame of 1024 at 96 kHz
 constexpr uint64_t kMostTime = uint64_t{1} << 62;    // a media's length in its time scale, at most
 
-// Bits read most significant first from bytes; zeros past their end (a
-// reader that ran out says so in Exhausted).
+// Bits read most significant first from bytes; zeros past their end, where
+// Left() goes below zero.
 class BitReader {
 public:
     explicit BitReader(std::string_view bytes) : bytes_(bytes) {}
@@ -351,19 +351,13 @@ std::optional<Edit> FirstEdit(std::string_view elst) {
 // iTunes' gapless figures ("iTunSMPB": hexadecimal words, the second the
 // encoder's priming samples), where the file has them.
 uint64_t ITunesPriming(std::string_view moov) {
-    const std::optional<std::string_view> udta = Child(moov, "udta");
-    const std::optional<std::string_view> meta = udta ? Child(*udta, "meta") : std::nullopt;
-    if (!meta) return 0;
-    std::optional<std::string_view> ilst = Child(*meta, "ilst");
-    if (!ilst && meta->size() >= 4) ilst = Child(meta->substr(4), "ilst");
+    const std::optional<std::string_view> ilst = ItemList(moov);
     const std::optional<std::vector<Box>> items = ilst ? Children(*ilst) : std::nullopt;
     if (!items) return 0;
     for (const Box& item : *items) {
-        if (item.type != "----") continue;
-        const std::optional<std::string_view> name = Child(item.body, "name");
-        const std::optional<std::string_view> data = Child(item.body, "data");
-        if (!name || name->size() < 4 || name->substr(4) != "iTunSMPB" || !data || data->size() < 8) continue;
-        std::string_view text = data->substr(8);
+        const std::vector<Data> values = DataOf(item.body);
+        if (ITunesName(item) != "iTunSMPB" || values.empty()) continue;
+        std::string_view text = values.front().bytes;
         uint64_t words[2] = {0, 0};
         for (uint64_t& word : words) {
             while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
@@ -481,8 +475,10 @@ std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size) {
     facts->frames = decoded > skipped ? decoded - skipped : 0;
 
     // AAC's average bitrate where its descriptor leaves it out: its media over its length.
-    if (facts->format == SourceFormat::Aac && facts->bitrate == 0 && facts->frames != 0)
-        facts->bitrate = static_cast<int32_t>(std::min<uint64_t>(
-            Scaled(file->mediaBytes, 8 * rate, facts->frames) / 1000, kHighestAacBitrate));
+    if (facts->format == SourceFormat::Aac && facts->bitrate == 0 && facts->frames != 0) {
+        const double kbits = static_cast<double>(file->mediaBytes) * 8 / 1000;
+        const double seconds = static_cast<double>(facts->frames) / static_cast<double>(rate);
+        facts->bitrate = static_cast<int32_t>(std::min(kbits / seconds, static_cast<double>(kHighestAacBitrate)));
+    }
     return *facts;
 }

@@ -1,5 +1,6 @@
 #include "tags/mp4_boxes.h"
 
+#include <algorithm>
 #include <array>
 
 namespace mp4_boxes {
@@ -55,6 +56,33 @@ std::optional<std::string_view> Child(std::string_view bytes, std::string_view t
 std::optional<std::string_view> AfterVersion(std::string_view body) {
     if (body.size() < 4) return std::nullopt;
     return body.substr(4);
+}
+
+std::optional<std::string_view> ItemList(std::string_view moov) {
+    std::optional<std::string_view> meta;
+    if (const std::optional<std::string_view> udta = Child(moov, "udta")) meta = Child(*udta, "meta");
+    if (!meta) meta = Child(moov, "meta");
+    if (!meta) return std::nullopt;
+    // Without a full box's 4 bytes, the "meta" box begins with its "hdlr" box.
+    const bool fullBox = !(meta->size() >= 8 && meta->substr(4, 4) == "hdlr");
+    return Child(fullBox ? meta->substr(std::min<std::size_t>(4, meta->size())) : *meta, "ilst");
+}
+
+std::vector<Data> DataOf(std::string_view item) {
+    std::vector<Data> values;
+    if (const std::optional<std::vector<Box>> boxes = Children(item))
+        for (const Box& box : *boxes)
+            if (box.type == "data" && box.body.size() >= 8) values.push_back({Big32(box.body, 0) & 0xFFFFFF, box.body.substr(8)});
+    return values;
+}
+
+std::optional<std::string_view> ITunesName(const Box& item) {
+    if (item.type != "----") return std::nullopt;
+    // "mean" and "name" are full boxes: their texts after 4 bytes.
+    const std::optional<std::string_view> mean = Child(item.body, "mean");
+    const std::optional<std::string_view> name = Child(item.body, "name");
+    if (!mean || !name || mean->size() < 4 || name->size() < 4 || mean->substr(4) != "com.apple.iTunes") return std::nullopt;
+    return name->substr(4);
 }
 
 std::optional<File> ReadFile(const ByteReader& read, int64_t size) {

@@ -1,8 +1,9 @@
 #pragma once
-// The box structure of ISO base media files (MP4, M4A, M4B): what the MP4
-// probe (queue/mp4_probe.cpp) and the MP4 tag reader share. The top level is
-// walked by box headers only (the media data is never read); the "moov" box,
-// small beside the media, is read whole and walked in memory.
+// The box structure of ISO base media files (MP4, M4A, M4B) and iTunes'
+// items in it: what the MP4 probe (queue/mp4_probe.cpp) and the MP4 tag
+// reader share. The top level is walked by box headers only (the media data
+// is never read); the "moov" box, small beside the media, is read whole and
+// walked in memory.
 
 #include <cstdint>
 #include <optional>
@@ -31,6 +32,24 @@ std::optional<std::string_view> Child(std::string_view bytes, std::string_view t
 
 // The body of a full box after its version and flags, where it has them.
 std::optional<std::string_view> AfterVersion(std::string_view body);
+
+// iTunes' item list: the movie box's "udta"/"meta"/"ilst" (or that of a
+// "meta" in the movie box itself), the "meta" box with or without the
+// version and flags of a full box (writers differ).
+std::optional<std::string_view> ItemList(std::string_view moov);
+
+// The "data" boxes of an item, in their order: the type of each (1 UTF-8,
+// 2 UTF-16, 13 JPEG, 14 PNG, 21 a signed integer, 0 implicit: by the item)
+// and its value after the locale.
+struct Data {
+    uint32_t type = 0;
+    std::string_view bytes;
+};
+std::vector<Data> DataOf(std::string_view item);
+
+// The name of a free-form item ("----") whose mean is iTunes'
+// ("com.apple.iTunes"), as written.
+std::optional<std::string_view> ITunesName(const Box& item);
 
 // The file's "moov" box (the first, at most kLargestMoov bytes) and the
 // bytes of its "mdat" boxes' media, from the top-level box headers. The

@@ -12,27 +12,12 @@ using namespace tag_reading;
 
 namespace {
 
-// A "data" box: its type (1 UTF-8, 2 UTF-16, 13 JPEG, 14 PNG, 21 a signed
-// integer, 0 implicit: by the item), its locale, then the value.
-struct Value {
-    uint32_t type = 0;
-    std::string_view bytes;
-};
+using mp4_boxes::Data;
 
 constexpr uint32_t kUtf16 = 2;
 constexpr uint32_t kJpeg = 13;
 constexpr uint32_t kPng = 14;
 constexpr uint32_t kInteger = 21;
-
-// The item's "data" boxes, in their order.
-std::vector<Value> DataOf(std::string_view item) {
-    std::vector<Value> values;
-    if (const std::optional<std::vector<mp4_boxes::Box>> boxes = mp4_boxes::Children(item))
-        for (const mp4_boxes::Box& box : *boxes)
-            if (box.type == "data" && box.body.size() >= 8)
-                values.push_back({mp4_boxes::Big32(box.body, 0) & 0xFFFFFF, box.body.substr(8)});
-    return values;
-}
 
 // UTF-16, big-endian unless a byte-order mark says otherwise.
 std::string FromUtf16(std::string_view bytes) {
@@ -50,7 +35,7 @@ std::string FromUtf16(std::string_view bytes) {
     return Narrow(units);
 }
 
-std::string TextOf(const Value& value) {
+std::string TextOf(const Data& value) {
     // A number in a text's place: big-endian, signed, of 1 to 8 bytes.
     if (value.type == kInteger && !value.bytes.empty() && value.bytes.size() <= 8) {
         int64_t number = static_cast<int8_t>(value.bytes[0]);
@@ -62,7 +47,7 @@ std::string TextOf(const Value& value) {
 }
 
 // A "covr" image: its type, else its first bytes, tell JPEG from PNG; others are left out.
-std::optional<SourcePicture> PictureOf(const Value& value) {
+std::optional<SourcePicture> PictureOf(const Data& value) {
     std::string mimeType;
     if (value.type == kJpeg || (value.type != kPng && value.bytes.starts_with("\xFF\xD8\xFF")))
         mimeType = "image/jpeg";
@@ -74,8 +59,8 @@ std::optional<SourcePicture> PictureOf(const Value& value) {
 }
 
 // "trkn" and "disk": two bytes of padding, the number and the total in 16 bits each.
-void TakeNumberPair(const std::vector<Value>& values, int32_t& number, int32_t& total) {
-    for (const Value& value : values) {
+void TakeNumberPair(const std::vector<Data>& values, int32_t& number, int32_t& total) {
+    for (const Data& value : values) {
         if (value.bytes.size() < 4) continue;
         number = static_cast<int32_t>(mp4_boxes::Big16(value.bytes, 2));
         total = value.bytes.size() >= 6 ? static_cast<int32_t>(mp4_boxes::Big16(value.bytes, 4)) : 0;
@@ -84,8 +69,8 @@ void TakeNumberPair(const std::vector<Value>& values, int32_t& number, int32_t& 
 }
 
 // The ID3v1 genre number plus one in 16 bits ("gnre"), as its name.
-std::string GenreOf(const std::vector<Value>& values) {
-    for (const Value& value : values) {
+std::string GenreOf(const std::vector<Data>& values) {
+    for (const Data& value : values) {
         if (value.bytes.size() < 2) continue;
         const uint32_t number = mp4_boxes::Big16(value.bytes, 0);
         if (number >= 1 && number <= kGenreCount) return GenreNamesByNumber()[number - 1];
@@ -122,22 +107,12 @@ constexpr NumberNames kFreeFormNumbers[] = {
     {&SourceTags::discNumber, &SourceTags::discTotal, {"DISCNUMBER"}, {"DISCTOTAL", "TOTALDISCS"}},
 };
 
-// The "ilst" box of a "meta" box, whose version and flags some writers leave out.
-std::optional<std::string_view> ItemListOf(std::string_view meta) {
-    const bool fullBox = !(meta.size() >= 8 && meta.substr(4, 4) == "hdlr");
-    return mp4_boxes::Child(fullBox ? meta.substr(std::min<std::size_t>(4, meta.size())) : meta, "ilst");
-}
-
 }  // namespace
 
 std::optional<SourceTags> ReadMp4Tags(const ByteReader& read, int64_t size) {
     const std::optional<mp4_boxes::File> file = mp4_boxes::ReadFile(read, size);
     if (!file) return std::nullopt;
-    // iTunes' place, else a "meta" in the movie box itself.
-    std::optional<std::string_view> meta;
-    if (const std::optional<std::string_view> udta = mp4_boxes::Child(file->moov, "udta")) meta = mp4_boxes::Child(*udta, "meta");
-    if (!meta) meta = mp4_boxes::Child(file->moov, "meta");
-    const std::optional<std::string_view> ilst = meta ? ItemListOf(*meta) : std::nullopt;
+    const std::optional<std::string_view> ilst = mp4_boxes::ItemList(file->moov);
     const std::optional<std::vector<mp4_boxes::Box>> items = ilst ? mp4_boxes::Children(*ilst) : std::nullopt;
     if (!items) return std::nullopt;
 
@@ -145,7 +120,7 @@ std::optional<SourceTags> ReadMp4Tags(const ByteReader& read, int64_t size) {
     NamedValues itemValues;
     NamedValues freeFormValues;
     for (const mp4_boxes::Box& item : *items) {
-        const std::vector<Value> values = DataOf(item.body);
+        const std::vector<Data> values = mp4_boxes::DataOf(item.body);
         if (item.type == "trkn") {
             TakeNumberPair(values, tags.trackNumber, tags.trackTotal);
         } else if (item.type == "disk") {
@@ -153,18 +128,16 @@ std::optional<SourceTags> ReadMp4Tags(const ByteReader& read, int64_t size) {
         } else if (item.type == "gnre") {
             itemValues["gnre"].push_back(GenreOf(values));
         } else if (item.type == "covr") {
-            for (const Value& value : values) TakePicture(tags.cover, PictureOf(value));
+            for (const Data& value : values) TakePicture(tags.cover, PictureOf(value));
         } else if (item.type == "----") {
-            // "mean" and "name" are full boxes: their texts after 4 bytes.
-            const std::optional<std::string_view> mean = mp4_boxes::Child(item.body, "mean");
-            const std::optional<std::string_view> name = mp4_boxes::Child(item.body, "name");
-            if (!mean || !name || mean->size() < 4 || name->size() < 4 || mean->substr(4) != "com.apple.iTunes") continue;
-            std::string key(WithoutTrailingNuls(name->substr(4)));
+            const std::optional<std::string_view> name = mp4_boxes::ITunesName(item);
+            if (!name) continue;
+            std::string key(WithoutTrailingNuls(*name));
             for (char& c : key)
                 if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-            for (const Value& value : values) freeFormValues[key].push_back(TextOf(value));
+            for (const Data& value : values) freeFormValues[key].push_back(TextOf(value));
         } else {
-            for (const Value& value : values) itemValues[std::string(item.type)].push_back(TextOf(value));
+            for (const Data& value : values) itemValues[std::string(item.type)].push_back(TextOf(value));
         }
     }
     TakeNamedValues(itemValues, kItemTexts, {}, tags);
