@@ -29,6 +29,71 @@ std::optional<Header> ParseHeader(std::string_view header) {
     return parsed;
 }
 
+// A box header read at `at`: its type, where its body starts and its size
+// (0: to the end); nothing where the bytes are no header.
+struct HeaderAt {
+    std::string type;
+    int64_t bodyAt = 0;
+    uint64_t size = 0;  // the whole box's
+    std::size_t length = 8;
+};
+std::optional<HeaderAt> ReadHeader(const ByteReader& read, int64_t at) {
+    // The 64-bit size only where the 32-bit one says so: no byte of a body is read.
+    std::array<char, 16> bytes{};
+    const auto readAt = [&](std::size_t from, std::size_t count) {
+        const std::optional<std::size_t> got = read(at + static_cast<int64_t>(from), reinterpret_cast<uint8_t*>(bytes.data() + from), count);
+        return got && *got == count;
+    };
+    if (!readAt(0, 8)) return std::nullopt;
+    const bool large = Big32(std::string_view(bytes.data(), 8), 0) == 1;
+    if (large && !readAt(8, 8)) return std::nullopt;
+    const std::optional<Header> header = ParseHeader(std::string_view(bytes.data(), large ? 16 : 8));
+    if (!header) return std::nullopt;
+    return HeaderAt{std::string(bytes.data() + 4, 4), at + static_cast<int64_t>(header->length), header->size, header->length};
+}
+
+// The boxes a sample table's reader descends into, and the tables of
+// sample sizes, chunks and sync samples that it leaves empty: they are
+// large (a few bytes for each sample) and not needed.
+bool IsDescended(std::string_view type) { return type == "trak" || type == "mdia" || type == "minf" || type == "stbl"; }
+bool IsLeftEmpty(std::string_view type) {
+    return type == "stsz" || type == "stz2" || type == "stco" || type == "co64" || type == "stsc" || type == "stss" ||
+           type == "ctts" || type == "sdtp" || type == "sbgp";
+}
+constexpr int kDeepest = 4;  // trak/mdia/minf/stbl in the movie box
+
+// The boxes in [at, end) appended to `out` with 32-bit headers, the
+// descended ones rebuilt from their children, the large tables empty.
+// False for a damaged box or more than kLargestMoov bytes.
+bool ReadCompact(const ByteReader& read, int64_t at, int64_t end, int depth, std::string& out) {
+    for (std::size_t count = 0; at + 8 <= end; ++count) {
+        if (count == kMostChildren || out.size() + 8 > kLargestMoov) return false;
+        const std::optional<HeaderAt> header = ReadHeader(read, at);
+        if (!header) return false;
+        const uint64_t boxSize = header->size == 0 ? static_cast<uint64_t>(end - at) : header->size;
+        if (boxSize > static_cast<uint64_t>(end - at) || boxSize < header->length) return false;
+        const int64_t boxEnd = at + static_cast<int64_t>(boxSize);
+        const std::size_t headerAt = out.size();
+        out += std::string(4, '\0') + header->type;
+        if (IsDescended(header->type) && depth < kDeepest) {
+            if (!ReadCompact(read, header->bodyAt, boxEnd, depth + 1, out)) return false;
+        } else if (!IsLeftEmpty(header->type)) {
+            const uint64_t bodySize = static_cast<uint64_t>(boxEnd - header->bodyAt);
+            if (bodySize > kLargestMoov - out.size()) return false;
+            const std::size_t bodyAt = out.size();
+            out.resize(bodyAt + static_cast<std::size_t>(bodySize));
+            const std::optional<std::size_t> got =
+                read(header->bodyAt, reinterpret_cast<uint8_t*>(out.data() + bodyAt), static_cast<std::size_t>(bodySize));
+            if (!got || *got != bodySize) return false;
+        }
+        const std::size_t written = out.size() - headerAt;
+        for (int i = 0; i < 4; ++i) out[headerAt + static_cast<std::size_t>(i)] = static_cast<char>(written >> (24 - 8 * i));
+        at = boxEnd;
+    }
+    return true;
+}
+
+
 }  // namespace
 
 std::optional<std::vector<Box>> Children(std::string_view bytes) {
@@ -51,11 +116,6 @@ std::optional<std::string_view> Child(std::string_view bytes, std::string_view t
     for (const Box& box : *boxes)
         if (box.type == type) return box.body;
     return std::nullopt;
-}
-
-std::optional<std::string_view> AfterVersion(std::string_view body) {
-    if (body.size() < 4) return std::nullopt;
-    return body.substr(4);
 }
 
 std::optional<std::string_view> ItemList(std::string_view moov) {
@@ -90,31 +150,22 @@ std::optional<File> ReadFile(const ByteReader& read, int64_t size) {
     bool found = false;
     int64_t at = 0;
     for (int count = 0; count < kMostTopLevelBoxes && at + 8 <= size; ++count) {
-        std::array<char, 16> bytes{};
-        const std::optional<std::size_t> got = read(at, reinterpret_cast<uint8_t*>(bytes.data()), bytes.size());
-        if (!got || *got < 8) break;
-        const std::string_view headerBytes(bytes.data(), *got);
-        const std::string_view type = headerBytes.substr(4, 4);
+        const std::optional<HeaderAt> header = ReadHeader(read, at);
+        if (!header) break;
+        const std::string_view type = header->type;
         if (count == 0 && type != "ftyp" && type != "moov" && type != "mdat" && type != "free" && type != "skip" &&
             type != "wide")
             return std::nullopt;
-        const std::optional<Header> header = ParseHeader(headerBytes);
-        if (!header) break;
         const uint64_t left = static_cast<uint64_t>(size - at);
         const uint64_t boxSize = header->size == 0 ? left : header->size;
         if (boxSize > left) {
             // Media cut short at the end of the file still counts as far as it goes.
-            if (type == "mdat") file.mediaBytes += left - header->length;
+            if (type == "mdat" && left >= header->length) file.mediaBytes += left - header->length;
             break;
         }
-        const uint64_t bodySize = boxSize - header->length;
-        if (type == "mdat") file.mediaBytes += bodySize;
+        if (type == "mdat") file.mediaBytes += boxSize - header->length;
         if (type == "moov" && !found) {
-            if (bodySize > kLargestMoov) return std::nullopt;
-            file.moov.resize(static_cast<std::size_t>(bodySize));
-            const std::optional<std::size_t> body =
-                read(at + static_cast<int64_t>(header->length), reinterpret_cast<uint8_t*>(file.moov.data()), file.moov.size());
-            if (!body || *body != file.moov.size()) return std::nullopt;
+            if (!ReadCompact(read, header->bodyAt, at + static_cast<int64_t>(boxSize), 0, file.moov)) return std::nullopt;
             found = true;
         }
         at += static_cast<int64_t>(boxSize);

@@ -30,9 +30,6 @@ std::optional<std::vector<Box>> Children(std::string_view bytes);
 // The first child of the type, where the children are whole.
 std::optional<std::string_view> Child(std::string_view bytes, std::string_view type);
 
-// The body of a full box after its version and flags, where it has them.
-std::optional<std::string_view> AfterVersion(std::string_view body);
-
 // iTunes' item list: the movie box's "udta"/"meta"/"ilst" (or that of a
 // "meta" in the movie box itself), the "meta" box with or without the
 // version and flags of a full box (writers differ).
@@ -51,13 +48,16 @@ std::vector<Data> DataOf(std::string_view item);
 // ("com.apple.iTunes"), as written.
 std::optional<std::string_view> ITunesName(const Box& item);
 
-// The file's "moov" box (the first, at most kLargestMoov bytes) and the
-// bytes of its "mdat" boxes' media, from the top-level box headers. The
-// first box is "ftyp" (M4A, M4B, mp42, isom and the other brands alike), or,
-// in QuickTime files without one, "moov", "mdat", "free", "skip" or "wide".
-// Nothing without a whole "moov" or where a box before it is damaged.
+// The file's first "moov" box from the top-level box headers, and the bytes
+// of its "mdat" boxes' media. The first box is "ftyp" (M4A, M4B, mp42, isom
+// and the other brands alike), or, in QuickTime files without one, "moov",
+// "mdat", "free", "skip" or "wide". Of the "moov" box only what the readers
+// need is read: its tracks' sample tables without their tables of sample
+// sizes, chunks and sync samples (left empty), its boxes' sizes rewritten to
+// match, at most kLargestMoov bytes. Nothing without a whole "moov" or where
+// a box before it or in it is damaged.
 struct File {
-    std::string moov;        // its body
+    std::string moov;        // its body, read as above
     uint64_t mediaBytes = 0; // the "mdat" boxes' bodies
 };
 constexpr std::size_t kLargestMoov = 64u << 20;

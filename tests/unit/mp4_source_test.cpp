@@ -97,13 +97,15 @@ struct Track {
     Times times;
     std::optional<std::vector<std::pair<int64_t, uint64_t>>> edits;  // media time, duration in the movie's scale
     bool wide = false;  // version 1 of "mdhd" and "elst": 64-bit times
+    uint32_t sampleSizes = 0;  // entries of the "stsz" table
 };
 
 std::string TrackBox(const Track& track) {
     std::string stts = Big(track.times.size(), 4);
     for (const auto& [count, delta] : track.times) stts += Big(count, 4) + Big(delta, 4);
     const std::string stbl = Box("stbl", FullBox("stsd", Big(1, 4) + track.entry) + FullBox("stts", stts) +
-                                             FullBox("stsz", Big(0, 4) + Big(0, 4)));
+                                             FullBox("stsz", Big(0, 4) + Big(track.sampleSizes, 4) +
+                                                                 std::string(4 * std::size_t{track.sampleSizes}, '\x01')));
     const std::string mdhd = track.wide ? FullBox("mdhd", Big(0, 16) + Big(track.scale, 4) + Big(track.duration, 8) + Big(0, 4), 1)
                                         : FullBox("mdhd", Big(0, 8) + Big(track.scale, 4) + Big(track.duration, 4) + Big(0, 4));
     const std::string hdlr = FullBox("hdlr", Big(0, 4) + track.handler + std::string(12, '\0') + "handler" + '\0');
@@ -347,6 +349,31 @@ TEST(Mp4Source, TheBoxStructureInEachOfItsForms) {
         EXPECT_EQ(facts->rate, 44100) << c.name;
         EXPECT_EQ(facts->frames, 10240u) << c.name;
     }
+}
+
+TEST(Mp4Source, TheMediaAndTheTablesOfSampleSizesAreNeverRead) {
+    Track track = AacTrack(AacEntry(AudioConfig(2, 4, 2)), 44100, 50000);
+    track.sampleSizes = 50000;
+    const std::string file = kFtyp + kMdat + Moov({track}, Udta(Box("\xA9nam", Data(1, "Title"))));
+    const std::size_t tableAt = file.find("stsz") + 12;
+    const std::size_t mediaAt = kFtyp.size() + 8;
+    // A reader that refuses every read that reaches into the media or the table.
+    std::size_t bytesRead = 0;
+    const ByteReader guarded = [&](int64_t offset, uint8_t* buffer, std::size_t count) -> std::optional<std::size_t> {
+        const auto overlaps = [&](std::size_t at, std::size_t length) {
+            return static_cast<std::size_t>(offset) < at + length && static_cast<std::size_t>(offset) + count > at;
+        };
+        if (overlaps(tableAt, 4 * 50000) || overlaps(mediaAt, 1000)) return std::nullopt;
+        bytesRead += count;
+        return MemoryByteReader(file)(offset, buffer, count);
+    };
+    const std::optional<SourceFacts> facts = ProbeMp4(guarded, static_cast<int64_t>(file.size()));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(facts->frames, 50000u * 1024);
+    const std::optional<SourceTags> tags = ReadMp4Tags(guarded, static_cast<int64_t>(file.size()));
+    ASSERT_TRUE(tags);
+    EXPECT_EQ(tags->title, "Title");
+    EXPECT_LT(bytesRead, 2000u);
 }
 
 TEST(Mp4Source, WideHeadersAndQuickTimeEntries) {
