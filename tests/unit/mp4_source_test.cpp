@@ -57,16 +57,20 @@ std::string AudioConfig(uint32_t objectType, uint32_t rateIndex, uint32_t channe
     return Bits({{5, objectType}, {4, rateIndex}, {4, channels}, {3, 0}});
 }
 
-// ISO 14496-1's descriptor with a one-byte length.
-std::string Descriptor(uint8_t tag, std::string_view body) {
-    return std::string(1, static_cast<char>(tag)) + static_cast<char>(body.size()) + std::string(body);
+// ISO 14496-1's descriptor with a one-byte length, or with four as FFmpeg writes them.
+std::string Descriptor(uint8_t tag, std::string_view body, bool longLength = false) {
+    const std::string length = longLength ? std::string("\x80\x80\x80") + static_cast<char>(body.size())
+                                          : std::string(1, static_cast<char>(body.size()));
+    return std::string(1, static_cast<char>(tag)) + length + std::string(body);
 }
 
-std::string Esds(uint8_t objectType, uint32_t averageBitrate, std::string_view audioConfig) {
-    const std::string decoderConfig = Descriptor(4, std::string(1, static_cast<char>(objectType)) + "\x15" + Big(0, 3) +
-                                                        Big(averageBitrate, 4) + Big(averageBitrate, 4) +
-                                                        Descriptor(5, audioConfig));
-    return FullBox("esds", Descriptor(3, Big(1, 2) + '\0' + decoderConfig + Descriptor(6, "\x02")));
+std::string Esds(uint8_t objectType, uint32_t averageBitrate, std::string_view audioConfig, bool longLengths = false) {
+    const std::string decoderConfig =
+        Descriptor(4,
+                   std::string(1, static_cast<char>(objectType)) + "\x15" + Big(0, 3) + Big(averageBitrate, 4) +
+                       Big(averageBitrate, 4) + Descriptor(5, audioConfig, longLengths),
+                   longLengths);
+    return FullBox("esds", Descriptor(3, Big(1, 2) + '\0' + decoderConfig + Descriptor(6, "\x02", longLengths), longLengths));
 }
 
 // An audio sample entry (version 0): channel count, 16.16 rate, its boxes.
@@ -212,6 +216,13 @@ TEST(Mp4Source, AacFactsAreTheDecodersOutput) {
         EXPECT_EQ(facts->mixedToStereo, c.channels > 2) << c.name;
     }
     EXPECT_FALSE(Probe(File({AacTrack(AacEntry(escapedType), 44100, 10)})));
+
+    // Descriptor lengths in four bytes, as FFmpeg writes them.
+    const std::optional<SourceFacts> ffmpeg =
+        Probe(File({AacTrack(AudioEntry("mp4a", 2, 44100, Esds(0x40, 128000, lc, true)), 44100, 10)}));
+    ASSERT_TRUE(ffmpeg);
+    EXPECT_EQ(ffmpeg->bitrate, 128);
+    EXPECT_EQ(ffmpeg->rate, 44100);
 }
 
 TEST(Mp4Source, AacWithoutABitrateTakesItsMediaOverItsLength) {
