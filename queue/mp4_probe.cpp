@@ -1,5 +1,11 @@
 // The MP4 probe (ProbeMp4): the first audio track of an MP4/M4A/M4B file,
-// AAC or ALAC, its figures as FFmpeg's decoders give them.
+// AAC or ALAC, its figures as FFmpeg's decoders give them. Its length agrees
+// to the sample with what FFmpeg 5.1 decodes of the AAC and ALAC files that
+// FFmpeg writes (8 to 96 kHz, mono to 5.1, 16- and 24-bit ALAC, MP4, M4A,
+// M4B and QuickTime, with or without an edit list, iTunes' priming) and of
+// HE-AAC and HE-AAC v2 signalled in their configuration. Where it cannot:
+// fragmented files (their samples are in the fragments: no length), and SBR
+// that only the frames show, which the sample entry's doubled rate stands for.
 
 #include <algorithm>
 #include <array>

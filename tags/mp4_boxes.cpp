@@ -52,8 +52,8 @@ std::optional<HeaderAt> ReadHeader(const ByteReader& read, int64_t at) {
     return HeaderAt{std::string(bytes.data() + 4, 4), at + static_cast<int64_t>(header->length), header->size, header->length};
 }
 
-// The boxes a sample table's reader descends into, and the tables of
-// sample sizes, chunks and sync samples that it leaves empty: they are
+// The boxes on the way to a track's sample table, read box by box, and the
+// tables of sample sizes, chunks and sync samples left empty: they are
 // large (a few bytes for each sample) and not needed.
 bool IsDescended(std::string_view type) { return type == "trak" || type == "mdia" || type == "minf" || type == "stbl"; }
 bool IsLeftEmpty(std::string_view type) {

@@ -2,8 +2,8 @@
 // The box structure of ISO base media files (MP4, M4A, M4B) and iTunes'
 // items in it: what the MP4 probe (queue/mp4_probe.cpp) and the MP4 tag
 // reader share. The top level is walked by box headers only (the media data
-// is never read); the "moov" box, small beside the media, is read whole and
-// walked in memory.
+// is never read); the "moov" box, small beside the media once its tables of
+// sample sizes and chunks are left out, is read and walked in memory.
 
 #include <cstdint>
 #include <optional>
