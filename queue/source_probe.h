@@ -90,7 +90,8 @@ bool Mp3FrameCountPossible(uint32_t frames, std::optional<uint32_t> bytes, int64
 // decoder's output rate, SBR's where signalled) or ALAC ("alac", its magic
 // cookie's bits, channels and rate). Its length from the track's media
 // duration or sample table, less the edit list's start (AAC's priming
-// samples). Nothing for a file with a video track, an encrypted track
+// samples). Nothing for a file with a video track (chapter pictures, JPEG
+// or PNG samples, are none), an encrypted track
 // ("drms", "enca", a protection scheme), a first audio track of another
 // codec, or a damaged box structure around the track.
 std::optional<SourceFacts> ProbeMp4(const ByteReader& read, int64_t size);

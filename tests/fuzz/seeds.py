@@ -256,6 +256,64 @@ def ape_family_seeds():
     lyrics = b"LYRICSBEGININD0000210" + b"000021LYRICS200"
     return [wavpack, hybrid, six, custom, monkey, old_monkey, tta, id3v2(3, id3_frame(3, b"TIT2", b"\x00V2")) + tta,
             sv7, sv8, wavpack + tag, tta + tag + v1, sv8 + tag + lyrics + v1, monkey + v1]
+def box(kind, body, version=None):
+    """An MP4 box; a full box where a version is given."""
+    if version is not None:
+        body = struct.pack(">I", version << 24) + body
+    return struct.pack(">I", 8 + len(body)) + kind + body
+
+
+def mp4_track(entry, scale, times, edit=None, handler=b"soun"):
+    stts = struct.pack(">I", len(times)) + b"".join(struct.pack(">II", count, delta) for count, delta in times)
+    stbl = box(b"stbl", box(b"stsd", struct.pack(">I", 1) + entry, 0) + box(b"stts", stts, 0))
+    mdhd = box(b"mdhd", bytes(8) + struct.pack(">III", scale, sum(c * d for c, d in times), 0), 0)
+    hdlr = box(b"hdlr", bytes(4) + handler + bytes(13), 0)
+    trak = box(b"tkhd", bytes(80), 0)
+    if edit:
+        trak += box(b"edts", box(b"elst", struct.pack(">IIiI", 1, edit[1], edit[0], 0x10000), 0))
+    return box(b"trak", trak + box(b"mdia", mdhd + hdlr + box(b"minf", stbl)))
+
+
+def mp4_audio_entry(kind, channels, rate, boxes):
+    return box(kind, bytes(6) + struct.pack(">HQHHII", 1, 0, channels, 16, 0, (rate & 0xFFFF) << 16) + boxes)
+
+
+def mp4_aac_entry(config, channels=2, rate=44100):
+    decoder = b"\x04" + bytes([13 + 2 + len(config)]) + b"\x40\x15" + bytes(3) + struct.pack(">II", 128000, 128000)
+    decoder += b"\x05" + bytes([len(config)]) + config
+    es = b"\x03" + bytes([3 + len(decoder) + 3]) + b"\x00\x01\x00" + decoder + b"\x06\x01\x02"
+    return mp4_audio_entry(b"mp4a", channels, rate, box(b"esds", es, 0))
+
+
+def mp4_ilst():
+    def data(kind, value):
+        return box(b"data", struct.pack(">II", kind, 0) + value)
+    free = box(b"----", box(b"mean", b"com.apple.iTunes", 0) + box(b"name", b"COMPOSER", 0) + data(1, b"Composer"))
+    smpb = box(b"----", box(b"mean", b"com.apple.iTunes", 0) + box(b"name", b"iTunSMPB", 0) +
+               data(1, b" 00000000 00000840 000001C4 0000000000015888"))
+    items = (box(b"\xa9nam", data(1, "Ночь".encode())) + box(b"\xa9ART", data(2, "夜".encode("utf-16-be"))) +
+             box(b"trkn", data(0, struct.pack(">HHHH", 0, 3, 12, 0))) + box(b"disk", data(0, struct.pack(">HHH", 0, 1, 2))) +
+             box(b"gnre", data(0, struct.pack(">H", 18))) + box(b"covr", data(13, b"\xff\xd8\xff jpeg") + data(14, b"\x89PNG")) +
+             free + smpb)
+    return box(b"udta", box(b"meta", box(b"hdlr", bytes(4) + b"mdirappl" + bytes(9), 0) + box(b"ilst", items), 0))
+
+
+def mp4_seeds():
+    ftyp = box(b"ftyp", b"M4A " + bytes(4) + b"M4A mp42isom")
+    mdat = box(b"mdat", bytes(64))
+    mvhd = box(b"mvhd", bytes(8) + struct.pack(">II", 1000, 0) + bytes(80), 0)
+    lc = mp4_track(mp4_aac_entry(b"\x12\x10"), 44100, [(10, 1024)], (1024, 200))
+    he = mp4_track(mp4_aac_entry(b"\x2b\x92\x08\x00", 2, 22050), 22050, [(10, 1024)])
+    sync = mp4_track(mp4_aac_entry(b"\x13\x90\x56\xe5\x88"), 22050, [(10, 1024)])
+    alac_cookie = struct.pack(">IBBBBBBHIII", 4096, 0, 24, 40, 10, 14, 2, 255, 0, 0, 96000)
+    alac = mp4_track(mp4_audio_entry(b"alac", 2, 96000, box(b"alac", alac_cookie, 0)), 96000, [(9, 4096), (1, 100)])
+    video = mp4_track(box(b"avc1", bytes(78)), 600, [(10, 60)], handler=b"vide")
+    return [ftyp + mdat + box(b"moov", mvhd + lc + mp4_ilst()),
+            ftyp + box(b"moov", mvhd + he) + mdat,
+            ftyp + box(b"moov", mvhd + sync),
+            ftyp + struct.pack(">I", 1) + b"mdat" + struct.pack(">Q", 80) + bytes(64) + box(b"moov", mvhd + alac),
+            ftyp + box(b"moov", mvhd + lc + video),
+            ftyp + box(b"moov", mvhd + mp4_ilst()[8:].replace(b"\x00\x00\x00\x00hdlr", b"hdlr", 0)) + struct.pack(">I", 0) + b"mdat"]
 
 
 SEEDS = {
@@ -313,6 +371,7 @@ SEEDS = {
                      b"\x01%tilte%", b"\x02[%a%[", b"\x00a?b",
                      # The long target folder, twelve folders and a short name with its number.
                      b"\x06%artist%/" + "\U0001F3B5".encode() * 18 + b"\\\\\\\\\\\\" + b"x\\\\\\\\.."],
+    "mp4_source": mp4_seeds(),
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
