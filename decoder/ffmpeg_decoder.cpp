@@ -81,6 +81,8 @@ struct PacketCloser {
 
 std::string ErrorText(int error)
 {
+    if (error == AVERROR_PATCHWELCOME)
+        return "a form of the stream this decoder does not know";
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(error, text, sizeof text);
     return text;
