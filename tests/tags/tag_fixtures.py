@@ -215,7 +215,7 @@ def make(root):
 
 def make_containers(frames):
     """The M4A, WMA, WavPack, TTA and Musepack rows: the same sound, tagged three ways."""
-    open("cover.jpg", "wb").write(JPEG)
+    open("art.jpg", "wb").write(JPEG)  # not a name the folder's cover may have
     common = ["ffmpeg", "-v", "error", "-y", "-i", "source.wav"]
 
     f = frames["m4a-ffmpeg.m4a"]
@@ -229,7 +229,7 @@ def make_containers(frames):
     run(*common, "-c:a", "alac", "m4a-atomicparsley.m4a")
     run("AtomicParsley", "m4a-atomicparsley.m4a", "--overWrite", "--title", f["TIT2"], "--artist", f["TPE1"],
         "--album", f["TALB"], "--year", "2001", "--comment", f["COMM"], "--genre", f["TCON"], "--tracknum", "5/9",
-        "--disk", "2/3", "--albumArtist", f["TPE2"], "--composer", f["TCOM"], "--artwork", "cover.jpg")
+        "--disk", "2/3", "--albumArtist", f["TPE2"], "--composer", f["TCOM"], "--artwork", "art.jpg")
 
     # mutagen: the album artist and composer only in iTunes' free-form atoms
     # (AtomicParsley above writes a standard genre as iTunes' number, "gnre").
