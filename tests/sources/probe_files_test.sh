@@ -6,8 +6,12 @@
 # is measured by its size, within two frames. Ogg FLAC (flac --ogg) gives its
 # STREAMINFO; sources of six channels give six. An MP3 whose Info frame's
 # count cannot be its own (LAME's count patched: too large, zero) is measured
-# by its frames, within a frame of what mpg123 plays. Broken files are
-# refused.
+# by its frames, within a frame of what mpg123 plays. The containers the
+# decoder reads through FFmpeg (M4A of AAC and ALAC, WMA, WavPack, TTA and
+# Musepack, made by ffmpeg, wavpack and mpcenc) give their source's rate,
+# channels and bits (32 for AAC's and WMA's float samples) and the length
+# ffmpeg decodes (WMA within a frame; Musepack the length it was made from).
+# Broken files are refused.
 #
 #   tests/sources/probe_files_test.sh WORK_DIR
 set -uo pipefail
@@ -19,12 +23,17 @@ fi
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 mkdir -p "$1"
 work=$(realpath "$1")
-for tool in sox soxi flac oggenc opusenc lame mpg123 python3 clang++; do
+for tool in sox soxi flac oggenc opusenc lame mpg123 python3 clang++ ffmpeg wavpack mpcenc; do
   command -v "$tool" >/dev/null || { echo "FAIL: no $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
 
 probe=$work/probe_tool
-clang++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/tests/sources/probe_tool.cpp" "$root/queue/source_probe.cpp" \
+probes=()
+for name in source_probe compressed_probe mp4_probe asf_probe wavpack_probe monkey_probe tta_probe musepack_probe; do
+  probes+=("$root/queue/$name.cpp")
+done
+clang++ -std=c++20 -O1 -Wall -Wextra -Werror -I"$root" "$root/tests/sources/probe_tool.cpp" "${probes[@]}" \
+  "$root/tags/mp4_boxes.cpp" "$root/tags/asf_objects.cpp" "$root/utils/utf8.cpp" \
   -o "$probe" || { echo "FAIL: the probe tool did not build" >&2; exit 1; }
 
 rm -rf "$work/files"
@@ -73,6 +82,23 @@ played() { mpg123 -q -w "$1.wav" "$1" && soxi -s "$1.wav"; }
 # flac cannot go back on to fill it in.
 sox -V1 cd.wav -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 \
   --sample-rate=44100 -c - 2>/dev/null | cat >piped.flac
+# Read through FFmpeg's decoders.
+ff="ffmpeg -v error -y"
+$ff -i cd.wav -c:a aac -b:a 160k cd.m4a
+$ff -i mono.wav -c:a aac -b:a 64k mono.m4a
+$ff -i six.wav -c:a aac six.m4a
+$ff -i hi.wav -c:a alac hi.m4a
+$ff -i cd.wav -c:a alac -movflags faststart cd-alac.m4a
+$ff -i cd.wav -c:a wmav2 cd.wma
+$ff -i mono.wav -c:a wmav1 mono.wma
+$ff -i cd.wav -c:a wavpack cd.wv
+wavpack -q hi.wav -o hi.wv 2>/dev/null
+wavpack -q -b256 cd.wav -o cd-hybrid.wv
+wavpack -q six.wav -o six.wv 2>/dev/null
+$ff -i cd.wav -c:a tta cd.tta
+$ff -i hi.wav -c:a tta hi.tta
+mpcenc --silent cd.wav cd.mpc
+decoded() { ffmpeg -v error -i "$1" -f s16le -ac 1 - | wc -c | awk '{ print $1 / 2 }'; }
 # Broken: empty, text, only the first bytes.
 : >empty.flac
 echo "This is a text file, not FLAC at all." >text.flac
@@ -123,7 +149,22 @@ expect six.ogg vorbis 48000 6 16 48000
 expect six.opus opus 48000 6 16 48000
 expect bigcount.mp3 mp3 44100 2 16 "$(played bigcount.mp3)" 1152
 expect zerocount.mp3 mp3 44100 2 16 "$(played zerocount.mp3)" 1152
-for file in empty.flac text.flac cut.flac headers-cut.opus cd.wav; do refused "$file"; done
+expect cd.m4a aac 44100 2 32 "$(decoded cd.m4a)"
+expect mono.m4a aac 22050 1 32 "$(decoded mono.m4a)"
+expect six.m4a aac 48000 6 32 "$(decoded six.m4a)"
+expect hi.m4a alac 96000 2 24 192000
+expect cd-alac.m4a alac 44100 2 16 154350
+expect cd.wma wma 44100 2 32 "$(decoded cd.wma)" 2048
+expect mono.wma wma 22050 1 32 "$(decoded mono.wma)" 2048
+expect cd.wv wavpack 44100 2 16 154350
+expect hi.wv wavpack 96000 2 24 192000
+expect cd-hybrid.wv wavpack 44100 2 16 154350
+expect six.wv wavpack 48000 6 16 48000
+expect cd.tta tta 44100 2 16 154350
+expect hi.tta tta 96000 2 24 192000
+expect cd.mpc musepack 44100 2 16 154350
+head -c 2000 cd.m4a >cut.m4a  # its moov, at the end, is cut off
+for file in empty.flac text.flac cut.flac headers-cut.opus cd.wav cut.m4a; do refused "$file"; done
 
 [ "$failures" -eq 0 ] || { echo "$failures failed"; exit 1; }
 echo "all files probed as their tools wrote them"

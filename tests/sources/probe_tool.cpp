@@ -10,15 +10,14 @@
 #include "queue/source_probe.h"
 
 int main(int argc, char** argv) {
-    static const char* const kFormats[] = {"flac", "vorbis", "opus", "mp3"};
+    static const char* const kFormats[] = {"flac", "vorbis", "opus", "mp3", "aac", "alac", "wma", "wmapro",
+                                           "wmalossless", "wavpack", "monkey", "tta", "musepack"};
     for (int i = 1; i < argc; ++i) {
         std::ifstream in(argv[i], std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(in)), {});
         const ByteReader read = MemoryByteReader(bytes);
         const auto size = static_cast<int64_t>(bytes.size());
-        std::optional<SourceFacts> facts = ProbeFlac(read, size);
-        if (!facts) facts = ProbeOgg(read, size);
-        if (!facts) facts = ProbeMp3(read, size);
+        const std::optional<SourceFacts> facts = ProbeCompressedSource(read, size);
         if (!facts) {
             std::printf("%s refused\n", argv[i]);
             continue;
