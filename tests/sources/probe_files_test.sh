@@ -92,9 +92,9 @@ $ff -i cd.wav -c:a alac -movflags faststart cd-alac.m4a
 $ff -i cd.wav -c:a wmav2 cd.wma
 $ff -i mono.wav -c:a wmav1 mono.wma
 $ff -i cd.wav -c:a wavpack cd.wv
-wavpack -q hi.wav -o hi.wv 2>/dev/null
+wavpack -q hi.wav -o hi.wv >/dev/null 2>&1
 wavpack -q -b256 cd.wav -o cd-hybrid.wv
-wavpack -q six.wav -o six.wv 2>/dev/null
+wavpack -q six.wav -o six.wv >/dev/null 2>&1
 $ff -i cd.wav -c:a tta cd.tta
 $ff -i hi.wav -c:a tta hi.tta
 mpcenc --silent cd.wav cd.mpc
