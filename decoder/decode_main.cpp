@@ -11,7 +11,8 @@
 // or to standard output when OUTPUT is absent or "-". FLAC keeps its bits per
 // sample (8, 16, 24 or 32 in the file); Vorbis, Opus and MP3 give 16 bits;
 // Opus is at 48000 Hz; the formats FFmpeg reads give their decoder's samples
-// (integers at their bits, floats as 32-bit integers) at their own rate; WAV
+// at their own rate (lossless integers at their bits, WavPack's floats as
+// 32-bit integers, the lossy formats as 16 bits: ffmpeg_decoder.cpp); WAV
 // and AIFF files give the plain PCM of DecodedFormOf
 // (decoder/wave_form.h), stereo. One or two channels are plain PCM, more are
 // WAVE_FORMAT_EXTENSIBLE with their speaker positions; with --stereo, the

@@ -7,12 +7,15 @@
 // libswresample puts each frame into interleaved samples, as ffmpeg's own
 // conversions do.
 //
-// Samples are the decoder's own: integers at their bits (in the next whole
-// byte: 20-bit ALAC as 24), float samples (AAC, WMA, WavPack's float mode)
-// as 32-bit integers (times 2^31, rounded, within range: LAME misreads float
-// WAV files, and 32 bits keep a float's 24-bit precision), each at its own
-// rate. With sixteen_bits (BladeEnc) every stream is written as 16 bits: the
-// low bits dropped, floats rounded to nearest. The stream's speaker layout
+// Samples are the decoder's own, each at its own rate: a lossless stream's
+// integers at their bits (in the next whole byte: 20-bit ALAC as 24) and
+// WavPack's float samples as 32-bit integers (times 2^31, rounded, within
+// range: LAME misreads float WAV files, and 32 bits keep a float's 24-bit
+// precision); a lossy stream (AAC, WMA, Musepack) as 16 bits, as the Vorbis,
+// Opus and MP3 decoders give them (rounded to nearest, within range: the
+// finer steps would carry only what the MP3 cannot keep, at twice the bytes
+// through the encoder's pipe). With sixteen_bits (BladeEnc) every stream is
+// written as 16 bits: the low bits dropped, floats rounded to nearest. The stream's speaker layout
 // goes into the WAV's channel mask, by which the writer mixes more than two
 // channels down when it is asked to.
 //
@@ -302,7 +305,7 @@ private:
         const AVSampleFormat format = AVSampleFormat(frame.format);
         // The decoders tell their bits once they have read the stream's first frame.
         const int raw_bits = codec_->bits_per_raw_sample > 0 ? codec_->bits_per_raw_sample : raw_bits_;
-        const OutputForm form = OutputFormOf(format, raw_bits, sixteen_bits_);
+        const OutputForm form = OutputFormOf(format, raw_bits, sixteen_bits_ || lossy_);
         SwrContext* resampler = nullptr;
         if (swr_alloc_set_opts2(&resampler, &frame.ch_layout, form.packed, frame.sample_rate, &frame.ch_layout, format,
                                 frame.sample_rate, 0, nullptr) < 0 ||

@@ -81,7 +81,7 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Wave.Channels = figures->channels;
     if (source && source->mixedToStereo) data->Wave.SourceChannels = source->channels;
     if (decodedWave && header.channels > 2) data->Wave.SourceChannels = header.channels;
-    data->Wave.Bits = source ? source->bits : figures->bits;
+    data->Wave.Bits = stream ? stream->bits : figures->bits;
     if (source) {
         data->Wave.LossyFormat = LossySourceName(*source);
         if (!data->Wave.LossyFormat.empty()) data->Wave.SourceBitrate = source->bitrate;

@@ -44,7 +44,9 @@ uint32_t OggCrc(const uint8_t* bytes, std::size_t count) {
 SourceFacts DecodedStream(const SourceFacts& source, bool sixteenBits) {
     SourceFacts stream = source;
     if (source.mixedToStereo) stream.channels = 2;
-    if (sixteenBits && ReadThroughFfmpeg(source.format)) {
+    const bool lossyFloats = source.format == SourceFormat::Aac || source.format == SourceFormat::Wma ||
+                             source.format == SourceFormat::WmaPro;
+    if (ReadThroughFfmpeg(source.format) && (sixteenBits || lossyFloats)) {
         stream.bits = 16;
         stream.floatSamples = false;
     }

@@ -134,9 +134,10 @@ inline bool ReadThroughFfmpeg(SourceFormat format) { return format >= SourceForm
 const char* LossySourceName(const SourceFacts& source);
 
 // The stream the decoder writes for the source: the source's own facts, in
-// two channels where it mixes more down to stereo; a format read through
-// FFmpeg's libraries as 16 bits for an encoder that reads no other
-// (sixteenBits, BladeEnc). Its figures (size, length,
+// two channels where it mixes more down to stereo; a lossy format read
+// through FFmpeg's libraries (AAC, WMA) as 16 bits, as the other lossy
+// formats, and every format read so as 16 bits for an encoder that reads no
+// other (sixteenBits, BladeEnc). Its figures (size, length,
 // estimates) are the job's; the information bar shows the source's channels.
 SourceFacts DecodedStream(const SourceFacts& source, bool sixteenBits = false);
 

@@ -22,16 +22,7 @@ constexpr uint16_t kByteArray = 1;
 constexpr uint16_t kGuidValue = 6;
 
 // UTF-16LE as UTF-8, ended by its first NUL (or its bytes' end); an odd last byte is no character.
-std::string Utf16Text(std::string_view bytes) {
-    std::wstring units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto unit = static_cast<wchar_t>(Bytes(bytes)[i] | (Bytes(bytes)[i + 1] << 8));
-        if (unit == 0) break;
-        units += unit;
-    }
-    return Narrow(units);
-}
+std::string Utf16Text(std::string_view bytes) { return Utf16Units(bytes, false, true); }
 
 // A UTF-16 text ended by a NUL unit: the text and what follows its NUL; nothing without one.
 std::optional<std::pair<std::string, std::string_view>> TerminatedUtf16(std::string_view bytes) {

@@ -26,13 +26,7 @@ std::string FromUtf16(std::string_view bytes) {
         big = bytes[0] == '\xFE';
         bytes.remove_prefix(2);
     }
-    std::wstring units;
-    units.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const uint8_t* p = Bytes(bytes) + i;
-        units += static_cast<wchar_t>(big ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
-    }
-    return Narrow(units);
+    return Utf16Units(bytes, big);
 }
 
 std::string TextOf(const Data& value) {

@@ -29,6 +29,18 @@ std::string Utf8OrLatin1(std::string_view bytes) {
     return IsValidUtf8(bytes) ? std::string(bytes) : FromLatin1(bytes);
 }
 
+std::string Utf16Units(std::string_view bytes, bool bigEndian, bool untilNul) {
+    std::wstring units;
+    units.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const uint8_t* p = Bytes(bytes) + i;
+        const auto unit = static_cast<wchar_t>(bigEndian ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+        if (untilNul && unit == 0) break;
+        units += unit;
+    }
+    return Narrow(units);
+}
+
 std::string JoinedValues(const std::vector<std::string>& values) {
     std::string joined;
     for (const std::string& value : values) {

@@ -32,6 +32,9 @@ inline const uint8_t* Bytes(std::string_view text) { return reinterpret_cast<con
 std::string_view WithoutTrailingNuls(std::string_view bytes);
 // The text as UTF-8 where it is valid UTF-8, else read as Latin-1.
 std::string Utf8OrLatin1(std::string_view bytes);
+// UTF-16 units of the given byte order as UTF-8 (a lone surrogate as
+// U+FFFD), up to a NUL unit where untilNul; an odd last byte is no character.
+std::string Utf16Units(std::string_view bytes, bool bigEndian, bool untilNul = false);
 
 // The values that are not empty, joined with "; " in their order.
 std::string JoinedValues(const std::vector<std::string>& values);

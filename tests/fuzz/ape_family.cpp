@@ -9,7 +9,7 @@
 #include "utils/utf8.h"
 #include "queue/source_probe.h"
 #include "tags/source_tags.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/source_tags_check.h"
 
 namespace {
 
@@ -22,23 +22,6 @@ void CheckFacts(const SourceFacts& facts, SourceFormat format) {
     FUZZ_CHECK(facts.mixedToStereo == (facts.channels > 2 && (format != SourceFormat::Tta || facts.channels <= 8)));
     const SourceFacts stream = DecodedStream(facts);
     FUZZ_CHECK(stream.channels == (facts.mixedToStereo ? 2 : facts.channels) && stream.frames == facts.frames);
-}
-
-void CheckTags(const std::optional<SourceTags>& tags, std::size_t size) {
-    if (!tags) return;
-    // A byte becomes at most 3 bytes of UTF-8 (Latin-1 at most 2 per byte; "; " joins values a zero separated).
-    for (const std::string* text : {&tags->title, &tags->artist, &tags->album, &tags->date, &tags->comment, &tags->genre,
-                                    &tags->albumArtist, &tags->composer, &tags->copyright}) {
-        FUZZ_CHECK(IsValidUtf8(*text));
-        FUZZ_CHECK(text->size() <= 3 * size);
-    }
-    for (const int32_t number : {tags->trackNumber, tags->trackTotal, tags->discNumber, tags->discTotal})
-        FUZZ_CHECK(number >= 0);
-    if (tags->cover) {
-        FUZZ_CHECK(tags->cover->bytes.size() <= kLargestPicture && tags->cover->bytes.size() <= size);
-        FUZZ_CHECK(IsValidUtf8(tags->cover->mimeType) && IsValidUtf8(tags->cover->description));
-        FUZZ_CHECK(tags->cover->pictureType >= 0 && tags->cover->pictureType <= 255);
-    }
 }
 
 }  // namespace
@@ -71,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         FUZZ_CHECK(mpc->channels <= 2 && mpc->bits == 16 && !mpc->floatSamples);
         FUZZ_CHECK(mpc->frames != 0 || mpc->bitrate == 0);
     }
-    CheckTags(ReadApeTags(read, length), size);
+    CheckSourceTags(ReadApeTags(read, length), size);
     return 0;
 }

@@ -8,7 +8,7 @@
 #include "utils/utf8.h"
 #include "queue/source_probe.h"
 #include "tags/source_tags.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/source_tags_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -38,20 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         const SourceFacts stream = DecodedStream(*facts);
         FUZZ_CHECK(stream.channels == (facts->mixedToStereo ? 2 : facts->channels) && stream.frames == facts->frames);
     }
-    if (const std::optional<SourceTags> tags = ReadAsfTags(read, length)) {
-        // UTF-16 gives at most 1.5 bytes of UTF-8 per byte (U+FFFD for a lone surrogate); "; " joins values.
-        for (const std::string* text : {&tags->title, &tags->artist, &tags->album, &tags->date, &tags->comment,
-                                        &tags->genre, &tags->albumArtist, &tags->composer, &tags->copyright}) {
-            FUZZ_CHECK(IsValidUtf8(*text));
-            FUZZ_CHECK(text->size() <= 3 * size);
-        }
-        for (const int32_t number : {tags->trackNumber, tags->trackTotal, tags->discNumber, tags->discTotal})
-            FUZZ_CHECK(number >= 0);
-        if (tags->cover) {
-            FUZZ_CHECK(tags->cover->bytes.size() <= kLargestPicture && tags->cover->bytes.size() <= size);
-            FUZZ_CHECK(IsValidUtf8(tags->cover->mimeType) && IsValidUtf8(tags->cover->description));
-            FUZZ_CHECK(tags->cover->pictureType >= 0 && tags->cover->pictureType <= 255);
-        }
-    }
+    CheckSourceTags(ReadAsfTags(read, length), size);
     return 0;
 }

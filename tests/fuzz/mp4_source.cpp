@@ -8,7 +8,7 @@
 #include "id3/tag_file.h"
 #include "queue/source_probe.h"
 #include "tags/source_tags.h"
-#include "tests/fuzz/fuzz_check.h"
+#include "tests/fuzz/source_tags_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
@@ -30,20 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             FUZZ_CHECK(!facts->floatSamples && facts->bitrate == 0);
         }
     }
-    if (const std::optional<SourceTags> tags = ReadMp4Tags(read, length)) {
-        // A byte becomes at most 3 bytes of UTF-8 ("; " joins; a genre number gives a name).
-        for (const std::string* text : {&tags->title, &tags->artist, &tags->album, &tags->date, &tags->comment,
-                                        &tags->genre, &tags->albumArtist, &tags->composer, &tags->copyright}) {
-            FUZZ_CHECK(IsValidUtf8(*text));
-            FUZZ_CHECK(text->size() <= 3 * size);
-        }
+    const std::optional<SourceTags> tags = ReadMp4Tags(read, length);
+    CheckSourceTags(tags, size);
+    if (tags) {
         for (const int32_t number : {tags->trackNumber, tags->trackTotal, tags->discNumber, tags->discTotal})
-            FUZZ_CHECK(number >= 0 && number <= 999999999);  // 16 bits in "trkn", 9 digits in a free-form text
-        if (tags->cover) {
-            FUZZ_CHECK(tags->cover->bytes.size() <= kLargestPicture && tags->cover->bytes.size() <= size);
-            FUZZ_CHECK(tags->cover->mimeType == "image/jpeg" || tags->cover->mimeType == "image/png");
-        }
-        if (const std::optional<int32_t> genre = GenreIndexOf(tags->genre)) FUZZ_CHECK(*genre >= 0 && *genre < kGenreCount);
+            FUZZ_CHECK(number <= 999999999);  // 16 bits in "trkn", 9 digits in a free-form text
+        if (tags->cover) FUZZ_CHECK(tags->cover->mimeType == "image/jpeg" || tags->cover->mimeType == "image/png");
     }
     return 0;
 }

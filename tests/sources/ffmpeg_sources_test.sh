@@ -138,8 +138,9 @@ for entry in "${rows[@]}"; do
     *) fail "$name: not $kind as ffmpeg decodes it (${verdict#bad })" ;;
   esac
 done
-# Integers at their bits, float samples as 32-bit integers.
-for expect in alac24.m4a:24 wv24.wv:24 tta24.tta:24 wvfloat.wv:32 aac.m4a:32 wma2.wma:32 mpc.mpc:16 alac16.m4a:16; do
+# Lossless integers at their bits, WavPack's float samples as 32-bit integers, the lossy formats as 16 bits.
+for expect in alac24.m4a:24 wv24.wv:24 tta24.tta:24 wvfloat.wv:32 wvhybrid.wv:24 aac.m4a:16 wma2.wma:16 mpc.mpc:16 \
+              alac16.m4a:16; do
   name=${expect%%:*}
   bits=$(bits_of "$work/check/${name%.*}.wav")
   [ "$bits" = "${expect#*:}" ] && pass "$name: decoded to $bits bits" || fail "$name: decoded to $bits bits, not ${expect#*:}"

@@ -88,28 +88,7 @@ fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
 # frames FILE: the sample frames of a WAV or AIFF file, by ffprobe.
 frames() { ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 "$1"; }
 # within_a_step OURS THEIRS: both WAV files' samples on the 16-bit scale differ by at most 1.
-within_a_step() {
-  python3 - "$1" "$2" <<'PY'
-import struct, sys
-def samples(path):
-    data = open(path, "rb").read()
-    at, bits = 12, 16
-    while at + 8 <= len(data):
-        ident, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
-        if ident == b"fmt ":
-            bits = struct.unpack("<H", data[at + 22:at + 24])[0]
-        if ident == b"data":
-            body = data[at + 8:at + 8 + size]
-            width = bits // 8
-            return [int.from_bytes(body[i:i + width], "little", signed=True) / 2 ** (bits - 16)
-                    for i in range(0, len(body) - width + 1, width)]
-        at += 8 + size + (size & 1)
-    sys.exit(f"{path}: no samples")
-ours, theirs = samples(sys.argv[1]), samples(sys.argv[2])
-worst = max(abs(a - b) for a, b in zip(ours, theirs))
-print(("ok" if len(ours) == len(theirs) and worst <= 1 else "bad") + f" {len(ours)} and {len(theirs)} samples, apart by {worst:.3f}")
-PY
-}
+within_a_step() { python3 "$tests_dir/sources/wav_samples.py" step "$1" "$2"; }
 # lame_exe IN OUT: our lame.exe with quilletc's switches for -b 128.
 switches=(-b 128 -m s)
 lame_exe() {
