@@ -10,6 +10,7 @@
 #include "batch/albums.h"
 
 #include <algorithm>
+#include <map>
 
 #include "batch/batch.h"
 
@@ -59,16 +60,23 @@ std::vector<KeptAlbumMember> KeptOnly(const std::vector<const TFileData*>& jobs)
 
 }  // namespace
 
-std::vector<KeptAlbumMember> Batch::keptAlbumMembersOf(const TFileData& job) const {
-    const std::optional<AlbumKey> key = AlbumKeyOf(job);
-    if (!key || !Unfinished(job)) return {};
-    std::vector<const TFileData*> album;
-    for (const QueueEntry& e : entries_)
-        if (AlbumKeyOf(*e.job) == key) album.push_back(e.job.get());
-    std::vector<KeptAlbumMember> members = KeptOnly(album);
-    for (const TFileData* member : album)
-        if (CountsInAlbum(*member)) members.push_back({member->Mp3.Path, *member->Loudness});
-    return members;
+std::vector<std::vector<KeptAlbumMember>> Batch::keptAlbumMembersByRow() const {
+    // Each job's album is found once: a batch of many jobs costs one pass, not one per job.
+    std::map<AlbumKey, std::vector<size_t>> rowsOfAlbum;
+    for (size_t row = 0; row < entries_.size(); ++row)
+        if (std::optional<AlbumKey> key = AlbumKeyOf(*entries_[row].job)) rowsOfAlbum[std::move(*key)].push_back(row);
+    std::vector<std::vector<KeptAlbumMember>> kept(entries_.size());
+    for (const auto& [key, rows] : rowsOfAlbum) {
+        std::vector<const TFileData*> album;
+        for (const size_t row : rows) album.push_back(entries_[row].job.get());
+        if (std::none_of(album.begin(), album.end(), [](const TFileData* job) { return Unfinished(*job); })) continue;
+        std::vector<KeptAlbumMember> members = KeptOnly(album);
+        for (const TFileData* member : album)
+            if (CountsInAlbum(*member)) members.push_back({member->Mp3.Path, *member->Loudness});
+        for (const size_t row : rows)
+            if (Unfinished(*entries_[row].job)) kept[row] = members;
+    }
+    return kept;
 }
 
 void Batch::completeAlbumOf(const TFileData& ended) {

@@ -14,7 +14,7 @@ namespace batch {
 struct AlbumKey {
     std::string artist;  // the album artist, else the artist
     std::string album;
-    bool operator==(const AlbumKey&) const = default;
+    auto operator<=>(const AlbumKey&) const = default;
 };
 
 // The album the job's tag puts it in; nothing without a tag or an album text.

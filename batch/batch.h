@@ -200,10 +200,10 @@ public:
     void editSelectedJobs(const std::function<void(TFileData&)>& edit);
     // A job's tag was assigned or removed: its row's marker is told.
     void tagChanged(int row);
-    // What an unfinished job keeps across a restart for its album's
-    // ReplayGain values: the members that have completed and been measured
-    // (batch/albums.cpp); none for a job without an album.
-    std::vector<KeptAlbumMember> keptAlbumMembersOf(const TFileData& job) const;
+    // What each row's job keeps across a restart for its album's ReplayGain
+    // values, where it is unfinished: the members that have completed and
+    // been measured (batch/albums.cpp); none for a job without an album.
+    std::vector<std::vector<KeptAlbumMember>> keptAlbumMembersByRow() const;
 
     // ---- the run --------------------------------------------------------------
     EncoderPool::StartResult start(const BatchSettings& settings);

@@ -33,13 +33,7 @@ std::string MainWindow::JobListPath() {
 void MainWindow::SaveJobList() {
     const std::string path = JobListPath();
     std::vector<settings::SavedJob> jobs;
-    if (SaveListButton->down()) {
-        for (int row = 0; row < Batch.count(); ++row) {
-            const TFileData& job = Batch.job(row);
-            if (job.State == JobState::Completed) continue;
-            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput, Batch.keptAlbumMembersOf(job)});
-        }
-    }
+    if (SaveListButton->down()) jobs = UnfinishedJobs();
     // Job save off, or nothing unfinished: no file.
     if (jobs.empty()) {
         DeleteFileW(Widen(path).c_str());

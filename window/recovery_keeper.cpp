@@ -53,10 +53,12 @@ bool MainWindow::KeepsRecovery() const {
 
 std::vector<settings::SavedJob> MainWindow::UnfinishedJobs() const {
     std::vector<settings::SavedJob> jobs;
+    std::vector<std::vector<KeptAlbumMember>> albumMembers = Batch.keptAlbumMembersByRow();
     for (int row = 0; row < Batch.count(); ++row) {
         const TFileData& job = Batch.job(row);
         if (job.State != JobState::Completed)
-            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput, Batch.keptAlbumMembersOf(job)});
+            jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput,
+                            std::move(albumMembers[static_cast<size_t>(row)])});
     }
     return jobs;
 }

@@ -1,5 +1,5 @@
 // The baseline of the intake benchmark: walks a folder the way the programs
-// do (sub-folders first, then *.wav, *.aif, *.aiff) and reads the first 64
+// do (sub-folders first, then *.wav, *.aif, *.aiff, *.m4a) and reads the first 64
 // bytes of every file found. Prints the file count and the time taken:
 //
 //   walk_baseline.exe FOLDER
@@ -35,7 +35,7 @@ void Walk(const std::string& folder) {
         } while (FindNextFileA(search, &found));
         FindClose(search);
     }
-    for (const char* mask : {"*.wav", "*.aif", "*.aiff"}) {
+    for (const char* mask : {"*.wav", "*.aif", "*.aiff", "*.m4a"}) {
         search = FindFirstFileA((folder + mask).c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) continue;
         do {
