@@ -61,8 +61,9 @@ struct WaveGroup {
     int32_t SourceChannels = 0;
     // A lossy source read through FFmpeg's libraries (AAC, WMA, ...): its
     // format's name and bitrate in kbit/s (0 where unknown), which the
-    // information bar shows in place of the bits; else empty.
-    std::string LossyFormat;
+    // information bar shows in place of the bits; else empty. (One of the
+    // probe's names, never freed: a queue of many jobs keeps no copy.)
+    const char* LossyFormat = "";
     int32_t SourceBitrate = 0;
 };
 

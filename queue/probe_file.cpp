@@ -84,7 +84,7 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
     data->Wave.Bits = stream ? stream->bits : figures->bits;
     if (source) {
         data->Wave.LossyFormat = LossySourceName(*source);
-        if (!data->Wave.LossyFormat.empty()) data->Wave.SourceBitrate = source->bitrate;
+        if (*data->Wave.LossyFormat != '\0') data->Wave.SourceBitrate = source->bitrate;
     }
     data->Wave.Rate = figures->rate;
     data->Wave.Seconds = figures->seconds;

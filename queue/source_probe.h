@@ -131,7 +131,7 @@ inline bool ReadThroughFfmpeg(SourceFormat format) { return format >= SourceForm
 // The short name of a lossy source that the decoder reads through FFmpeg's
 // libraries, for the information bar ("AAC", "WMA", "WMA Pro", "Musepack",
 // "WavPack" for its hybrid mode); empty for the others.
-const char* LossySourceName(const SourceFacts& source);
+const char* LossySourceName(const SourceFacts& source);  // (a name that lives as long as the program)
 
 // The stream the decoder writes for the source: the source's own facts, in
 // two channels where it mixes more down to stereo; a lossy format read

@@ -16,9 +16,10 @@ std::string MinutesText(int64_t seconds) {
 }
 
 std::string SourceSamplesText(const WaveGroup& wave) {
-    if (wave.LossyFormat.empty()) return std::to_string(wave.Bits) + "-bit";
-    if (wave.SourceBitrate <= 0) return wave.LossyFormat;
-    return wave.LossyFormat + " " + std::to_string(wave.SourceBitrate) + "k";
+    const std::string format = wave.LossyFormat;
+    if (format.empty()) return std::to_string(wave.Bits) + "-bit";
+    if (wave.SourceBitrate <= 0) return format;
+    return format + " " + std::to_string(wave.SourceBitrate) + "k";
 }
 
 namespace {
