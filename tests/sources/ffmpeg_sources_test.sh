@@ -10,7 +10,7 @@
 #   mix:   (six channels) with --stereo, within a step of `ffmpeg -ac 2`.
 # A broken file (cut, flipped bytes, zeroed boxes, an mdat of size zero)
 # ends sourcedec with 2, 3 or 4 and one line saying why, well within a
-# minute. Then every file in one batch of quilletc.exe --verify: each good
+# minute; with --salvage a lossy one plays as far as it can. Then every file in one batch of quilletc.exe --verify: each good
 # one completes into an MP3 that decodes (mpg123) to exactly the decoded
 # length, each broken one fails its own job with its reason or is not
 # included, and no MP3 of it is left; and in one batch of fendrelc.exe with
@@ -166,6 +166,21 @@ for name in "${undetectable[@]}"; do
     0|2|3|4) pass "$name: exit code $code" ;;
     *) fail "$name: exit code $code" ;;
   esac
+done
+
+# With --salvage ("Damaged sources"), a lossy stream cut short or damaged is decoded as far as it
+# plays (exit code 8, where it broke); a lossless one still fails.
+for entry in cut-fast.m4a:8 flipped-aac.m4a:8 cut-wma2.wma:8 cut-wv16.wv:4 flipped-tta16.tta:3; do
+  name=${entry%%:*}
+  rm -f "$work/check/salvaged.wav"
+  sourcedec --salvage "$(win "$work/files/$name")" "$(win "$work/check/salvaged.wav")"
+  code=$?
+  [ "$code" = "${entry#*:}" ] && pass "$name with --salvage: exit code $code" ||
+    fail "$name with --salvage: exit code $code, not ${entry#*:}"
+  if [ "$code" = 8 ]; then
+    got=$(frames "$work/check/salvaged.wav")
+    [ "${got:-0}" -gt 0 ] && pass "$name with --salvage: $got frames kept" || fail "$name with --salvage: nothing kept"
+  fi
 done
 
 # --- quillet: every file in one batch, each MP3 checked ---
