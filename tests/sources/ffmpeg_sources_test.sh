@@ -2,7 +2,8 @@
 # The sources sourcedec.exe reads through FFmpeg's libraries, end to end: a
 # table of M4A (AAC, ALAC), WMA 1 and 2, WavPack (lossless, hybrid, float,
 # six channels), TTA and Musepack files made here by Debian's ffmpeg, wavpack
-# and mpcenc, and broken ones of each container.
+# and mpcenc (and an AAC file whose header signals SBR, as HE-AAC's does:
+# tests/sources/mp4_sbr.py), and broken ones of each container.
 #   same:  (lossless) sourcedec's WAV holds the samples of Debian's ffmpeg's
 #          decode at the same bits, byte for byte;
 #   step:  (lossy) as many samples as ffmpeg's decode, within one step of
@@ -50,6 +51,7 @@ rows=(
   "aac-fast.m4a|$ff -i base24.wav -c:a aac -b:a 128k -movflags faststart aac-fast.m4a|step"
   "aac-mono22k.m4a|$ff -i base.wav -ar 22050 -ac 1 -c:a aac -b:a 64k aac-mono22k.m4a|step"
   "aacsix.m4a|$ff -i six.wav -c:a aac aacsix.m4a|mix"
+  "he-aac.m4a|$ff -i base.wav -ar 22050 -c:a aac -b:a 48k lc22.m4a && python3 $tests_dir/sources/mp4_sbr.py lc22.m4a he-aac.m4a|step"
   "wma1.wma|$ff -i base.wav -c:a wmav1 wma1.wma|step"
   "wma2.wma|$ff -i base.wav -c:a wmav2 -b:a 128k wma2.wma|step"
   "wma2-mono.wma|$ff -i base.wav -ac 1 -ar 32000 -c:a wmav2 wma2-mono.wma|step"
@@ -139,6 +141,9 @@ for entry in "${rows[@]}"; do
   esac
 done
 # Lossless integers at their bits, WavPack's float samples as 32-bit integers, the lossy formats as 16 bits.
+# HE-AAC is decoded at twice its core's rate.
+rate=$(ffprobe -v error -show_entries stream=sample_rate -of csv=p=0 "$work/check/he-aac.wav")
+[ "$rate" = 44100 ] && pass "he-aac.m4a: decoded at 44100 Hz" || fail "he-aac.m4a: decoded at $rate Hz, not 44100"
 for expect in alac24.m4a:24 wv24.wv:24 tta24.tta:24 wvfloat.wv:32 wvhybrid.wv:24 aac.m4a:16 wma2.wma:16 mpc.mpc:16 \
               alac16.m4a:16; do
   name=${expect%%:*}
