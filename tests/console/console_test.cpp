@@ -509,7 +509,8 @@ TEST_F(ConsoleTest, EachMp3IsCheckedWithTheLameBesideTheProgramUnlessAnotherEnco
     // A program folder of its own whose lame.exe is the test encoder: its
     // MP3 of zeros fails a check, and completes without one.
     const std::string program = temp.folder("program");
-    for (const char* file : {"quilletc.exe", "sourcedec.exe", "libmpg123-0.dll"})
+    for (const char* file : {"quilletc.exe", "sourcedec.exe", "libmpg123-0.dll", "avformat-59.dll", "avcodec-59.dll",
+                             "avutil-57.dll", "swresample-4.dll"})
         ASSERT_TRUE(CopyFileW(Widen(TEST_BIN_DIR "\\" + std::string(file)).c_str(), Widen(program + "\\" + file).c_str(), FALSE));
     ASSERT_TRUE(CopyFileW(Widen(kTestEncoder).c_str(), Widen(program + "\\lame.exe").c_str(), FALSE));
     const std::string wav = Wav("song.wav");

@@ -496,11 +496,14 @@ int main(int argc, char** argv) {
     const std::string exe = work + "\\quillet.exe";
     const std::string encoder = work + "\\test_encoder.exe";
     const std::string decodingExe = work + "\\fendrel.exe";
-    const std::string decoder = work + "\\sourcedec.exe";
-    const std::string decoderLibrary = work + "\\libmpg123-0.dll";
-    for (const std::string* copy : {&exe, &encoder, &decodingExe, &decoder, &decoderLibrary}) {
-        const std::string name = copy->substr(copy->rfind('\\'));
-        if (!CopyFileA((std::string(TEST_BIN_DIR) + name).c_str(), copy->c_str(), FALSE)) {
+    std::vector<std::string> copies = {exe, encoder, decodingExe};
+    // The decoder with the libraries it loads.
+    for (const char* file : {"sourcedec.exe", "libmpg123-0.dll", "avformat-59.dll", "avcodec-59.dll", "avutil-57.dll",
+                             "swresample-4.dll"})
+        copies.push_back(work + "\\" + file);
+    for (const std::string& copy : copies) {
+        const std::string name = copy.substr(copy.rfind('\\'));
+        if (!CopyFileA((std::string(TEST_BIN_DIR) + name).c_str(), copy.c_str(), FALSE)) {
             std::printf("soak: cannot copy %s into %s\n", name.c_str() + 1, work.c_str());
             return 1;
         }
