@@ -34,7 +34,10 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <windows.h>
+
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <vector>
 
@@ -385,9 +388,34 @@ private:
 
 }  // namespace
 
+namespace {
+
+// FFmpeg's DLLs are delay-loaded (decoder/CMakeLists.txt): loaded here from
+// this program's own folder before their first call, so that a missing one
+// fails the source with a message, not the program with an exception.
+void LoadFfmpeg()
+{
+    static bool loaded = false;
+    if (loaded)
+        return;
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring folder(self, length);
+    folder.erase(folder.find_last_of(L"\\/") + 1);
+    for (const wchar_t* dll : {L"avutil-57.dll", L"swresample-4.dll", L"avcodec-59.dll", L"avformat-59.dll"}) {
+        if (!LoadLibraryExW((folder + dll).c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH))
+            throw DecodeError(Exit::Unsupported, "FFmpeg's libraries are missing beside the decoder (" +
+                                                     std::string(dll, dll + wcslen(dll)) + ")");
+    }
+    loaded = true;
+}
+
+}  // namespace
+
 void DecodeWithFfmpeg(SourceFile& source, SourceKind container, WavWriter& output, bool sixteen_bits,
                       Salvage& salvage)
 {
+    LoadFfmpeg();
     // The libraries' own messages would go to standard error, which carries one line per failure.
     av_log_set_level(AV_LOG_QUIET);
     FfmpegRun(source, output, sixteen_bits, salvage).Run(container);

@@ -7,7 +7,8 @@
 #
 #   bash scripts/build-ffmpeg.sh    -> build/third_party/ffmpeg/
 #        include/   libavformat, libavcodec, libavutil and libswresample's headers
-#        lib/       their import libraries
+#        lib/       their import libraries, and delay-import ones (lib*.delay.a):
+#                   sourcedec loads the DLLs only for a source that needs them
 #        bin/       avformat-59.dll, avcodec-59.dll, avutil-57.dll, swresample-4.dll
 #        licences/  FFmpeg's licence (the LGPL 2.1), as shipped beside the DLLs
 #
@@ -62,6 +63,10 @@ run make -j2  # the machine's two cores, shared with other builds
 run make install
 cp "$third_party/$package-$upstream/COPYING.LGPLv2.1" "$out/licences/ffmpeg-license.txt"
 rm -f "$out"/bin/*.lib  # import libraries for other compilers
+for def in "$out"/lib/*.def; do
+  dll=$(basename "${def%.def}").dll
+  run $host-dlltool --input-def "$def" --dllname "$dll" --output-delaylib "$out/lib/lib${dll%-*}.delay.a"
+done
 for dll in "$out"/bin/*.dll; do
   $host-strip --strip-unneeded "$dll"
 done

@@ -188,6 +188,21 @@ for entry in cut-fast.m4a:8 flipped-aac.m4a:8 cut-wma2.wma:8 cut-wv16.wv:4 flipp
   fi
 done
 
+# Without FFmpeg's DLLs beside it the decoder still decodes the other formats, and says what is missing.
+mkdir -p "$work/alone"
+cp "$bin_dir/sourcedec.exe" "$bin_dir/libmpg123-0.dll" "$work/alone/"
+ffmpeg -v error -y -i "$work/files/base.wav" -c:a flac "$work/check/base.flac"
+timeout 120 wine "$work/alone/sourcedec.exe" "$(win "$work/check/base.flac")" "$(win "$work/check/alone.wav")" \
+  </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+code=$?
+[ "$code" = 0 ] && pass "without FFmpeg's DLLs: a FLAC decodes" || fail "without FFmpeg's DLLs: a FLAC ends with $code"
+timeout 120 wine "$work/alone/sourcedec.exe" "$(win "$work/files/aac.m4a")" "$(win "$work/check/alone.wav")" \
+  </dev/null >/dev/null 2>"$work/check/error.txt" {WINE_SESSION_LOCK_FD}>&-
+code=$?
+line=$(tr -d '\r' <"$work/check/error.txt" | head -n 1)
+[ "$code" = 2 ] && grep -q "FFmpeg's libraries are missing" <<<"$line" && pass "without FFmpeg's DLLs: an M4A is refused: $line" ||
+  fail "without FFmpeg's DLLs: an M4A ends with $code ($line)"
+
 # --- quillet: every file in one batch, each MP3 checked ---
 wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
 sources=()
