@@ -51,6 +51,10 @@ head -c 100000 cd.wav >cut.wav
 trap wine_session_stop EXIT
 wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
 win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
+# An MP3 source: an MP3 input job leaves the reader set for MP3 in a front end
+# that is not reset, and the WAV job after it would fail.
+wine "$lame_exe" --quiet -b 192 "$(win "$work/files/cd.wav")" "$(win "$work/files/source.mp3")" \
+  </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&- || { echo "FAIL: lame.exe source.mp3" >&2; exit 1; }
 
 # The switches as quillet writes them on a command line (Windows quoting);
 # bash splits the same texts the same way here (eval), for the one-shot runs.
@@ -80,6 +84,7 @@ for entry in "${fixtures[@]}"; do
   done
 done
 jobs+=("cut.wav|-b 128 -m j|cut.mp3")
+jobs+=("source.mp3|--mp3input -b 96 -m j|again.mp3" "source.mp3|-b 64 -m m -v -V 4|again-vbr.mp3")
 # A mixed order, the same on every run.
 mapfile -t jobs < <(printf '%s\n' "${jobs[@]}" | shuf --random-source=<(yes))
 
