@@ -8,10 +8,11 @@
 # that is not one) fail alone, with their message, and the job after each
 # is still identical to its one-shot run.
 #
-# A job fed by a pipe handle ("*N") is not run here: bash cannot put a
-# Windows pipe handle into a Wine process. Such a job reads its handle
-# through the same "-" path as the one-shot mode (the handle becomes the
-# job's standard input), which the table covers for files.
+# Jobs fed by pipe handles ("*N"): serve_pipe_jobs.c, built here with
+# mingw-w64, starts a serve process as a program does and puts a pipe's read
+# end into it for each such job; each MP3 equals a one-shot run that reads
+# the same bytes on its standard input ("-"), a cut stream too, and a job
+# that fails closes its handle (the writer is not left waiting).
 #
 #   tests/lame/serve_test.sh BIN_DIR WORK_DIR
 set -uo pipefail
@@ -164,5 +165,75 @@ for ((k = 0; k < ${#lines[@]}; k++)); do
 done
 [ ! -e missing.mp3 ] || fail "the job with a missing input wrote an output"
 
-echo "${#lines[@]} jobs in one serve process, $identical identical to their one-shot runs; $failures failed"
+# Pipe handles.
+x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -o "$work/serve_pipe_jobs.exe" "$tests_dir/lame/serve_pipe_jobs.c" ||
+  { echo "FAIL: can't build serve_pipe_jobs.exe" >&2; exit 1; }
+# "source|switches|output": the bytes the pipe carries (N:file for the first
+# N), the job's switches, its output, compared with a one-shot run reading
+# the same bytes as "-"; an output "fail:TEXT" is a job that must fail.
+pipe_jobs=(
+  "cd.wav|-b 128 -m j|pipe-cd.mp3"
+  "--no-such-option -b 128|fail:unrecognized option --no-such-option"
+  "deep.wav|-b 128 -m j -v -V 2 -t|pipe-deep.mp3"
+  "100000:cd.wav|-b 192 -m s|pipe-cut.mp3"
+  "cd.wav|-b 128|fail:Serve mode needs an output file"
+  "source.mp3|--mp3input -b 96 -m j|pipe-again.mp3"
+  "mono48.wav|-b 64 -m m --resample 32|pipe-mono.mp3"
+)
+: >pipe-jobs.txt
+pipe_outputs=()
+for job in "${pipe_jobs[@]}"; do
+  IFS='|' read -r source switches output <<<"$job"
+  if [ "${source:0:2}" = -- ]; then  # a failing job, fed with the CD file
+    output=$switches switches=$source source=cd.wav
+  fi
+  file=${source#*:}
+  if [ "$file" != "$source" ]; then
+    head -c "${source%%:*}" "$file" >"one-$output.in"
+    source="${source%%:*}:$(win "$work/files/$file")"
+  else
+    cp "$file" "one-$output.in"
+    source=$(win "$work/files/$file")
+  fi
+  if [ "${output%%:*}" = fail ]; then
+    printf '%s\t%s *H\r\n' "$source" "$switches" >>pipe-jobs.txt
+  else
+    printf '%s\t%s *H "%s"\r\n' "$source" "$switches" "$(win "$work/files/serve-$output")" >>pipe-jobs.txt
+    # shellcheck disable=SC2086
+    wine "$lame_exe" $switches - "$(win "$work/files/one-$output")" \
+      <"one-$output.in" >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+    one_shot_code[$output]=$?
+  fi
+  pipe_outputs+=("$output")
+done
+timeout 300 wine "$work/serve_pipe_jobs.exe" "$(win "$lame_exe")" "$(win "$work/files/pipe-jobs.txt")" \
+  </dev/null >pipe-answers.txt 2>pipe-stderr.txt {WINE_SESSION_LOCK_FD}>&-
+serve_code=$?
+[ "$serve_code" -eq 0 ] || fail "the serve process fed by pipes ended with $serve_code"
+mapfile -t ends < <(grep '^=' pipe-answers.txt)
+[ "${#ends[@]}" -eq "${#pipe_outputs[@]}" ] || fail "${#pipe_outputs[@]} pipe jobs but ${#ends[@]} end lines"
+pipe_identical=0
+for ((k = 0; k < ${#pipe_outputs[@]}; k++)); do
+  end=${ends[$k]:-}
+  code=${end%%$'\t'*}
+  code=${code#=}
+  want=${pipe_outputs[$k]}
+  if [ "${want%%:*}" = fail ]; then
+    if [ "$code" = 0 ] || [[ "${end#*$'\t'}" != *"${want#fail:}"* ]]; then
+      fail "pipe job $((k + 1)) should fail with \"${want#fail:}\": got \"$end\""
+    else
+      echo "ok: pipe job $((k + 1)) fails alone: ${end#*$'\t'}"
+    fi
+  elif [ "$code" != "${one_shot_code[$want]}" ]; then
+    fail "pipe job $((k + 1)) ($want): code $code, one-shot ${one_shot_code[$want]}"
+  elif ! cmp -s "one-$want" "serve-$want"; then
+    fail "pipe job $((k + 1)) ($want): sizes $(stat -c %s "one-$want" 2>/dev/null) and $(stat -c %s "serve-$want" 2>/dev/null)"
+  else
+    echo "ok: pipe job $((k + 1)) ($want, $(stat -c %s "serve-$want") bytes) identical"
+    pipe_identical=$((pipe_identical + 1))
+  fi
+done
+
+echo "${#lines[@]} jobs in one serve process, $identical identical to their one-shot runs;" \
+  "${#pipe_outputs[@]} jobs fed by pipes, $pipe_identical identical; $failures failed"
 [ "$failures" -eq 0 ]
