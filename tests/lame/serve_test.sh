@@ -86,6 +86,11 @@ for entry in "${fixtures[@]}"; do
 done
 jobs+=("cut.wav|-b 128 -m j|cut.mp3")
 jobs+=("source.mp3|--mp3input -b 96 -m j|again.mp3" "source.mp3|-b 64 -m m -v -V 4|again-vbr.mp3")
+# Quotes that bash would split otherwise: "" within quotes is a quote, and
+# backslashes count only before a quote. Their one-shot arguments are given
+# as Windows splits the text (Wine's C runtime splits it so too).
+jobs+=('cd.wav|-b 128 -m j --tt "a ""quoted"" title" --ta back\slash\\ --tl "\\\"x\\\"" |quotes.mp3')
+declare -A one_shot_args=([quotes.mp3]='-b 128 -m j --tt '"'"'a "quoted" title'"'"' --ta '"'"'back\slash\\'"'"' --tl '"'"'\"x\"'"'"'')
 # A mixed order, the same on every run.
 mapfile -t jobs < <(printf '%s\n' "${jobs[@]}" | shuf --random-source=<(yes))
 
@@ -96,7 +101,7 @@ fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 declare -A one_shot_code
 for job in "${jobs[@]}"; do
   IFS='|' read -r input switches output <<<"$job"
-  eval "args=($switches)"
+  eval "args=(${one_shot_args[$output]:-$switches})"
   wine "$lame_exe" "${args[@]}" "$(win "$work/files/$input")" "$(win "$work/files/one-$output")" \
     </dev/null >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
   one_shot_code[$output]=$?
