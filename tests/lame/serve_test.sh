@@ -47,6 +47,8 @@ for entry in "${fixtures[@]}"; do
 done
 # A WAV file whose data ends before its header says.
 head -c 100000 cd.wav >cut.wav
+# A name outside every code page: the job lines are UTF-8.
+cp mono48.wav "été ☃.wav"
 
 . "$tests_dir/wine_session.sh"
 trap wine_session_stop EXIT
@@ -86,6 +88,7 @@ for entry in "${fixtures[@]}"; do
 done
 jobs+=("cut.wav|-b 128 -m j|cut.mp3")
 jobs+=("source.mp3|--mp3input -b 96 -m j|again.mp3" "source.mp3|-b 64 -m m -v -V 4|again-vbr.mp3")
+jobs+=("été ☃.wav|-b 96 -m m --tt \"Noël ☃\"|ünï ☃.mp3")
 # Quotes that bash would split otherwise: "" within quotes is a quote, and
 # backslashes count only before a quote. Their one-shot arguments are given
 # as Windows splits the text (Wine's C runtime splits it so too).
