@@ -146,6 +146,7 @@ if grep -qv '^[~!=]' answers.txt; then
   fail "answer lines of no kind: $(grep -v '^[~!=]' answers.txt | head -n 3)"
 fi
 grep -q '^~.*/.*%' answers.txt || fail "no frame counter among the answers"
+! grep -q $'\r' answers.txt || fail "answer lines end in a carriage return"
 grep -q '^~Encoding .*été ☃\.wav$' answers.txt || fail "file names in the answers are not UTF-8"
 mapfile -t ends < <(grep '^=' answers.txt)
 [ "${#ends[@]}" -eq "${#lines[@]}" ] || fail "${#lines[@]} jobs but ${#ends[@]} end lines"
