@@ -11,8 +11,11 @@
 # it are in scripts/lame: patches turn on the front end's wide command
 # line and file names for mingw, keep the quantizer on the routine
 # Debian's x86-64 build uses, so that the MP3 files equal Debian's byte for
-# byte, and read a WAV stream on standard input in large blocks; stack_guard.c sets the stack protector up without the cryptographic
-# provider that libssp loads at every start.
+# byte, and read a WAV stream on standard input in large blocks; a serve
+# mode (lame.exe --serve) encodes job after job in one process, each job
+# given as a line of arguments on standard input (the protocol is described
+# in the patch, serve-mode.patch). stack_guard.c sets the stack protector
+# up without the cryptographic provider that libssp loads at every start.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
 root=$(pwd)
