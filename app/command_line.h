@@ -10,3 +10,9 @@
 // and a literal quote, "" inside quotes gives a literal quote; the first
 // argument (the program) ends at the next quote or blank.
 std::vector<std::string> SplitCommandLine(const std::string& commandLine);
+
+// One argument as a command line writes it, so that SplitCommandLine (and
+// the C runtime) gives it back unchanged: as it is when it has no blank or
+// quote and is not empty, else in quotes, a quote inside written \" and the
+// backslashes before a quote or the closing quote doubled.
+std::string QuotedArgument(const std::string& argument);

@@ -13,6 +13,7 @@
 #include "utils/free_space.h"
 #include "utils/byte_reader.h"
 #include "queue/source_frames.h"
+#include "settings/encoder_location.h"
 
 namespace batch {
 
@@ -67,6 +68,17 @@ std::string QuotedDecoderCommand() {
     command += "\" ";
     command += SourceDecoder::kServeSwitch;
     return command;
+}
+
+// The LAME that ships beside the program serves the slot's jobs one after
+// another in one process; any other encoder, and one given a console of its
+// own to show, is started for each job. Empty: started for the job.
+std::string ServeCommandFor(const ClaimContext& context) {
+    const RunSettings& run = context.run;
+    if (!context.profile.shipsEncoder || !context.profile.readsStandardInput || run.encoderConsole ||
+        !encoder_location::IsShippedServingEncoder(run.encoderPath, context.profile.encoderDefaultPath))
+        return {};
+    return "\"" + run.encoderPath + "\" " + ServingEncoder::kServeSwitch;
 }
 
 // BladeEnc below 0.76 wrote the MP3 beside the source: it goes to the MP3
@@ -266,6 +278,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
         return giveUp(ClaimProblem::CommandLineTooLong);
     }
     commandLine = *built;
+    slot.ServeCommand = ServeCommandFor(context);
     slot.Checking = false;
     slot.CheckAnswer.clear();
     slot.CheckCommand.clear();

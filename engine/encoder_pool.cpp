@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "queue/job_status.h"
+
 EncoderOutcome OutcomeOfExitCode(int32_t code, bool exitCodeOneIsHalt) {
     switch (code) {
     case 0:
@@ -83,18 +85,67 @@ bool EncoderPool::isRunning(const TNowEncoding& slot) const {
            startOrder_.end();
 }
 
+bool EncoderPool::encoderRuns(const TNowEncoding& slot) {
+    return slot.served() ? slot.Server.hasJob() : slot.Process.started();
+}
+
+HANDLE EncoderPool::encoderSignal(const TNowEncoding& slot) {
+    return slot.served() ? slot.Server.answerSignal() : slot.Process.process();
+}
+
+DWORD EncoderPool::startEncoder(TNowEncoding& slot, const std::string& commandLine, HANDLE input) {
+    if (slot.served()) return slot.Server.encode(slot.ServeCommand, commandLine, input);
+    // A staying encoder of an earlier job of the batch (another encoder was chosen since) goes first.
+    slot.Server.end();
+    return slot.Process.start(commandLine, encoderFlags(), input, nullptr);
+}
+
+bool EncoderPool::encoderEnded(TNowEncoding& slot) {
+    if (!slot.served()) return slot.Process.ended();
+    // A watch ends with its signal: the encoder's lines before its end line are watched for anew.
+    if (!slot.Server.jobEnded()) {
+        watcher_.watch(slot.Server.answerSignal(), [this] { collectEnded(); });
+        return false;
+    }
+    // An answered job's signal stays set: it is no longer watched.
+    watcher_.unwatch(slot.Server.answerSignal());
+    return true;
+}
+
+EncoderOutcome EncoderPool::encoderOutcome(TNowEncoding& slot, int32_t& code) {
+    if (!slot.served()) {
+        if (!slot.Process.exitCode(code)) code = -1;
+        return OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
+    }
+    if (!slot.Server.jobCode(code)) code = -1;
+    if (slot.Server.answered() || code == static_cast<int32_t>(kStoppedByUser))
+        return OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
+    // It broke in the middle of the job: the job fails alone, and the slot's next job starts a fresh encoder.
+    code = kEncoderEndedCode;
+    return EncoderOutcome::SourceFailed;
+}
+
+void EncoderPool::encoderDone(TNowEncoding& slot) {
+    if (slot.served()) {
+        slot.Server.finishJob();
+        // One kept for the next job leaves a pause as it found it: that job's start suspends it anew.
+        if (paused_ && slot.Server.alive()) slot.Process.resume();
+    } else {
+        slot.Process.close();
+    }
+}
+
 void EncoderPool::watchProcesses(TNowEncoding& slot) {
-    if (slot.Process.started()) watcher_.watch(slot.Process.process(), [this] { collectEnded(); });
+    if (encoderRuns(slot)) watcher_.watch(encoderSignal(slot), [this] { collectEnded(); });
     if (slot.Decoder.hasJob()) watcher_.watch(slot.Decoder.answerSignal(), [this] { collectEnded(); });
 }
 
 void EncoderPool::unwatchProcesses(TNowEncoding& slot) {
-    if (slot.Process.started()) watcher_.unwatch(slot.Process.process());
+    if (encoderRuns(slot)) watcher_.unwatch(encoderSignal(slot));
     if (slot.Decoder.hasJob()) watcher_.unwatch(slot.Decoder.answerSignal());
 }
 
 DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
-    const DWORD flags = encoderFlags();
     slot.EncoderCommand = commandLine;
     slot.SourceCutAt.clear();
     // The decoder follows the MP3 from the launch on, so that at the encoder's end the check is nearly
@@ -104,7 +155,7 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
         shared_.follow(slot.CheckCommand, slot.SharedTicket, slot.FollowRequest);
     else if (!slot.FollowRequest.empty())
         slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
-    if (slot.DecoderCommand.empty()) return slot.Process.start(commandLine, flags);
+    if (slot.DecoderCommand.empty()) return startEncoder(slot, commandLine, nullptr);
     const DecodeOptions options{.sixteenBits = slot.DecoderSixteenBits, .salvage = settings_.salvagesDamaged};
     if (!slot.DecodedFile.empty())
         return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile, options);
@@ -116,7 +167,7 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     const OwnedHandle writeEnd(write);
     if (const DWORD error = slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, write, {}, options))
         return error;
-    if (const DWORD error = slot.Process.start(commandLine, flags, read, nullptr)) {
+    if (const DWORD error = startEncoder(slot, commandLine, read)) {
         slot.Decoder.end();
         return error;
     }
@@ -134,16 +185,16 @@ bool EncoderPool::allEnded(TNowEncoding& slot) {
     const bool decoded = !decodes || slot.Decoder.jobEnded();
     // An answered job's signal stays set: it is no longer watched.
     if (decodes && decoded) watcher_.unwatch(slot.Decoder.answerSignal());
-    if (slot.Process.started()) return slot.Process.ended() && decoded;
+    if (encoderRuns(slot)) return encoderEnded(slot) && decoded;
     // The decoder writes the encoder's WAV file: once it is done, the encoder starts.
     if (!decoded) return false;
     int32_t code = -1;
     if (!slot.Decoder.jobCode(code) || !DecodePasses(code) || stopping_) return true;
-    if (const DWORD error = slot.Process.start(slot.EncoderCommand, encoderFlags())) {
+    if (const DWORD error = startEncoder(slot, slot.EncoderCommand, nullptr)) {
         lateStartError_[static_cast<size_t>(&slot - slots_.data())] = error;
         return true;
     }
-    watcher_.watch(slot.Process.process(), [this] { collectEnded(); });
+    watcher_.watch(encoderSignal(slot), [this] { collectEnded(); });
     if (paused_) slot.Process.suspend();
     return false;
 }
@@ -253,13 +304,15 @@ void EncoderPool::finish(TNowEncoding& running) {
         outcome = EncoderOutcome::Failed;
     } else if (running.Checking) {
         checkOutcome(running, outcome, code);
-    } else if (running.Process.started()) {
-        if (!running.Process.exitCode(code)) code = -1;
-        outcome = OutcomeOfExitCode(code, settings_.exitCodeOneIsHalt);
+    } else if (encoderRuns(running)) {
+        outcome = encoderOutcome(running, code);
         int32_t decoderCode = 0;
         if (running.Decoder.hasJob() && running.Decoder.jobCode(decoderCode)) {
+            // A decoder that failed on the source says why, whatever its encoder did then.
+            const bool decoderFailed =
+                OutcomeOfPair(EncoderOutcome::Completed, decoderCode) == EncoderOutcome::SourceFailed;
             outcome = OutcomeOfPair(outcome, decoderCode);
-            if (outcome == EncoderOutcome::SourceFailed) code = decoderCode;
+            if (outcome == EncoderOutcome::SourceFailed && decoderFailed) code = decoderCode;
             if (decoderCode == static_cast<int32_t>(DecoderExit::Salvaged))
                 running.SourceCutAt = running.Decoder.answerMessage();
         }
@@ -287,7 +340,7 @@ void EncoderPool::finish(TNowEncoding& running) {
     abandoned_[index] = false;
     // The processes are done with: their handles go before anything else can run.
     unwatchProcesses(running);
-    running.Process.close();
+    encoderDone(running);
     if (running.SharedTicket) shared_.forget(running.SharedTicket);
     running.SharedTicket = 0;
     if (!shared_.awaiting()) watcher_.unwatch(shared_.answerSignal());
@@ -306,7 +359,7 @@ void EncoderPool::finish(TNowEncoding& running) {
 DWORD EncoderPool::startCheck(TNowEncoding& slot) {
     // The encoder is done with; a decoder that did the job's decoding stays for the check.
     unwatchProcesses(slot);
-    slot.Process.close();
+    encoderDone(slot);
     if (slot.Decoder.hasJob()) slot.Decoder.finishJob();
     if (slot.SharedTicket && shared_.check(slot.CheckCommand, slot.SharedTicket, slot.CheckRequest) == 0) {
         slot.Checking = true;
@@ -366,7 +419,10 @@ void EncoderPool::settle() {
 }
 
 void EncoderPool::endDecoders() {
-    for (TNowEncoding& slot : slots_) slot.Decoder.end();
+    for (TNowEncoding& slot : slots_) {
+        slot.Decoder.end();
+        slot.Server.end();
+    }
     watcher_.unwatch(shared_.answerSignal());
     // Let go of a pause first, so that the checker reads the end of its requests.
     shared_.resume();

@@ -59,7 +59,8 @@ enum class EncoderOutcome {
     Failed,     // any other code, such as a crashed encoder's
     // The decoder could not read the source (a corrupt, truncated or
     // unreadable stream), or the MP3 failed its check (the decoder's code
-    // 6 or 7): this job fails alone and the batch goes on.
+    // 6 or 7), or the slot's staying encoder broke in the middle of the job
+    // (kEncoderEndedCode): this job fails alone and the batch goes on.
     SourceFailed,
 };
 
@@ -221,8 +222,17 @@ private:
     void watchShared();
     // The outcome and the code of a check that has been answered.
     void checkOutcome(TNowEncoding& slot, EncoderOutcome& outcome, int32_t& code);
-    // The slot runs a job (its decoder may stay between jobs).
+    // The slot runs a job (its decoder and its staying encoder may stay between jobs).
     bool isRunning(const TNowEncoding& slot) const;
+    // The job's encoder, the slot's staying one or a process of its own
+    // (TNowEncoding::served), as the pool starts and watches it.
+    static bool encoderRuns(const TNowEncoding& slot);  // started for the job and not yet done with
+    static HANDLE encoderSignal(const TNowEncoding& slot);  // watched for the job's end
+    DWORD startEncoder(TNowEncoding& slot, const std::string& commandLine, HANDLE input);
+    bool encoderEnded(TNowEncoding& slot);
+    EncoderOutcome encoderOutcome(TNowEncoding& slot, int32_t& code);
+    // A process of the job's own is closed; a staying encoder waits for the next job.
+    void encoderDone(TNowEncoding& slot);
     // The encoder's creation flags: a console of its own when the switch asks for one, else none.
     DWORD encoderFlags() const { return settings_.encoderConsole ? CREATE_DEFAULT_ERROR_MODE : DETACHED_PROCESS; }
     // Starts the claimed job's processes: the encoder, with its decoder

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "engine/encoder_process.h"
+#include "engine/serving_encoder.h"
 #include "engine/source_decoder.h"
 #include "utils/owned_handle.h"
 
@@ -18,6 +19,12 @@ struct TNowEncoding {
     TNowEncoding& operator=(const TNowEncoding&) = delete;
 
     EncoderProcess Process;          // the encoder: polled, terminated, its main thread suspended
+    // The slot's staying encoder, kept from job to job (engine/serving_encoder.h)
+    // in Process: the job goes to it when the claim gave its start command
+    // (the LAME that ships beside the program), else Process runs the job alone.
+    ServingEncoder Server{Process};
+    std::string ServeCommand;
+    bool served() const { return !ServeCommand.empty(); }
     // The slot's decoder of compressed sources, kept from job to job while
     // it does them well (engine/source_decoder.h).
     SourceDecoder Decoder;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "engine/serving_channel.h"
 #include "engine/source_decoder.h"
 
 namespace {
@@ -18,7 +19,7 @@ DWORD SharedChecker::send(const std::string& commandLine, Ticket ticket, const s
             answerEvent_ = OwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
             if (!answerEvent_) return GetLastError();
         }
-        if (const DWORD error = StartServingDecoder(process_, commandLine, channel_)) return error;
+        if (const DWORD error = StartServing(process_, commandLine, channel_)) return error;
         pending_.clear();
         if (!queueRead()) {
             const DWORD error = GetLastError();
@@ -27,7 +28,7 @@ DWORD SharedChecker::send(const std::string& commandLine, Ticket ticket, const s
         }
         if (suspended_) process_.suspend();
     }
-    if (SendDecoderLine(channel_.get(), TagOf(ticket) + request + '\n')) return 0;
+    if (SendServingLine(channel_.get(), TagOf(ticket) + request + '\n')) return 0;
     const DWORD error = GetLastError();
     // A checker that cannot be reached is of no more use: its checks are lost and the next request starts another.
     process_.terminate(static_cast<uint32_t>(SourceDecoder::kEndedWithoutAnswer));
@@ -50,11 +51,11 @@ void SharedChecker::forget(Ticket ticket) {
     // An answered check has ended its follow already.
     const bool answered = check != checks_.end() && check->second.answer == Answer::Given;
     if (check != checks_.end()) checks_.erase(check);
-    if (!answered && channel_ && !process_.ended()) SendDecoderLine(channel_.get(), TagOf(ticket) + "?forget\n");
+    if (!answered && channel_ && !process_.ended()) SendServingLine(channel_.get(), TagOf(ticket) + "?forget\n");
 }
 
 bool SharedChecker::queueRead() {
-    return QueueDecoderRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
+    return QueueServingRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
 }
 
 void SharedChecker::collect() {

@@ -4,56 +4,7 @@
 
 #include "utils/utf8.h"
 #include "engine/encoder_pool.h"
-
-namespace {
-
-// Each decoder's pipe has a name of its own: the program's id and a count
-// (every decoder is started from the one thread).
-std::wstring NewChannelName() {
-    static unsigned count = 0;
-    return L"\\\\.\\pipe\\sourcedec-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++count);
-}
-
-// Room for a request with two of the longest paths, so that handing one over never waits.
-constexpr DWORD kChannelBytes = 256 * 1024;
-
-}  // namespace
-
-DWORD StartServingDecoder(EncoderProcess& decoder, const std::string& commandLine, OwnedHandle& channel) {
-    const std::wstring name = NewChannelName();
-    const DWORD openMode = PIPE_ACCESS_DUPLEX | FILE_FLAG_OVERLAPPED | FILE_FLAG_FIRST_PIPE_INSTANCE;
-    OwnedHandle programEnd(CreateNamedPipeW(name.c_str(), openMode, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                                            kChannelBytes, kChannelBytes, 0, nullptr));
-    if (!programEnd) return GetLastError();
-    // The decoder's end: its standard input and output, its only handle on the pipe.
-    const OwnedHandle decoderEnd(
-        CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    if (!decoderEnd) return GetLastError();
-    if (const DWORD error = decoder.start(commandLine, DETACHED_PROCESS, decoderEnd.get(), decoderEnd.get()))
-        return error;
-    channel = std::move(programEnd);
-    return 0;
-}
-
-bool SendDecoderLine(HANDLE channel, const std::string& line) {
-    OVERLAPPED write{};
-    const OwnedHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    write.hEvent = done.get();
-    DWORD written = 0;
-    if (WriteFile(channel, line.data(), static_cast<DWORD>(line.size()), &written, &write))
-        return written == line.size();
-    if (GetLastError() != ERROR_IO_PENDING) return false;
-    // The pipe's buffer takes the whole line: this returns at once.
-    return GetOverlappedResult(channel, &write, &written, TRUE) && written == line.size();
-}
-
-bool QueueDecoderRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size) {
-    read = OVERLAPPED{};
-    read.hEvent = done;
-    ResetEvent(done);
-    if (ReadFile(channel, into, size, nullptr, &read)) return true;
-    return GetLastError() == ERROR_IO_PENDING;
-}
+#include "engine/serving_channel.h"
 
 DWORD SourceDecoder::startServing(const std::string& commandLine) {
     end();
@@ -61,7 +12,7 @@ DWORD SourceDecoder::startServing(const std::string& commandLine) {
         answerEvent_ = OwnedHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
         if (!answerEvent_) return GetLastError();
     }
-    return StartServingDecoder(*this, commandLine, channel_);
+    return StartServing(*this, commandLine, channel_);
 }
 
 DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& source, HANDLE pipe,
@@ -126,10 +77,10 @@ DWORD SourceDecoder::hand(const std::string& line) {
     return 0;
 }
 
-bool SourceDecoder::send(const std::string& line) { return SendDecoderLine(channel_.get(), line); }
+bool SourceDecoder::send(const std::string& line) { return SendServingLine(channel_.get(), line); }
 
 bool SourceDecoder::queueRead() {
-    return QueueDecoderRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
+    return QueueServingRead(channel_.get(), answerEvent_.get(), answerRead_, readBytes_, sizeof readBytes_);
 }
 
 bool SourceDecoder::readAnswer() {

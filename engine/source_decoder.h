@@ -21,15 +21,6 @@
 #include "engine/encoder_process.h"
 #include "utils/owned_handle.h"
 
-// Starts decoder in its serve mode with commandLine, its standard input and
-// output the far end of a new duplex pipe whose own end (overlapped) goes
-// into channel; 0, or the system's error code.
-DWORD StartServingDecoder(EncoderProcess& decoder, const std::string& commandLine, OwnedHandle& channel);
-// Writes one whole request line (with its end of line) into a serving decoder's channel.
-bool SendDecoderLine(HANDLE channel, const std::string& line);
-// Starts reading the decoder's answers into the bytes (done signalled when some have come); false when the channel broke.
-bool QueueDecoderRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size);
-
 // What a decode is asked for besides its source and its output: the
 // request's option fields (decoder/decode_main.cpp).
 struct DecodeOptions {

@@ -9,10 +9,12 @@ std::vector<std::string> StallWatch::check(EncoderPool& pool, uint32_t now) {
         SlotStall& watch = slots_[static_cast<size_t>(shot.index)];
         // A paused encoder neither writes nor works; the watch starts over
         // after it, for each new job, and when a decoder's encoder starts.
-        if (pool.paused() || watch.process != shot.process || watch.decoder != shot.decoder) {
+        if (pool.paused() || watch.process != shot.process || watch.decoder != shot.decoder ||
+            watch.job != shot.slot->FileData) {
             watch.rule.reset();
             watch.process = shot.process;
             watch.decoder = shot.decoder;
+            watch.job = shot.slot->FileData;
             if (pool.paused()) continue;
         }
         // Without both figures the job is left alone. A decoder and its

@@ -13,6 +13,8 @@
 #include "engine/encoder_pool.h"
 #include "engine/stall_rule.h"
 
+class TFileData;
+
 class StallWatch {
 public:
     // One progress tick at the tick count now: the source paths of the jobs
@@ -24,6 +26,7 @@ private:
         StallRule rule;            // the slot's encoder's signs of work
         HANDLE process = nullptr;  // the encoder the rule watches
         HANDLE decoder = nullptr;  // and its decoder, where it has one
+        const TFileData* job = nullptr;  // the job (a staying encoder does one after another)
     };
     std::array<SlotStall, EncoderPool::kMaxSlots> slots_;
 };

@@ -9,6 +9,7 @@ std::string SourceFailureText(int32_t decoderExitCode) {
     case 4: return "Failed: source ends early";
     case kMp3DamagedCode: return "Failed: MP3 damaged";
     case kMp3TooShortCode: return "Failed: MP3 too short";
+    case kEncoderEndedCode: return "Failed: encoder ended";
     default: return "Failed: decoder error " + std::to_string(decoderExitCode);
     }
 }

@@ -21,6 +21,9 @@ inline const std::string kStatusPercentSuffix = "% completed";
 // The decoder's codes of an MP3 that failed its check.
 constexpr int32_t kMp3DamagedCode = 6;
 constexpr int32_t kMp3TooShortCode = 7;
+// A failed job's code when the slot's staying encoder ended in the middle of
+// it without answering (it broke, or was ended from outside): no decoder's code.
+constexpr int32_t kEncoderEndedCode = 100;
 
 // A failed job's status: why its source could not be decoded, from the
 // decoder's exit code ("Failed: source damaged"), or why its MP3 failed its

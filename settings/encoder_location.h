@@ -36,6 +36,13 @@ std::string EncoderProgram(const std::string& pathText, const std::string& progr
 // The same for this process: the current folder, then the program's folder.
 std::string LocateEncoder(const std::string& pathText);
 
+// Whether the encoder at encoderPath is the one that ships beside the
+// program (its default name there, any letter case) and was built with the
+// serve mode, which runs job after job in one process: a LAME the user put
+// there in its place is started once per job. The executable is read once
+// for each size and time it has.
+bool IsShippedServingEncoder(const std::string& encoderPath, const std::string& defaultName);
+
 // The version banner's marker.
 inline constexpr std::string_view kVersionMarker = "=======";
 constexpr std::size_t kVersionBlockSize = 4096;
