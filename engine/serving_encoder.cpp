@@ -92,7 +92,8 @@ bool ServingEncoder::jobCode(int32_t& code) {
 
 void ServingEncoder::finishJob() {
     if (state_ == State::Idle) return;
-    // -1 is also the end line of an internal error of LAME's library, after which the process ends.
+    // -1 is also the end line of an internal error of LAME's library, after which the process ends:
+    // such an encoder is let go (the end of its jobs) rather than handed a job it may not take.
     const bool kept = state_ == State::Answered && code_ != -1;
     state_ = State::Idle;
     if (!kept) end();

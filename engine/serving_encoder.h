@@ -9,8 +9,10 @@
 // lines, its error lines and, at the job's end, the exit code the one-shot
 // run would end with (the protocol: serve() in LAME's patched front end).
 //
-// An encoder is kept after every job it answered, failed ones too: each job
-// runs LAME's front end afresh. One that ends without answering (it broke,
+// An encoder is kept after every job it answered, failed ones too (each job
+// runs LAME's front end afresh), but for the code -1: LAME's for an input it
+// cannot read, and the end line of an internal error of its library, after
+// which the process ends. One that ends without answering (it broke,
 // or Stop or the hung-encoder watch ended it) is closed, and the slot's next
 // job starts a fresh one. Its process is the slot's encoder process, kept
 // open from job to job (inside the encoder job object, its main thread

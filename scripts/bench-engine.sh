@@ -135,3 +135,44 @@ for entry in "${cases[@]}"; do
     "$(awk -v q="$one" -v b="${serial[$entry]}" 'BEGIN { printf "%.3f", q / b }')" "${parallel[$entry]}" "$auto" \
     "$(awk -v q="$auto" -v p="${parallel[$entry]}" 'BEGIN { printf "%.3f", q / p }')"
 done
+
+# ---- the staying encoder: two jobs at once ----------------------------------------
+# quillet's own LAME stays for the batch, one serve process per slot; a copy
+# of it outside quillet's folder is started once per job (as any other
+# encoder is), which is what every job cost before. Native lame two at a
+# time is the reference. Each batch runs three times; the medians are shown.
+# Targets with two processors (run the script as taskset -c 2,3 ...): 2-s
+# files at most 0.75 times one per job and 1.3 times native two at a time;
+# 30-s files no slower than one per job.
+setting Parallel 2
+one_shot="$bench/one-shot-lame"
+mkdir -p "$one_shot"
+cp "$bin/lame.exe" "$one_shot/lame.exe"
+median3() { printf '%s\n' "$@" | sort -g | sed -n 2p; }
+echo
+echo "Staying encoder, two jobs at once (medians of 3)"
+printf '%-12s %12s %12s %12s %12s %10s\n' case "native -P2 s" "per job s" "staying s" "/per job" "/native"
+for entry in "${cases[@]}"; do
+  count=${entry%%:*}
+  seconds=${entry##*:}
+  dir="$bench/${count}x${seconds}s"
+  [ "$count" -gt 1 ] || continue
+  natives=() per_job=() staying=()
+  for run in 1 2 3; do
+    bench_remove_mp3s "$dir"
+    start=$(now)
+    printf '%s\0' "$dir"/in/*.wav | xargs -0 -P 2 -n 1 sh -c 'lame --quiet -b 128 -m s "$1" "${1%.wav}.mp3"' sh
+    natives+=("$(elapsed "$start" "$(now)")")
+    limit=$(awk -v b="${serial[$entry]}" 'BEGIN { printf "%d", b * 10 + 60 }')
+    setting LamePath "$(win "$one_shot/lame.exe")"
+    per_job+=("$(bench_run_quillet "$dir" "$limit" "$dir/quillet-per-job.log")") || exit 1
+    setting LamePath "$lame_exe"
+    staying+=("$(bench_run_quillet "$dir" "$limit" "$dir/quillet-staying.log")") || exit 1
+  done
+  bench_remove_mp3s "$dir"
+  native=$(median3 "${natives[@]}")
+  job=$(median3 "${per_job[@]}")
+  stay=$(median3 "${staying[@]}")
+  printf '%-12s %12.2f %12.2f %12.2f %12.3f %10.3f\n' "${count}x${seconds}s" "$native" "$job" "$stay" \
+    "$(ratio "$stay" "$job")" "$(ratio "$stay" "$native")"
+done

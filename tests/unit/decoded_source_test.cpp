@@ -308,6 +308,14 @@ DWORD ChildProcessesStarted() {
 
 class StayingDecoder : public DecodedBatch {
 protected:
+    // A copy of the shipped LAME outside the program's folder: started for
+    // each job, so that the processes counted are one encoder per job.
+    std::string OneShotLame() {
+        const std::string copy = temp.path("one-shot\\lame.exe");
+        CreateDirectoryW(Widen(temp.path("one-shot")).c_str(), nullptr);
+        EXPECT_TRUE(CopyFileW(Widen(kLame).c_str(), Widen(copy).c_str(), FALSE));
+        return copy;
+    }
     // MP3 sources of the given seconds, made by lame.exe from WAV files.
     void MakeMp3Sources(const std::vector<std::string>& names, double seconds) {
         for (const std::string& name : names) {
@@ -354,7 +362,7 @@ TEST_F(StayingDecoder, ABrokenSourceFailsItsJobAloneOnEitherSlotAndOnlyItsSlotGe
         for (const std::string& name : names)
             ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
         const DWORD before = ChildProcessesStarted();
-        ASSERT_EQ(model.start(Settings(c.intoFile ? kTestEncoder : kLame, 2)), EncoderPool::StartResult::Started);
+        ASSERT_EQ(model.start(Settings(c.intoFile ? kTestEncoder : OneShotLame(), 2)), EncoderPool::StartResult::Started);
         const std::vector<HANDLE> decoders = DecodersOf(model, 2);
         EXPECT_EQ(decoders.size(), 2u) << "each slot's first job starts its decoder";
         ASSERT_TRUE(RunToEnd(model));
@@ -391,8 +399,9 @@ TEST_F(StayingDecoder, ADecoderEndedByForceMidJobFailsThatJobAloneAndTheNextJobG
     batch::Batch model(QuilletEncoderProfile(), watcher, [this] { return tick; }, events);
     for (const char* name : {"long.mp3", "next.mp3", "last.mp3"})
         ASSERT_EQ(model.add(temp.path(name), At128()), batch::Batch::Added::Queued);
+    const std::string lame = OneShotLame();
     const DWORD before = ChildProcessesStarted();
-    ASSERT_EQ(model.start(Settings(kLame, 1)), EncoderPool::StartResult::Started);
+    ASSERT_EQ(model.start(Settings(lame, 1)), EncoderPool::StartResult::Started);
     ASSERT_TRUE(model.pool().slot(0).Decoder.started());
     TerminateProcess(model.pool().slot(0).Decoder.process(), 1);
     ASSERT_TRUE(RunToEnd(model));

@@ -43,6 +43,12 @@ private:
     std::map<HANDLE, std::function<void()>> watched_;
 };
 
+long long FileSize(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA info;
+    if (!GetFileAttributesExW(Widen(path).c_str(), GetFileExInfoStandard, &info)) return -1;
+    return (static_cast<long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+}
+
 struct Job {
     Job(std::string name, const char* exitCode = "0", bool refused = false, bool badProgram = false,
         std::string tickInClaim = {})
@@ -260,5 +266,99 @@ INSTANTIATE_TEST_SUITE_P(
         for (const char* at = info.param.what; *at; ++at) name += std::isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
         return name;
     });
+
+
+// The LAME that ships beside the program, served: each job is a one-shot
+// command line handed to the slot's staying encoder.
+class ServedHost : public EncoderPoolHost {
+public:
+    ServedHost(TempFolder& temp, std::vector<std::pair<std::string, std::string>> jobs)
+        : temp_(temp), jobs_(std::move(jobs)) {}
+
+    EncoderPool* pool = nullptr;
+    std::vector<std::string> log;
+    std::vector<DWORD> encoders;  // the staying encoder's process of each job, as it started
+
+    ClaimResult ClaimNextJob(TNowEncoding& slot, std::string& commandLine) override {
+        if (next_ == jobs_.size()) return ClaimResult::NoneLeft;
+        const auto& [name, switches] = jobs_[next_++];
+        slot.OutName = name;
+        slot.ServeCommand = "\"" + kLame + "\" --serve";
+        commandLine = "\"" + kLame + "\" " + switches + " \"" + temp_.path(name + ".wav") + "\" \"" +
+                      temp_.path(name + ".mp3") + "\"";
+        return ClaimResult::Claimed;
+    }
+    void LaunchFailed(TNowEncoding& slot, DWORD) override { log.push_back("launch failed " + slot.OutName); }
+    void JobStarted(TNowEncoding& slot) override {
+        log.push_back("start " + slot.OutName);
+        encoders.push_back(slot.Process.processId());
+    }
+    void JobEnded(TNowEncoding& slot, EncoderOutcome outcome, int32_t code) override {
+        static const char* const names[] = {"completed", "stopped", "halted", "failed", "failed alone"};
+        log.push_back("end " + slot.OutName + " " + names[static_cast<int>(outcome)] + " " + std::to_string(code));
+    }
+    void BatchEnded(BatchEnd end) override {
+        static const char* const names[] = {"completed", "stopped", "halted"};
+        log.push_back(std::string("batch ") + names[static_cast<int>(end)]);
+    }
+
+    static inline const std::string kLame = TEST_BIN_DIR "\\lame.exe";
+
+private:
+    TempFolder& temp_;
+    std::vector<std::pair<std::string, std::string>> jobs_;
+    std::size_t next_ = 0;
+};
+
+class ServedPoolTest : public EncoderPoolTest {
+protected:
+    bool RunUntilLogged(ServedHost& host, FakeWatcher& watcher, const std::string& line) {
+        const ULONGLONG giveUp = GetTickCount64() + 20000;
+        while (std::find(host.log.begin(), host.log.end(), line) == host.log.end()) {
+            if (GetTickCount64() > giveUp) return false;
+            if (!watcher.runSignalled()) Sleep(5);
+        }
+        return true;
+    }
+};
+
+TEST_F(ServedPoolTest, AHaltFailsItsJobAloneAndTheStayingEncoderDoesTheNextPausedAndStoppedAsAnyEncoder) {
+    for (const char* name : {"a", "b", "c"}) ASSERT_TRUE(audio_files::WriteWav(temp.path(std::string(name) + ".wav"), 0.5, 440));
+    ASSERT_TRUE(audio_files::WriteWav(temp.path("long.wav"), 300.0, 440));
+    FakeWatcher watcher;
+    EncoderPool pool(watcher, [] { return 5000u; });
+    // LAME refuses b's switch and gives up with its exit code 1.
+    ServedHost host(temp, {{"a", "-b 128"}, {"b", "--no-such-switch"}, {"c", "-V 2"}, {"long", "-h"}});
+    host.pool = &pool;
+    pool.setHost(&host);
+    RunSettings settings;
+    settings.exitCodeOneIsHalt = true;
+    settings.haltFailsJob = true;
+    ASSERT_EQ(pool.begin(settings), EncoderPool::StartResult::Started);
+    ASSERT_TRUE(RunUntilLogged(host, watcher, "start long"));
+    TNowEncoding& slot = pool.slot(0);
+    const ULONGLONG giveUp = GetTickCount64() + 20000;
+    while (FileSize(temp.path("long.mp3")) < 10000 && GetTickCount64() < giveUp) Sleep(5);
+    pool.pauseAll();
+    EXPECT_EQ(SuspendCount(slot), 1u);
+    const long long paused = FileSize(temp.path("long.mp3"));
+    Sleep(300);
+    EXPECT_EQ(FileSize(temp.path("long.mp3")), paused) << "a paused encoder writes nothing";
+    pool.resumeAll(0);
+    EXPECT_EQ(SuspendCount(slot), 0u);
+    pool.stopAll();
+    ASSERT_TRUE(RunUntilLogged(host, watcher, "batch stopped"));
+
+    const std::vector<std::string> expected = {"start a", "end a completed 0", "start b", "end b halted 1",
+                                               "start c", "end c completed 0", "start long",
+                                               "end long stopped -2", "batch stopped"};
+    EXPECT_EQ(host.log, expected);
+    ASSERT_EQ(host.encoders.size(), 4u);
+    EXPECT_NE(host.encoders[0], 0u);
+    for (DWORD encoder : host.encoders) EXPECT_EQ(encoder, host.encoders[0]) << "one encoder for every job";
+    EXPECT_GT(FileSize(temp.path("c.mp3")), 1000);
+    EXPECT_FALSE(slot.Process.started()) << "a stopped encoder goes with its batch";
+    EXPECT_EQ(watcher.count(), 0u) << "no watch is left behind";
+}
 
 }  // namespace
