@@ -226,6 +226,20 @@ INSTANTIATE_TEST_SUITE_P(
                     SplitCase{"p x\"a b\"y", {"p", "xa by"}},
                     SplitCase{"\"C:\\a b\\p.exe\"x y", {"C:\\a b\\p.exex", "y"}}));
 
+// Each argument written by QuotedArgument comes back whole, whatever it holds.
+TEST(CommandLineQuoting, EveryArgumentSurvivesTheSplit) {
+    const Strings args = {"p",      "plain",     "",          "two words", "tab\there", "a\"b",       "\"",
+                          "C:\\x\\", "C:\\a b\\", "a\\\"b", "\\\\", "-",         "*12",       "--serve"};
+    std::string line;
+    for (const std::string& arg : args) {
+        if (!line.empty()) line += ' ';
+        line += QuotedArgument(arg);
+    }
+    EXPECT_EQ(SplitCommandLine(line), args) << line;
+    EXPECT_EQ(QuotedArgument("plain"), "plain");
+    EXPECT_EQ(QuotedArgument("C:\\a b\\"), "\"C:\\a b\\\\\"");
+}
+
 TEST(CommandLineSplitProcess, ArgumentsLeaveOutTheProgram) {
     const Strings all = SplitCommandLine(GetCommandLineA());
     const Strings args = CommandLineArguments();
