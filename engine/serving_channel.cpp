@@ -50,3 +50,11 @@ bool QueueServingRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into,
     return GetLastError() == ERROR_IO_PENDING;
 }
 
+
+bool ServingChildEnded(const EncoderProcess& process, HANDLE channel, DWORD readError) {
+    if (readError == ERROR_IO_INCOMPLETE && !process.ended()) return false;
+    if (readError != ERROR_IO_INCOMPLETE) WaitForSingleObject(process.process(), 1000);
+    if (!process.ended()) return false;
+    CancelIo(channel);
+    return true;
+}

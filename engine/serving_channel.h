@@ -19,3 +19,8 @@ DWORD StartServing(EncoderProcess& process, const std::string& commandLine, Owne
 bool SendServingLine(HANDLE channel, const std::string& line);
 // Starts reading the child's answers into the bytes (done signalled when some have come); false when the channel broke.
 bool QueueServingRead(HANDLE channel, HANDLE done, OVERLAPPED& read, char* into, DWORD size);
+// After a read of the child's answers failed with readError: true once the
+// child has ended (its answers then cancelled), false while it still runs.
+// A broken pipe means it is ending: it closed its handles first, and its
+// process is signalled a moment later, its exit code telling how it ended.
+bool ServingChildEnded(const EncoderProcess& process, HANDLE channel, DWORD readError);

@@ -72,13 +72,7 @@ bool ServingEncoder::jobEnded() {
         state_ = State::Answered;
         return true;
     }
-    const DWORD error = GetLastError();
-    if (error == ERROR_IO_INCOMPLETE && !process_.ended()) return false;
-    // The pipe broke: the encoder is ending and closed its handles first.
-    // Its process is signalled a moment later; its exit code tells how it ended.
-    if (error != ERROR_IO_INCOMPLETE) WaitForSingleObject(process_.process(), 1000);
-    if (!process_.ended()) return false;
-    CancelIo(channel_.get());
+    if (!ServingChildEnded(process_, channel_.get(), GetLastError())) return false;
     if (!process_.exitCode(code_)) code_ = -1;
     state_ = State::Gone;
     return true;

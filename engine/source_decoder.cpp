@@ -101,13 +101,7 @@ bool SourceDecoder::jobEnded() {
         state_ = State::Answered;
         return true;
     }
-    const DWORD error = GetLastError();
-    if (error == ERROR_IO_INCOMPLETE && !ended()) return false;
-    // The pipe broke: the decoder is ending and closed its handles first.
-    // Its process is signalled a moment later; its exit code tells how it ended.
-    if (error != ERROR_IO_INCOMPLETE) WaitForSingleObject(process(), 1000);
-    if (!ended()) return false;
-    CancelIo(channel_.get());
+    if (!ServingChildEnded(*this, channel_.get(), GetLastError())) return false;
     int32_t code = kEndedWithoutAnswer;
     if (!exitCode(code)) code = kEndedWithoutAnswer;
     code_ = code == static_cast<int32_t>(DecoderExit::Done) || code == static_cast<int32_t>(DecoderExit::OutputFailed)

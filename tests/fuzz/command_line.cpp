@@ -10,24 +10,12 @@
 
 namespace {
 
-// Each argument in quotes: backslashes doubled before a quote or the closing
-// quote, quotes escaped.
+// Each argument as a command line writes it (quoted where it must be).
 std::string Quoted(const std::vector<std::string>& args) {
     std::string line = "program.exe";
     for (const std::string& arg : args) {
-        line += " \"";
-        std::size_t backslashes = 0;
-        for (const char c : arg) {
-            if (c == '\\') {
-                ++backslashes;
-                continue;
-            }
-            line.append(c == '"' ? 2 * backslashes + 1 : backslashes, '\\');
-            backslashes = 0;
-            line += c;
-        }
-        line.append(2 * backslashes, '\\');
-        line += '"';
+        line += ' ';
+        line += QuotedArgument(arg);
     }
     return line;
 }
