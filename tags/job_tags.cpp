@@ -5,27 +5,9 @@
 
 #include "utils/utf8.h"
 #include "tags/tag_reading.h"
+#include "queue/container_start.h"
 
 // ---- a source's tags --------------------------------------------------------------
-
-namespace {
-
-// ASF's header object GUID, 75B22630-668E-11CF-A6D9-00AA0062CE6C as stored.
-constexpr std::string_view kAsfHeader("\x30\x26\xB2\x75\x8E\x66\xCF\x11\xA6\xD9\x00\xAA\x00\x62\xCE\x6C", 16);
-
-bool IsMp4Box(std::string_view type) {
-    for (const char* box : {"ftyp", "moov", "mdat", "free", "skip", "wide"})
-        if (type == box) return true;
-    return false;
-}
-
-// The streams whose tags are APEv2 (with ID3 where they have it), by their first bytes.
-bool CarriesApeTags(std::string_view start) {
-    return start.starts_with("wvpk") || start.starts_with("MAC ") || start.starts_with("TTA1") ||
-           start.starts_with("MP+") || start.starts_with("MPCK");
-}
-
-}  // namespace
 
 std::optional<SourceTags> ReadAnySourceTags(const ByteReader& read, int64_t size, unsigned ansiCodePage,
                                             const CodePageDecoder& decode) {

@@ -340,6 +340,25 @@ TEST(SourceProbe, WhatIsNoLayerThreeStreamIsRefused) {
     for (const std::string& bytes : cases) EXPECT_FALSE(Mp3(bytes)) << bytes.size();
 }
 
+// A file that starts as another container and that its own probe refuses (a
+// cut M4A, a FLAC without its stream info) is no MP3, whatever frames its data holds.
+TEST(SourceProbe, AnotherContainersBrokenFileIsNoMp3ForTheFramesItsDataHolds) {
+    const std::string frames = Frames(9);
+    const std::string cases[] = {std::string("\0\0\0\x18") + "ftypM4A " + std::string(12, '\0') + frames,
+                                 std::string("\0\0\0\x08") + "mdat" + frames,
+                                 "fLaC" + frames,
+                                 "OggS" + frames,
+                                 "wvpk" + frames,
+                                 "MAC " + frames,
+                                 "TTA1" + frames,
+                                 "MPCK" + frames};
+    for (const std::string& bytes : cases) {
+        EXPECT_FALSE(ProbeCompressedSource(MemoryByteReader(bytes), static_cast<int64_t>(bytes.size())))
+            << bytes.substr(0, 8);
+    }
+    EXPECT_TRUE(ProbeCompressedSource(MemoryByteReader(frames), static_cast<int64_t>(frames.size())));
+}
+
 TEST(SourceProbe, AFrameCountIsPossibleWhenNotZeroAndItsOwnBytesCanHoldIt) {
     // MPEG-1 at 44.1 kHz: the smallest frame (32 kbps) is 104 bytes.
     const struct {
