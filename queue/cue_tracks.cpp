@@ -130,7 +130,7 @@ std::optional<CueError> TrackFinder::CheckFiles() {
             firstFile = &named;
         } else if (found.rate != first->rate || found.channels != first->channels) {
             const auto format = [](const CueFileFacts& f) {
-                return std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + " channels";
+                return std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + (f.channels == 1 ? " channel" : " channels");
             };
             return CueError{named.line, Quoted(named) + " is " + format(found) + " where " + Quoted(*firstFile) +
                                             " is " + format(*first) + ": the files of a sheet must be alike"};
