@@ -45,6 +45,11 @@ std::optional<std::string> DecodeCueText(std::string_view bytes, CueOrigin origi
     return WellFormed(*text);
 }
 
+std::string CueNumberText(int32_t number) {
+    std::string text(number >= 0 && number < 10 ? "0" : "");
+    return text += std::to_string(number);
+}
+
 std::string RemarkValue(const std::vector<CueRemark>& remarks, std::string_view key) {
     for (const CueRemark& remark : remarks)
         if (remark.key == key) return remark.value;
@@ -88,13 +93,13 @@ std::string_view ValueOf(std::string_view rest) {
     return closing == 0 ? rest.substr(1) : rest.substr(1, closing - 1);
 }
 
-// A number of one to `digits` decimal digits.
-std::optional<uint32_t> NumberOf(std::string_view word, std::size_t digits) {
+// A number of one to `digits` (at most 4) decimal digits.
+std::optional<int32_t> NumberOf(std::string_view word, std::size_t digits) {
     if (word.empty() || word.size() > digits) return std::nullopt;
-    uint32_t value = 0;
+    int32_t value = 0;
     for (const char c : word) {
         if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint32_t>(c - '0');
+        value = value * 10 + (c - '0');
     }
     return value;
 }
@@ -104,16 +109,16 @@ std::optional<CueFrames> TimeOf(std::string_view word) {
     const std::size_t first = word.find(':');
     const std::size_t second = first == std::string_view::npos ? first : word.find(':', first + 1);
     if (second == std::string_view::npos) return std::nullopt;
-    const std::optional<uint32_t> minutes = NumberOf(word.substr(0, first), 4);
-    const std::optional<uint32_t> seconds = NumberOf(word.substr(first + 1, second - first - 1), 2);
-    const std::optional<uint32_t> frames = NumberOf(word.substr(second + 1), 2);
-    if (!minutes || !seconds || !frames || *seconds >= 60 || *frames >= kCueFramesPerSecond) return std::nullopt;
-    return (*minutes * 60 + *seconds) * kCueFramesPerSecond + *frames;
+    const std::optional<int32_t> minutes = NumberOf(word.substr(0, first), 4);
+    const std::optional<int32_t> seconds = NumberOf(word.substr(first + 1, second - first - 1), 2);
+    const std::optional<int32_t> frames = NumberOf(word.substr(second + 1), 2);
+    const auto perSecond = static_cast<int32_t>(kCueFramesPerSecond);
+    if (!minutes || !seconds || !frames || *seconds >= 60 || *frames >= perSecond) return std::nullopt;
+    return static_cast<CueFrames>((*minutes * 60 + *seconds) * perSecond + *frames);
 }
 
-std::string TwoDigits(uint32_t number) {
-    std::string text = std::to_string(number);
-    return text.size() < 2 ? "0" + text : text;
+std::string MalformedTime(const std::string& what, std::string_view word) {
+    return "malformed " + what + " \"" + std::string(word) + "\": mm:ss:ff with seconds below 60 and frames below 75";
 }
 
 // Reads the sheet line by line; each command fills the sheet or refuses it.
@@ -195,14 +200,14 @@ std::optional<CueError> SheetReader::File(std::string_view rest) {
 std::optional<CueError> SheetReader::Track(std::string_view rest) {
     if (sheet_.files.empty()) return Error("TRACK comes before any FILE");
     const std::string_view numberWord = NextWord(rest);
-    const std::optional<uint32_t> number = NumberOf(numberWord, 2);
+    const std::optional<int32_t> number = NumberOf(numberWord, 2);
     if (!number || *number < 1)
         return Error("malformed track number \"" + std::string(numberWord) + "\": tracks are numbered 01 to 99");
-    if (!sheet_.tracks.empty() && static_cast<uint32_t>(sheet_.tracks.back().number) >= *number)
-        return Error("track " + TwoDigits(*number) + " comes after track " + TwoDigits(sheet_.tracks.back().number) +
-                     ": track numbers must rise");
+    if (!sheet_.tracks.empty() && sheet_.tracks.back().number >= *number)
+        return Error("track " + CueNumberText(*number) + " comes after track " +
+                     CueNumberText(sheet_.tracks.back().number) + ": track numbers must rise");
     CueSheetTrack& track = sheet_.tracks.emplace_back();
-    track.number = static_cast<int32_t>(*number);
+    track.number = *number;
     track.type = Upper(NextWord(rest));
     // A type left out is taken for audio, what an image's sheet holds.
     track.audio = track.type.empty() || track.type == "AUDIO";
@@ -215,25 +220,23 @@ std::optional<CueError> SheetReader::Index(std::string_view rest) {
     CueSheetTrack* const track = CurrentTrack();
     if (!track) return Error("INDEX stands outside a track");
     const std::string_view numberWord = NextWord(rest);
-    const std::optional<uint32_t> number = NumberOf(numberWord, 2);
+    const std::optional<int32_t> number = NumberOf(numberWord, 2);
     if (!number) return Error("malformed index number \"" + std::string(numberWord) + "\"");
-    if (!track->indexes.empty() && static_cast<uint32_t>(track->indexes.back().number) >= *number)
-        return Error("INDEX " + TwoDigits(*number) + " comes after INDEX " + TwoDigits(track->indexes.back().number) +
-                     ": a track's indexes must rise");
+    if (!track->indexes.empty() && track->indexes.back().number >= *number)
+        return Error("INDEX " + CueNumberText(*number) + " comes after INDEX " +
+                     CueNumberText(track->indexes.back().number) + ": a track's indexes must rise");
     const std::string_view timeWord = NextWord(rest);
     const std::optional<CueFrames> frames = TimeOf(timeWord);
-    if (!frames)
-        return Error("malformed time \"" + std::string(timeWord) + "\": mm:ss:ff with seconds below 60 and frames below 75");
-    track->indexes.push_back(CueIndex{static_cast<int32_t>(*number), sheet_.files.size() - 1, *frames, line_});
+    if (!frames) return Error(MalformedTime("time", timeWord));
+    track->indexes.push_back(CueIndex{*number, sheet_.files.size() - 1, *frames, line_});
     return std::nullopt;
 }
 
-std::optional<CueError> SheetReader::Gap(std::string_view keyword, std::string_view rest, std::optional<CueFrames>& gap) {
+std::optional<CueError> SheetReader::Gap(std::string_view keyword, std::string_view rest,
+                                         std::optional<CueFrames>& gap) {
     const std::string_view timeWord = NextWord(rest);
     gap = TimeOf(timeWord);
-    if (!gap)
-        return Error("malformed " + Upper(keyword) + " \"" + std::string(timeWord) +
-                     "\": mm:ss:ff with seconds below 60 and frames below 75");
+    if (!gap) return Error(MalformedTime(Upper(keyword), timeWord));
     return std::nullopt;
 }
 

@@ -109,5 +109,8 @@ struct CueError {
 // more than kMostCueFiles files refuse the sheet.
 std::variant<CueSheet, CueError> ParseCueSheet(std::string_view utf8);
 
+// A track's or an index's number as the sheet writes it, in two digits at least: "03".
+std::string CueNumberText(int32_t number);
+
 // The value of the first remark with the key (in upper case); empty without one.
 std::string RemarkValue(const std::vector<CueRemark>& remarks, std::string_view key);

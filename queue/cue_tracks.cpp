@@ -6,21 +6,34 @@
 
 namespace {
 
-std::string TwoDigits(uint64_t number) {
-    std::string text = std::to_string(number);
-    return text.size() < 2 ? "0" + text : text;
-}
-
-// A count of CD frames as the sheet writes a time, mm:ss:ff.
+// A count of CD frames as the sheet writes a time, mm:ss:ff (of any number of minutes).
 std::string TimeText(uint64_t frames) {
     const uint64_t seconds = frames / kCueFramesPerSecond;
-    return TwoDigits(seconds / 60) + ":" + TwoDigits(seconds % 60) + ":" + TwoDigits(frames % kCueFramesPerSecond);
+    const auto twoDigits = [](uint64_t number) {
+        std::string text(number < 10 ? "0" : "");
+        return text += std::to_string(number);
+    };
+    return twoDigits(seconds / 60) + ":" + twoDigits(seconds % 60) + ":" + twoDigits(frames % kCueFramesPerSecond);
+}
+
+// A time's sample frame at a rate, rounded down: each time counted from the
+// file's start, never sums of frames of 588 samples.
+uint64_t SampleFrameOf(CueFrames time, int32_t rate) {
+    return uint64_t{time} * static_cast<uint64_t>(rate) / kCueFramesPerSecond;
+}
+
+// A length in sample frames as CD frames, rounded down.
+uint64_t CdFramesOf(uint64_t frames, int32_t rate) {
+    const auto perSecond = static_cast<uint64_t>(rate);
+    return frames / perSecond * kCueFramesPerSecond + frames % perSecond * kCueFramesPerSecond / perSecond;
+}
+
+std::string ChannelsText(int32_t channels) {
+    return std::to_string(channels) + (channels == 1 ? " channel" : " channels");
 }
 
 // "track 03", "INDEX 01".
-std::string Numbered(const char* word, int32_t number) {
-    return word + std::string(" ") + TwoDigits(static_cast<uint64_t>(number));
-}
+std::string Numbered(const char* word, int32_t number) { return word + std::string(" ") + CueNumberText(number); }
 
 std::string Quoted(const CueFile& file) { return "\"" + file.name + "\""; }
 
@@ -122,15 +135,17 @@ std::optional<CueError> TrackFinder::CheckFiles() {
     for (std::size_t file = firstFile_; file <= lastFile_; ++file) {
         if (!inAudio_[file]) continue;
         const CueFile& named = sheet_.files[file];
-        if (file >= facts_.size() || facts_[file].path.empty()) return CueError{named.line, Quoted(named) + " is missing"};
+        if (file >= facts_.size() || facts_[file].path.empty())
+            return CueError{named.line, Quoted(named) + " is missing"};
         const CueFileFacts& found = facts_[file];
-        if (found.rate <= 0 || found.channels <= 0) return CueError{named.line, Quoted(named) + " holds no sound to read"};
+        if (found.rate <= 0 || found.channels <= 0)
+            return CueError{named.line, Quoted(named) + " holds no sound to read"};
         if (!first) {
             first = &found;
             firstFile = &named;
         } else if (found.rate != first->rate || found.channels != first->channels) {
             const auto format = [](const CueFileFacts& f) {
-                return std::to_string(f.rate) + " Hz, " + std::to_string(f.channels) + (f.channels == 1 ? " channel" : " channels");
+                return std::to_string(f.rate) + " Hz, " + ChannelsText(f.channels);
             };
             return CueError{named.line, Quoted(named) + " is " + format(found) + " where " + Quoted(*firstFile) +
                                             " is " + format(*first) + ": the files of a sheet must be alike"};
@@ -148,13 +163,11 @@ std::optional<CueError> TrackFinder::PlaceIndexes() {
         for (const CueIndex& index : track->indexes) {
             const CueFileFacts& found = facts_[index.file];
             const std::string name = Numbered("INDEX", index.number) + " of " + Numbered("track", track->number);
-            const Position at{index.file, uint64_t{index.frames} * static_cast<uint64_t>(found.rate) / kCueFramesPerSecond};
-            if (at.frame > found.frames) {
-                const auto rate = static_cast<uint64_t>(found.rate);
-                const uint64_t length = found.frames / rate * kCueFramesPerSecond + found.frames % rate * kCueFramesPerSecond / rate;
+            const Position at{index.file, SampleFrameOf(index.frames, found.rate)};
+            if (at.frame > found.frames)
                 return CueError{index.line, name + " (" + TimeText(index.frames) + ") lies past the end of " +
-                                                Quoted(sheet_.files[index.file]) + " (" + TimeText(length) + ")"};
-            }
+                                                Quoted(sheet_.files[index.file]) + " (" +
+                                                TimeText(CdFramesOf(found.frames, found.rate)) + ")"};
             if (previous && at < *previous) return CueError{index.line, name + " lies before " + previousName};
             if (index.number == 1) starts_.push_back(at);
             previous = at;
@@ -196,12 +209,14 @@ std::variant<std::vector<CueTrack>, CueError> TrackFinder::Find() {
 
     std::vector<CueTrack> entries;
     Position start = starts_.front();
-    // Before track 1 (the sheet's first track, where it is audio): a hidden track, or track 1's own start.
+    // Before the sheet's first track, where that is audio: a hidden track, or
+    // the first track's own start. (What lies before an audio track that
+    // follows a data track is the data track's.)
     if (audio_.front() == &sheet_.tracks.front()) {
         const Position discStart{audio_.front()->file, 0};
         std::vector<CuePiece> hidden = Pieces(discStart, start);
-        const uint64_t shortest = uint64_t{kShortestHiddenTrackSeconds} * static_cast<uint64_t>(facts_[start.file].rate);
-        if (Frames(hidden) >= shortest && !hidden.empty()) {
+        const auto rate = static_cast<uint64_t>(facts_[start.file].rate);
+        if (Frames(hidden) >= kShortestHiddenTrackSeconds * rate) {
             CueTrack& entry = entries.emplace_back();
             entry.line = audio_.front()->line;
             entry.pieces = std::move(hidden);
@@ -220,8 +235,9 @@ std::variant<std::vector<CueTrack>, CueError> TrackFinder::Find() {
         entry.pieces = Pieces(start, end);
         if (entry.pieces.empty()) {
             const CueIndex& index = *FindIndex(track, 1);
-            const std::string where = i + 1 < audio_.size() ? "where " + Numbered("track", audio_[i + 1]->number) + " does"
-                                                            : "at the end of " + Quoted(sheet_.files[lastFile_]);
+            const std::string where = i + 1 < audio_.size()
+                                          ? "where " + Numbered("track", audio_[i + 1]->number) + " does"
+                                          : "at the end of " + Quoted(sheet_.files[lastFile_]);
             return CueError{index.line, Numbered("track", track.number) + " holds no sound: it begins " + where};
         }
         FillTags(sheet_, &track, entry);
@@ -238,6 +254,6 @@ std::variant<std::vector<CueTrack>, CueError> CueTracksOf(const CueSheet& sheet,
 }
 
 std::string CueTrackRowText(const CueTrack& track) {
-    const std::string number = TwoDigits(static_cast<uint64_t>(track.number));
+    const std::string number = CueNumberText(track.number);
     return track.tags.title.empty() ? number : number + " - " + track.tags.title;
 }

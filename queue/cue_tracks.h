@@ -55,8 +55,9 @@ constexpr uint32_t kShortestHiddenTrackSeconds = 4;
 // sheet.files). A track runs from its INDEX 01 to the next audio track's
 // INDEX 01, so each gap (INDEX 00 to 01) stays at the end of the track before
 // it; the last runs to the end of the last file an audio track stands in.
-// Audio before track 1's INDEX 01 is track 0 where it lasts at least
-// kShortestHiddenTrackSeconds, else track 1 starts at its file's start.
+// Audio before the first track's INDEX 01 (where the sheet's first track is
+// audio) is track 0 where it lasts at least kShortestHiddenTrackSeconds,
+// else the first track starts at its file's start.
 // PREGAP and POSTGAP add nothing (they are silence the image lacks).
 // A time is mm:ss:ff as a count of frames, at the file's own rate:
 // frames * rate / 75 sample frames, rounded down. Non-audio tracks give no

@@ -66,8 +66,10 @@ void CheckTracks(const std::vector<CueTrack>& tracks, const std::vector<CueFileF
             FUZZ_CHECK(facts[piece.file].rate == facts[track.pieces[0].file].rate);
             // Each piece takes up where the one before left off: in its file, or at the next file's start.
             if (previous && piece.file == previous->file) FUZZ_CHECK(piece.first == previous->end);
-            if (previous && piece.file != previous->file)
-                FUZZ_CHECK(piece.file > previous->file && piece.first == 0 && previous->end == facts[previous->file].frames);
+            if (previous && piece.file != previous->file) {
+                FUZZ_CHECK(piece.file > previous->file && piece.first == 0);
+                FUZZ_CHECK(previous->end == facts[previous->file].frames);
+            }
             previous = &piece;
         }
         CheckTags(track);

@@ -302,7 +302,8 @@ TEST(CueParser, QuotedAndBareValues) {
 
 TEST(CueParser, UnknownCommandsAndTrackCommandsInTheHeadArePassedOver) {
     const CueSheet sheet = Parsed("CDTEXTFILE \"x.cdt\"\nISRC USXXX0000001\nPREGAP garbage\nWHATEVER 1 2 3\n"
-                                  "FILE \"a.wav\" WAVE\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n  TRACK 02 AUDIO\n");
+                                  "FILE \"a.wav\" WAVE\n  TRACK 01 MODE1/2352\n  INDEX 01 00:00:00\n"
+                                  "  TRACK 02 AUDIO\n");
     ASSERT_EQ(sheet.tracks.size(), 2u);
     EXPECT_FALSE(sheet.tracks[0].audio);
     EXPECT_EQ(sheet.tracks[0].type, "MODE1/2352");
@@ -378,7 +379,8 @@ TEST(CueParser, KeepsAtMostSoManyRemarks) {
 // ---- Where the tracks begin and end --------------------------------------------------------
 
 TEST(CueTracks, SampleRangesOfTheDisc) {
-    const std::vector<CueFileFacts> oneMinuteEach = {FileOf("1.flac", 44100, 60 * 44100), FileOf("2.flac", 44100, 60 * 44100),
+    const std::vector<CueFileFacts> oneMinuteEach = {FileOf("1.flac", 44100, 60 * 44100),
+                                                     FileOf("2.flac", 44100, 60 * 44100),
                                                      FileOf("3.flac", 44100, 60 * 44100)};
     const struct {
         const char* name;
@@ -528,7 +530,8 @@ TEST(CueTracks, ARefusedSheetGivesTheLineAndTheReason) {
 TEST(CueTracks, TheReplacementFileIsTakenAsTheFileTheSheetNames) {
     // "Album.wav" named, "Album.flac" found by the caller: its facts stand for the FILE.
     const std::vector<CueTrack> tracks =
-        Tracks("FILE \"Album.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", {FileOf("C:\\Music\\Album.flac", 44100, 1000)});
+        Tracks("FILE \"Album.wav\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n",
+               {FileOf("C:\\Music\\Album.flac", 44100, 1000)});
     EXPECT_EQ(Layouts(tracks), std::vector<std::string>{"01: 0 [0, 1000)"});
 }
 
@@ -593,7 +596,8 @@ TEST(CueTracks, DiscNumbersOfTheirRemarks) {
 TEST(CueTracks, TheHiddenTrackHasTheAlbumsTagsAndNumber0) {
     const std::vector<CueTrack> tracks =
         Tracks("PERFORMER \"The Band\"\nTITLE \"The Album\"\nREM DATE 2001\nFILE \"Album.flac\" WAVE\n"
-               "TRACK 01 AUDIO\nTITLE \"One\"\nPERFORMER \"Guest\"\nINDEX 01 00:30:00\nTRACK 02 AUDIO\nINDEX 01 01:00:00\n",
+               "TRACK 01 AUDIO\nTITLE \"One\"\nPERFORMER \"Guest\"\nINDEX 01 00:30:00\n"
+               "TRACK 02 AUDIO\nINDEX 01 01:00:00\n",
                {kImage});
     ASSERT_EQ(tracks.size(), 3u);
     EXPECT_EQ(tracks[0].number, 0);
