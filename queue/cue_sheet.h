@@ -105,8 +105,8 @@ struct CueError {
 // lines and unknown commands are passed over. A TRACK before any FILE, an
 // INDEX outside a track, a malformed time (not digits, seconds from 60 or
 // frames from 75), track numbers that do not rise or lie outside 1 to 99,
-// a track's indexes that do not rise, a line over kLongestCueLine bytes or
-// more than kMostCueFiles files refuse the sheet.
+// a track's indexes that do not rise, a FILE without a name, a line over
+// kLongestCueLine bytes or more than kMostCueFiles files refuse the sheet.
 std::variant<CueSheet, CueError> ParseCueSheet(std::string_view utf8);
 
 // A track's or an index's number as the sheet writes it, in two digits at least: "03".

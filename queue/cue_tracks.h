@@ -48,7 +48,8 @@ struct CueTrack {
     std::string catalog;
 };
 
-// Whole tracks; hidden audio before track 1 of at least this long is a track of its own.
+// Audio before the first track's INDEX 01 of at least this many seconds is a
+// track of its own, the hidden track.
 constexpr uint32_t kShortestHiddenTrackSeconds = 4;
 
 // The audio tracks of the sheet over its files (facts: one for each of
@@ -61,11 +62,13 @@ constexpr uint32_t kShortestHiddenTrackSeconds = 4;
 // PREGAP and POSTGAP add nothing (they are silence the image lacks).
 // A time is mm:ss:ff as a count of frames, at the file's own rate:
 // frames * rate / 75 sample frames, rounded down. Non-audio tracks give no
-// entry and do not bound the others.
-// Refused, with the line: a missing file; files that differ in rate or
-// channels; an index past its file's end; indexes that go back on the disc;
-// an audio track without INDEX 01, or with no sound (it begins where the
-// next one does); a sheet without audio tracks (line 0).
+// entry and do not bound the others; a file that holds only non-audio tracks
+// is not read (it need not be there).
+// Refused, with the line: a missing file, or one without sound (a rate or
+// channel count of 0); files that differ in rate or channels; an index past
+// its file's end; indexes that go back on the disc; an audio track without
+// INDEX 01, or with no sound (it begins where the next one does); a sheet
+// without audio tracks (line 0).
 std::variant<std::vector<CueTrack>, CueError> CueTracksOf(const CueSheet& sheet, std::span<const CueFileFacts> facts);
 
 // The queue's row text of a track: "NN - Title", or "NN" without a title.
