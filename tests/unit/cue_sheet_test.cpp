@@ -460,6 +460,11 @@ TEST(CueTracks, SampleRangesOfTheDisc) {
          "TRACK 03 MODE1/2352\nINDEX 01 59:00:00\n",
          {kImage},
          {"01: 0 [0, 3969000)", "02: 0 [3969000, 7938000)"}},
+        {"a data track between, in a file of its own (missing): the audio passes over it",
+         "FILE \"1.flac\" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"data.bin\" BINARY\nTRACK 02 MODE1/2352\n"
+         "INDEX 01 00:00:00\nFILE \"3.flac\" WAVE\nTRACK 03 AUDIO\nINDEX 01 00:00:00\n",
+         {oneMinuteEach[0], CueFileFacts{}, oneMinuteEach[2]},
+         {"01: 0 [0, 2646000)", "03: 2 [0, 2646000)"}},
         {"a data track first, in a file of its own: no hidden track",
          "FILE \"data.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\nFILE \"Album.flac\" WAVE\n"
          "TRACK 02 AUDIO\nINDEX 01 00:10:00\nTRACK 03 AUDIO\nINDEX 01 01:30:00\n",
