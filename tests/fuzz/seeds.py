@@ -316,6 +316,30 @@ def mp4_seeds():
             ftyp + box(b"moov", mvhd + mp4_ilst()[8:].replace(b"\x00\x00\x00\x00hdlr", b"hdlr", 0)) + struct.pack(">I", 0) + b"mdat"]
 
 
+def cue_sheet_seeds():
+    """Sheets as rippers write them, after the byte of options (tests/fuzz/cue_sheet.cpp): one image with its
+    remarks, gaps and a hidden track; a file per track with the gaps at the files' ends; a data track; UTF-16
+    with its mark and code-page bytes; refusals of both kinds."""
+    image = (b'REM GENRE "Rock"\r\nREM DATE 1999\r\nREM DISCNUMBER 1/2\r\nCATALOG 0724384260927\r\n'
+             b'PERFORMER "Band"\r\nTITLE "Album"\r\nFILE "Album.flac" WAVE\r\n  TRACK 01 AUDIO\r\n'
+             b'    TITLE "One"\r\n    ISRC GBAYE9900001\r\n    INDEX 00 00:00:00\r\n    INDEX 01 00:05:00\r\n'
+             b'  TRACK 02 AUDIO\r\n    PERFORMER "Guest"\r\n    PREGAP 00:02:00\r\n    INDEX 00 00:58:00\r\n'
+             b'    INDEX 01 01:00:00\r\n  TRACK 03 AUDIO\r\n    INDEX 01 00:59:74\r\n')
+    per_track = (b'FILE "1.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:58:00\n'
+                 b'FILE "2.wav" WAVE\nINDEX 01 00:00:00\nTRACK 03 AUDIO\nINDEX 01 01:50:00\nFILE "3.wav" WAVE\n'
+                 b'TRACK 04 AUDIO\nINDEX 00 00:00:00\nINDEX 01 00:02:00\nFILE "4.wav" WAVE\nTRACK 05 AUDIO\n'
+                 b'INDEX 01 00:00:00\n')
+    data = (b'FILE "Album.flac" WAVE\rTRACK 01 AUDIO\rINDEX 01 00:00:00\rTRACK 02 AUDIO\rINDEX 01 00:30:00\r'
+            b'FILE "data.bin" BINARY\rTRACK 03 MODE1/2352\rINDEX 01 00:00:00\r')
+    utf16 = "\ufeffPERFORMER \"Привет\"\r\nFILE a.wav WAVE\r\nTRACK 01 AUDIO\r\nINDEX 01 00:00:00\r\n".encode("utf-16-le")
+    code_page = b'TITLE "\xcf\xf0\xe8\x81"\nFILE "a.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n'
+    refused = b'FILE "a.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:61:00\nTRACK 01 AUDIO\n'
+    backwards = b'FILE "a.wav" WAVE\nTRACK 01 AUDIO\nINDEX 01 00:30:00\nTRACK 02 AUDIO\nINDEX 01 00:10:00\n'
+    return [b"\x00" + image, b"\x01" + image, b"\x20" + image, b"\x00" + per_track, b"\x0c" + per_track,
+            b"\x10" + per_track, b"\x00" + data, b"\x00" + utf16, b"\x00" + code_page, b"\x02" + code_page,
+            b"\x00" + refused, b"\x00" + backwards]
+
+
 SEEDS = {
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
@@ -372,6 +396,7 @@ SEEDS = {
                      # The long target folder, twelve folders and a short name with its number.
                      b"\x06%artist%/" + "\U0001F3B5".encode() * 18 + b"\\\\\\\\\\\\" + b"x\\\\\\\\.."],
     "mp4_source": mp4_seeds(),
+    "cue_sheet": cue_sheet_seeds(),
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
