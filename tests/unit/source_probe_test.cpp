@@ -344,8 +344,8 @@ TEST(SourceProbe, WhatIsNoLayerThreeStreamIsRefused) {
 // cut M4A, a FLAC without its stream info) is no MP3, whatever frames its data holds.
 TEST(SourceProbe, AnotherContainersBrokenFileIsNoMp3ForTheFramesItsDataHolds) {
     const std::string frames = Frames(9);
-    const std::string cases[] = {std::string("\0\0\0\x18") + "ftypM4A " + std::string(12, '\0') + frames,
-                                 std::string("\0\0\0\x08") + "mdat" + frames,
+    const std::string cases[] = {std::string("\0\0\0\x18", 4) + "ftypM4A " + std::string(12, '\0') + frames,
+                                 std::string("\0\0\0\x08", 4) + "mdat" + frames,
                                  "fLaC" + frames,
                                  "OggS" + frames,
                                  "wvpk" + frames,
