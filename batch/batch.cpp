@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "engine/progress.h"
+#include "queue/cue_intake.h"
 #include "queue/editing.h"
 #include "queue/job_status.h"
 #include "queue/probe_bytes.h"
 #include "queue/probe_file.h"
+#include "queue/source_formats.h"
 #include "tags/replay_gain.h"
 #include "tags/tag_files.h"
 #include "utils/files.h"
@@ -38,7 +40,7 @@ int Batch::rowOf(const TFileData& job) const {
 }
 
 TFileData& Batch::append(std::unique_ptr<TFileData> job) {
-    paths_.insert(job->Wave.Path);
+    paths_.insert(QueueKeyOf(*job));
     count(*job, +1);
     entries_.push_back({std::move(job)});
     TFileData& added = *entries_.back().job;
@@ -47,6 +49,8 @@ TFileData& Batch::append(std::unique_ptr<TFileData> job) {
 }
 
 Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const TagRules& tags, TFileData** record) {
+    if (IsCueSheetPath(path)) return addSheet(path, defaults, tags);
+    if (sheetImages_.contains(path)) return Added::Duplicate;
     ProbedFile probed = ProbeFile(profile_, defaults, path, tags);
     if (probed.unopenable) return Added::Unsupported;
     if (paths_.contains(path)) return probed.job ? Added::Duplicate : Added::UnsupportedDuplicate;
@@ -54,6 +58,22 @@ Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const
     TFileData& job = append(std::move(probed.job));
     if (record) *record = &job;
     return Added::Queued;
+}
+
+Batch::Added Batch::addSheet(const std::string& path, const Mp3Group& defaults, const TagRules& tags) {
+    CueIntake intake = CueFileJobs(profile_, defaults, path, tags);
+    if (!intake.problem.empty()) {
+        sheetProblem_ = intake.problem;
+        return Added::SheetRefused;
+    }
+    sheetImages_.insert(intake.images.begin(), intake.images.end());
+    Added added = Added::Duplicate;
+    for (std::unique_ptr<TFileData>& job : intake.jobs) {
+        if (paths_.contains(QueueKeyOf(*job))) continue;
+        append(std::move(job));
+        added = Added::Queued;
+    }
+    return added;
 }
 
 bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
@@ -108,7 +128,7 @@ void Batch::removeRows(const std::vector<bool>& gone) {
             continue;
         }
         takeOutOfClock(*entries_[i].job);
-        paths_.erase(entries_[i].job->Wave.Path);
+        paths_.erase(QueueKeyOf(*entries_[i].job));
         if (entries_[i].selected) --selectedCount_;
         entries_[i].job.reset();
     }
@@ -212,6 +232,7 @@ void Batch::reset() {
 void Batch::clear() {
     entries_.clear();
     paths_.clear();
+    sheetImages_.clear();
     selectedCount_ = 0;
     nextClaim_ = 0;
     recount();

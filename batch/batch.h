@@ -140,11 +140,17 @@ public:
 
     // UnsupportedDuplicate: its path is queued, and the file is no longer one
     // the encoder takes (the window tells of both; the console of the duplicate).
-    enum class Added { Queued, Duplicate, Unsupported, UnsupportedDuplicate };
+    // SheetRefused: a cue sheet that does not fit its files (sheetProblem says why).
+    enum class Added { Queued, Duplicate, Unsupported, UnsupportedDuplicate, SheetRefused };
     // Probes the file and queues it (options from defaults, its tag by the
     // rules) unless it is queued already. record: the new job, when queued.
+    // A cue sheet (.cue) queues a job for each of its tracks not queued yet
+    // (queue/cue_intake.h), or nothing; an image that a queued sheet's
+    // tracks are cut from is not queued whole (Duplicate).
     Added add(const std::string& path, const Mp3Group& defaults, const TagRules& tags = {},
               TFileData** record = nullptr);
+    // Why the last sheet refused was refused: "line 12: an index past the end of Album.flac".
+    const std::string& sheetProblem() const { return sheetProblem_; }
     // Queues a job restored from the job list or the recovery file: probed
     // anew, with the stored options and tag. False when its path cannot be queued.
     // albumMembers: its album's members that completed before (batch/albums.cpp).
@@ -295,6 +301,7 @@ private:
     void completeEveryAlbum();
     // The outputs of the queued jobs anew, by the settings' naming rules.
     void decideOutputs();
+    Added addSheet(const std::string& path, const Mp3Group& defaults, const TagRules& tags);
 
     const ProgramProfile& profile_;
     std::function<uint32_t()> now_;
@@ -303,6 +310,8 @@ private:
     BatchSettings settings_;
     std::vector<QueueEntry> entries_;
     std::unordered_set<std::string> paths_;  // queued paths, for the duplicate test
+    std::unordered_set<std::string> sheetImages_;  // the files queued sheets' tracks are cut from
+    std::string sheetProblem_;
     int selectedCount_ = 0;
     size_t nextClaim_ = 0;                   // no queued job stands before this row
     int64_t claimDoneBytes_ = 0;             // the claimed job's done bytes before its claim

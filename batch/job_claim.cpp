@@ -14,6 +14,7 @@
 #include "utils/byte_reader.h"
 #include "queue/source_frames.h"
 #include "settings/encoder_location.h"
+#include "batch/output_names.h"
 
 namespace batch {
 
@@ -111,6 +112,7 @@ int MeasureOf(const RunSettings& run) { return run.replayGain < 0 ? 0 : run.repl
 void ForgetDecoding(TNowEncoding& slot) {
     slot.DecoderCommand.clear();
     slot.DecoderSource.clear();
+    slot.DecoderPieces.clear();
     slot.DecoderSixteenBits = false;
     slot.DecodedFile.clear();
 }
@@ -122,6 +124,7 @@ void ForgetDecoding(TNowEncoding& slot) {
 void PlanDecoding(const TFileData& job, TNowEncoding& slot, const ClaimContext& context, EncoderSettings& settings) {
     slot.DecoderCommand = QuotedDecoderCommand();
     slot.DecoderSource = job.Wave.Path;
+    slot.DecoderPieces = job.isTrack() ? job.Track->Pieces : std::vector<TrackPiece>{};
     slot.DecoderSixteenBits = context.profile.decodesWaveToSixteenBits;
     settings.decodedInput.assign(1, '-');  // "-": standard input (a literal here draws a false -Wrestrict from GCC 12)
     if (context.profile.readsStandardInput) return;
@@ -132,7 +135,9 @@ void PlanDecoding(const TFileData& job, TNowEncoding& slot, const ClaimContext& 
 
 std::string CheckRequestFor(const TFileData& job, const std::string& mp3, const RunSettings& run) {
     std::string length = "-\t-";
-    if (!job.Wave.Decoded) {
+    // A track's length is its pieces', at the image's rate.
+    if (job.isTrack()) length = std::to_string(job.Track->frames()) + '\t' + std::to_string(job.Wave.Rate);
+    else if (!job.Wave.Decoded) {
         if (const std::optional<uint64_t> frames = SourceFramesOf(job.Wave.Path))
             length = std::to_string(*frames) + '\t' + std::to_string(job.Wave.Rate);
     }
@@ -170,7 +175,7 @@ ClaimOutcome ClaimJob(TFileData& job, TNowEncoding& slot, const ClaimContext& co
     // The folders are made from here: the target folder, or the source's own.
     const std::string foldersBase = decided && target.empty() ? FolderOf(job.Wave.Path) : target;
     JobOutput output = decided && !movedThere ? DecidedJobOutput(job.DecidedOutput, foldersBase)
-                                              : ComputeJobOutput(job.Wave.Path, target, run.treeDepth);
+                                              : ComputeJobOutput(NamingSourceOf(job), target, run.treeDepth);
     if (movedThere) {
         const JobOutput there = DecidedJobOutput(job.DecidedOutput, foldersBase);
         output.outputPath = there.outputPath;
@@ -308,7 +313,8 @@ EndFacts EndFactsOf(EncoderOutcome outcome, const TFileData& job, const RunSetti
     facts.movesIntoTarget = WritesBesideSource(profile, run) && !job.Wave.Decoded &&
                             (!run.targetFolder.empty() || !job.DecidedOutput.empty());
     // An encoder that reads the decoded stream never sees the source itself.
-    facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete;
+    // A track's image holds the other tracks: it is never deleted.
+    facts.deletesSource = (profile.deletesSourceAfterSuccess || job.Wave.Decoded) && job.Mp3.Delete && !job.isTrack();
     return facts;
 }
 

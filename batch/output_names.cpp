@@ -9,8 +9,14 @@
 
 namespace batch {
 
+std::string NamingSourceOf(const TFileData& job) {
+    if (!job.isTrack()) return job.Wave.Path;
+    // Any extension but ".mp3" (the one an MP3 source's own MP3 must avoid): it is replaced.
+    return FolderOf(job.Wave.Path) + FitForName(job.Wave.Name) + ".wav";
+}
+
 OutputCandidate::OutputCandidate(const TFileData& job, const NamingRules& rules) {
-    const std::string& source = job.Wave.Path;
+    const std::string source = NamingSourceOf(job);
     if (rules.pattern.empty()) {
         first_ = ComputeJobOutput(source, rules.targetFolder, rules.treeDepth).outputPath;
         return;

@@ -18,6 +18,11 @@
 
 namespace batch {
 
+// The path a job's MP3 is named after where no pattern names it: its
+// source's; for a track of a disc image a file in the image's folder named
+// by the track's row ("03 - Title", made fit for a name).
+std::string NamingSourceOf(const TFileData& job);
+
 // What the names follow from.
 struct NamingRules {
     std::string targetFolder;  // ending with "\"; empty: the source's folder

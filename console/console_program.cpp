@@ -300,6 +300,9 @@ bool QueueInputs(batch::Batch& batch, const ConsoleArguments& args, const Mp3Gro
         case batch::Batch::Added::Unsupported:
             err.write("Not included (not a sound file the encoder takes): " + path + "\n");
             break;
+        case batch::Batch::Added::SheetRefused:
+            err.write("Not included (a cue sheet that cannot be used, " + batch.sheetProblem() + "): " + path + "\n");
+            break;
         }
     };
     // The walk leaves out the MP3 a job of this batch writes: it is no source.

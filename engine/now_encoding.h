@@ -9,6 +9,7 @@
 #include "engine/encoder_process.h"
 #include "engine/serving_encoder.h"
 #include "engine/source_decoder.h"
+#include "queue/file_data.h"
 #include "utils/owned_handle.h"
 
 class TFileData;
@@ -36,6 +37,9 @@ struct TNowEncoding {
     // decoder is done).
     std::string DecoderCommand;
     std::string DecoderSource;
+    // A track of a disc image: the pieces the decoder cuts (the first of
+    // DecoderSource) into one stream; empty for a whole source.
+    std::vector<TrackPiece> DecoderPieces;
     bool DecoderSixteenBits = false;  // a WAV or AIFF source is decoded to 16 bits (BladeEnc's)
     std::string DecodedFile;
     std::string EncoderCommand;

@@ -46,7 +46,7 @@ std::string FullTextOf(const std::string& full, const CountedText<Capacity>& fie
 // Properties of the source file, from the probe.
 struct WaveGroup {
     std::string Name;      // file name without folder and last extension; the row's caption
-    std::string Path;      // the path as given to the probe; the duplicate key
+    std::string Path;      // the path as given to the probe; the duplicate key (QueueKeyOf)
     int64_t Size = 0;      // whole file in bytes, header included (a WAV reaches 4 GB)
     int64_t DoneBytes = 0; // source bytes encoded so far
     int32_t Channels = 0;
@@ -196,6 +196,31 @@ enum class JobState {
     Failed,     // its source could not be decoded: the batch went on without it
 };
 
+// Sample frames [First, End) of one file of a disc image.
+struct TrackPiece {
+    std::string Path;
+    uint64_t First = 0;
+    uint64_t End = 0;
+    bool operator==(const TrackPiece&) const = default;
+};
+
+// A job that is one track of a disc image split by its cue sheet
+// (queue/cue_tracks.h): the decoder cuts its pieces out of the image's files
+// into one stream. A whole file's job has none.
+struct ImageTrack {
+    std::string Sheet;               // the cue sheet's path; the image's own for a sheet inside it
+    int32_t Number = 0;              // the sheet's track number; 0 for the hidden track before track 1
+    std::vector<TrackPiece> Pieces;  // in the disc's order; at least one
+    std::string Isrc;                // the track's ISRC (the TSRC frame)
+    std::string Catalog;             // the disc's CATALOG (TXXX "CATALOGNUMBER")
+    uint64_t frames() const {
+        uint64_t total = 0;
+        for (const TrackPiece& piece : Pieces) total += piece.End - piece.First;
+        return total;
+    }
+    bool operator==(const ImageTrack&) const = default;
+};
+
 class TFileData {
 public:
     TFileData() { ++live_; }
@@ -229,6 +254,10 @@ public:
     // The MP3 the batch decided for it, where names are kept apart
     // (batch/output_names.h); empty until decided.
     std::string DecidedOutput;
+    // A track of a disc image (Wave.Path is then its first piece's file and
+    // Wave.Name the row's "NN - Title"); empty for a whole file.
+    OutOfLine<ImageTrack> Track;
+    bool isTrack() const { return !Track->Pieces.empty(); }
 
     // Records alive in this process; lets tests prove each is freed exactly once.
     static int liveCount() { return live_; }
@@ -236,3 +265,10 @@ public:
 private:
     static inline int live_ = 0;
 };
+
+// The key that tells a queued job from every other: its path, and for a
+// track of a disc image the sheet and the track's number besides.
+inline std::string QueueKeyOf(const TFileData& job) {
+    if (!job.isTrack()) return job.Wave.Path;
+    return job.Track->Sheet + '|' + std::to_string(job.Track->Number);
+}

@@ -33,6 +33,7 @@ void ForEachSoundFile(const std::string& folder, const std::function<void(const 
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) continue;
         ForEachSoundFile(folder + name + "\\", take);
     }
+    ForEachMatchingFile(folder, kCueSheetMask, take);
     for (const std::string& mask : SourceMasks()) ForEachMatchingFile(folder, mask, take);
 }
 

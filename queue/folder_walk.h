@@ -7,7 +7,8 @@
 
 // Calls take for each file of folder (ending with "\") and its subfolders
 // that one of SourceMasks() matches: each subfolder's files first, in the order the
-// file system lists them, then the folder's own, by mask. Junctions and
+// file system lists them, then the folder's own, by mask, its cue sheets
+// (kCueSheetMask) before them. Junctions and
 // symbolic links are not followed. The MP3 files of a folder come after its
 // other sound files (the last mask), so that whoever leaves out the MP3 a
 // source's job writes (batch/folder_intake.h) has met that source first.

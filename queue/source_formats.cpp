@@ -23,8 +23,12 @@ const std::vector<std::string>& SourceMasks() {
 std::string OpenDialogFilter() {
     std::string filter = "Applicable audio|*.wav;*.aiff;*.aif";
     for (const std::string& extension : kCompressedExtensions) filter += ";*" + extension;
+    filter += ';';
+    filter += kCueSheetMask;
     return filter;
 }
+
+bool IsCueSheetPath(const std::string& path) { return LowerCase(ExtensionOf(path)) == ".cue"; }
 
 bool IsCompressedSourcePath(const std::string& path) {
     const std::string extension = LowerCase(ExtensionOf(path));

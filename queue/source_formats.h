@@ -13,8 +13,14 @@
 // "*.wma", "*.wv", "*.ape", "*.tta", "*.mpc".
 const std::vector<std::string>& SourceMasks();
 
-// The open dialog's filter: one entry that lists every mask.
+// The open dialog's filter: one entry that lists every mask and the cue sheets'.
 std::string OpenDialogFilter();
+
+// The cue sheet's mask, "*.cue": a sheet queues its disc image's tracks
+// (queue/cue_intake.h). The folder walk takes sheets before sound files, so
+// that an image a sheet names is left out as a whole.
+inline constexpr const char* kCueSheetMask = "*.cue";
+bool IsCueSheetPath(const std::string& path);
 
 // The path names a compressed source (by its extension, in any case): its
 // header is read by the source probes and it is decoded for the encoder.

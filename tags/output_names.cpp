@@ -354,3 +354,5 @@ std::optional<std::string> OutputRoomProblem(const std::string& base, const Outp
            " folders leave no room for the MP3's name: a path may hold " + std::to_string(kMaxPathUnits) +
            " characters.";
 }
+
+std::string FitForName(std::string_view text) { return FromCodePoints(FitValue(ToCodePoints(text))); }

@@ -96,3 +96,7 @@ std::optional<std::string> OutputRoomProblem(const std::string& base, const Outp
 
 // A text's length in UTF-16 units.
 std::size_t Utf16Units(std::string_view utf8);
+
+// A text made fit for a file name: its separators and the characters Windows
+// refuses replaced by look-alikes or removed, as a pattern's fields are.
+std::string FitForName(std::string_view text);

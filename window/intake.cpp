@@ -45,7 +45,16 @@ void MainWindow::IntakeFile(const std::string& path) {
     case batch::Batch::Added::Duplicate: IntakeFlags |= kProbeDuplicate; break;
     case batch::Batch::Added::Unsupported: IntakeFlags |= kProbeUnsupported; break;
     case batch::Batch::Added::UnsupportedDuplicate: IntakeFlags |= kProbeUnsupported | kProbeDuplicate; break;
+    case batch::Batch::Added::SheetRefused:
+        RefusedSheets.push_back("The cue sheet " + path + " cannot be used, " + Batch.sheetProblem() +
+                                ". Nothing of it was queued.");
+        break;
     }
+}
+
+void MainWindow::ShowRefusedSheets() {
+    for (const std::string& text : RefusedSheets) ShowMessage(text, "Error", MB_ICONERROR);
+    RefusedSheets.clear();
 }
 
 void MainWindow::AddFolder(const std::string& folder) {
@@ -92,6 +101,7 @@ void MainWindow::OpenClick() {
     }
 
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    ShowRefusedSheets();
     if (IntakeFlags & (kProbeUnsupported | kProbeDuplicate)) SetForegroundWindow(handle());
     if (Autostart->down()) EncodeClick();
     RecountTotals();
@@ -105,6 +115,7 @@ void MainWindow::DropFiles(const std::vector<std::string>& paths) {
         for (const std::string& path : paths) IntakeFile(path);
     }
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    ShowRefusedSheets();
     if (IntakeFlags & (kProbeUnsupported | kProbeDuplicate)) SetForegroundWindow(handle());
     RecountTotals();
     if (Autostart->down()) EncodeClick();
@@ -129,6 +140,7 @@ void MainWindow::ExecuteMacro(const std::vector<std::string>& lines) {
     }
 
     if (IntakeFlags & kProbeUnsupported) ShowMessage(kUnsupportedText, "Error", MB_ICONERROR);
+    ShowRefusedSheets();
     if (Autostart->down()) EncodeClick();
     RecountTotals();
 }

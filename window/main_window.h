@@ -211,6 +211,10 @@ public:
     // Files dropped on the window (also reached without a real drop in tests).
     void DropFiles(const std::vector<std::string>& paths);
     int IntakeFlags = 0;  // bits of the probes of the current intake action
+    // The cue sheets the current intake action refused, each with why; told
+    // (and forgotten) at its end by ShowRefusedSheets.
+    std::vector<std::string> RefusedSheets;
+    void ShowRefusedSheets();
 
     // ---- the run (window/window_run.cpp, window/window_batch.cpp) -------------------
     // The Encode command: starts the batch, or resets the queue after a

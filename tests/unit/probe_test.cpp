@@ -121,6 +121,7 @@ struct ProbedQueue {
         case batch::Batch::Added::Unsupported: return kProbeUnsupported;
         case batch::Batch::Added::Duplicate: return kProbeDuplicate;
         case batch::Batch::Added::UnsupportedDuplicate: return kProbeUnsupported | kProbeDuplicate;
+        case batch::Batch::Added::SheetRefused: return -1;
         }
         return -1;
     }
