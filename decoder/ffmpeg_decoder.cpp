@@ -25,6 +25,11 @@
 // is cut short; a packet the decoder cannot decode is corruption. With
 // salvage on, a lossy stream (AAC, WMA, Musepack) steps over broken packets
 // and is played to where it ends, the first break noted.
+//
+// A range is decoded from the stream's start, the frames before it dropped
+// and the decode stopped at its end: a container's seek lands on a packet
+// whose timestamps need not count the samples the whole decode gives (the
+// encoder's delay, a lossy decoder's warm-up), and exactness comes first.
 #include "decoder/decoders.h"
 
 extern "C" {
@@ -155,7 +160,7 @@ public:
         if (!packet || !frame_)
             throw std::bad_alloc();
         bool cut = false;
-        for (;;) {
+        while (!output_.PieceDone()) {
             const int read = av_read_frame(format_.get(), packet.get());
             if (read == AVERROR_EOF)
                 break;
@@ -180,11 +185,13 @@ public:
             if (cut)
                 break;
         }
+        if (output_.PieceDone())
+            return;  // the range's end is written: the rest of the stream is not its concern
         Send(nullptr);  // the decoder's last frames
         if (!output_begun_)
             Broken(cut ? Exit::Truncated : Exit::Corrupt, "no audio could be decoded");
         if (cut || EndsEarly())
-            Broken(Exit::Truncated, "the stream ends early, at " + PositionText(output_.frames_written(), rate_));
+            Broken(Exit::Truncated, "the stream ends early, at " + PositionText(output_.position(), rate_));
     }
 
 private:
@@ -276,7 +283,7 @@ private:
     // A packet the decoder failed: corruption, stepped over with salvage on.
     void Damaged(int error)
     {
-        Broken(Exit::Corrupt, "the decoder failed at " + PositionText(output_.frames_written(), rate_) + " (" +
+        Broken(Exit::Corrupt, "the decoder failed at " + PositionText(output_.position(), rate_) + " (" +
                                   ErrorText(error) + ")");
     }
 
@@ -296,7 +303,7 @@ private:
         if (!expected_frames_)
             return false;
         const uint64_t slack = 2 * uint64_t(codec_->frame_size > 0 ? codec_->frame_size : 4096) + rate_ / 10;
-        return output_.frames_written() + slack < *expected_frames_;
+        return output_.position() + slack < *expected_frames_;
     }
 
     void Begin(AVFrame& frame)  // (swr_alloc_set_opts2 takes its layouts as non-const)
@@ -343,7 +350,7 @@ private:
         else if (uint32_t(frame.sample_rate) != rate_ || frame.ch_layout.nb_channels != channels_ ||
                  frame.format != format_in_)
             throw DecodeError(Exit::Unsupported, "the stream changes its rate or channels at " +
-                                                     PositionText(output_.frames_written(), rate_));
+                                                     PositionText(output_.position(), rate_));
         if (frame.nb_samples <= 0)
             return;
         const int sample_bytes = av_get_bytes_per_sample(packed_);

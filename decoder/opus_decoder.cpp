@@ -11,6 +11,7 @@
 
 #include <opus/opusfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -102,8 +103,17 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         decoded.resize(120 * 48 * channels);
     std::vector<int16_t> samples(decoded.size());
     std::vector<float> soft_clip_state(channels);
-    uint64_t frames = 0;
-    for (;;) {
+    // A range from a later frame: op_pcm_seek lands on that very sample.
+    uint64_t frames = std::min(output.piece_first(), uint64_t(total));
+    output.SkipTo(frames);
+    if (frames > 0 && frames == uint64_t(total))
+        return;  // nothing of the range is in the stream
+    if (frames > 0) {
+        if (const int sought = op_pcm_seek(file, ogg_int64_t(frames)); sought != 0)
+            throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, kRate) + " (" +
+                                                 ErrorText(sought) + ")");
+    }
+    while (!output.PieceDone()) {
         int got = op_read_float(file, decoded.data(), int(decoded.size()), nullptr);
         if (got == 0)
             break;
@@ -122,6 +132,8 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         output.Write(samples.data(), count * 2);
         frames += size_t(got);
     }
+    if (output.PieceDone())
+        return;
     if (!ending.end_of_stream)
         salvage.broke(frames);
     if (frames != uint64_t(total))

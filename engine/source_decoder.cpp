@@ -35,6 +35,12 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     request += "\tstereo";
     if (options.sixteenBits) request += "\t16";
     if (options.salvage) request += "\tsalvage";
+    const auto range = [](uint64_t first, const std::optional<uint64_t>& end) {
+        return std::to_string(first) + ':' + (end ? std::to_string(*end) : std::string());
+    };
+    if (options.first || options.end) request += "\trange=" + range(options.first.value_or(0), options.end);
+    for (const DecodeOptions::Piece& piece : options.pieces)
+        request += "\tpiece=" + range(piece.first, piece.end) + ':' + piece.path;
     return hand(request);
 }
 
