@@ -26,10 +26,12 @@
 // salvage on, a lossy stream (AAC, WMA, Musepack) steps over broken packets
 // and is played to where it ends, the first break noted.
 //
-// A range is decoded from the stream's start, the frames before it dropped
-// and the decode stopped at its end: a container's seek lands on a packet
-// whose timestamps need not count the samples the whole decode gives (the
-// encoder's delay, a lossy decoder's warm-up), and exactness comes first.
+// A range of WavPack, TTA or ALAC goes by a seek of the container to the
+// last packet before its first frame, whose timestamp tells its frame
+// (each packet of these decodes alone); the frames before the range are
+// dropped and the decode stops at its end. The other formats are decoded
+// from their start: a lossy decoder's output after a seek is not the whole
+// decode's (its warm-up, the encoder's delay), and exactness comes first.
 #include "decoder/decoders.h"
 
 extern "C" {
@@ -159,9 +161,21 @@ public:
         frame_.reset(av_frame_alloc());
         if (!packet || !frame_)
             throw std::bad_alloc();
+        if (output_.piece_first() > 0 && SeeksExactly(codec_->codec_id))
+            SeekBefore(output_.piece_first());
         bool cut = false;
         while (!output_.PieceDone()) {
+            if (restart_) {
+                // The seek landed where the timestamps cannot be trusted: the stream from its start.
+                restart_ = false;
+                if (avformat_seek_file(format_.get(), stream_, INT64_MIN, 0, 0, 0) < 0)
+                    throw DecodeError(Exit::Corrupt, "cannot read the stream again from its start");
+                avcodec_flush_buffers(codec_.get());
+                output_.SkipTo(0);
+            }
             const int read = av_read_frame(format_.get(), packet.get());
+            if (read == AVERROR_EOF && restart_)
+                continue;
             if (read == AVERROR_EOF)
                 break;
             if (read < 0) {
@@ -195,6 +209,33 @@ public:
     }
 
 private:
+    // The lossless codecs whose packets decode alone, each at its
+    // timestamp's sample: a seek lands on a packet before the range, and
+    // its timestamp tells the frame it starts with. (Monkey's Audio is
+    // left out until a file of it can be made here to show it so.)
+    static bool SeeksExactly(AVCodecID codec)
+    {
+        return codec == AV_CODEC_ID_WAVPACK || codec == AV_CODEC_ID_TTA || codec == AV_CODEC_ID_ALAC;
+    }
+
+    // Goes to the last packet that starts at or before the frame; the first
+    // frame decoded after it says where the stream is (Put).
+    void SeekBefore(uint64_t first)
+    {
+        const AVStream* stream = format_->streams[stream_];
+        const int rate = stream->codecpar->sample_rate;
+        if (rate <= 0)
+            return;
+        start_ts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const int64_t target = start_ts_ + av_rescale_q(int64_t(first), AVRational{1, rate}, stream->time_base);
+        if (avformat_seek_file(format_.get(), stream_, INT64_MIN, target, target, 0) < 0) {
+            restart_ = true;
+            return;
+        }
+        avcodec_flush_buffers(codec_.get());
+        sought_ = true;
+    }
+
     void Open(SourceKind container)
     {
         const AVInputFormat* demuxer = DemuxerOf(container);
@@ -353,6 +394,22 @@ private:
                                                      PositionText(output_.position(), rate_));
         if (frame.nb_samples <= 0)
             return;
+        if (sought_) {
+            // The first frame after a seek: where it stands in the stream, by its timestamp.
+            sought_ = false;
+            const AVStream* stream = format_->streams[stream_];
+            const int64_t pts = frame.best_effort_timestamp;
+            const int64_t at = pts == AV_NOPTS_VALUE ? -1
+                                                     : av_rescale_q(pts - start_ts_, stream->time_base,
+                                                                    AVRational{1, int(rate_)});
+            if (at < 0 || uint64_t(at) > output_.piece_first()) {
+                restart_ = true;
+                return;
+            }
+            output_.SkipTo(uint64_t(at));
+        }
+        if (restart_)
+            return;
         const int sample_bytes = av_get_bytes_per_sample(packed_);
         converted_.resize(size_t(frame.nb_samples) * size_t(channels_) * size_t(sample_bytes));
         uint8_t* into[1] = {converted_.data()};
@@ -381,6 +438,9 @@ private:
     std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
     std::unique_ptr<AVFrame, FrameCloser> frame_;
     int stream_ = -1;
+    int64_t start_ts_ = 0;  // the stream's first timestamp, frame 0 of its decode
+    bool sought_ = false;   // a seek was made: the next frame's timestamp tells where it is
+    bool restart_ = false;  // the seek cannot be trusted: decoded from the start instead
     bool lossy_ = false;
     int raw_bits_ = 0;
     std::optional<uint64_t> expected_frames_;
