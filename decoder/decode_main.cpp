@@ -28,10 +28,12 @@
 // of the decode, at the rate it is written in (Opus's 48000 Hz; MP3's
 // gapless frames). The decoder seeks to FIRST where that is exact: WAV and
 // AIFF by the byte offset, FLAC through libFLAC's seek (its seek table, or a
-// search of the file; no MD5 check then), Vorbis by ov_pcm_seek, Opus by
-// op_pcm_seek, MP3 by mpg123's seek once its scan has counted the frames.
-// An MP3 without a usable count, and the formats FFmpeg reads, are decoded
-// from their start and the frames before FIRST dropped. The decode stops at
+// search of the file; no MD5 check then), Vorbis by ov_pcm_seek, MP3 by
+// mpg123's seek once its scan has counted the frames, WavPack, TTA and ALAC
+// by FFmpeg's seek and the packets' timestamps. Opus (whose decoder, warmed
+// up after a seek, gives other samples for a while), an MP3 without a
+// usable count and the other formats FFmpeg reads are decoded from their
+// start and the frames before FIRST dropped. The decode stops at
 // END. The header promises END - FIRST frames when END is given (else the
 // stream's length less FIRST, when it tells one). Each --piece FIRST:END:PATH
 // (END may be empty) appends those frames of another source, in order: a CD

@@ -11,7 +11,6 @@
 
 #include <opus/opusfile.h>
 
-#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -103,16 +102,14 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         decoded.resize(120 * 48 * channels);
     std::vector<int16_t> samples(decoded.size());
     std::vector<float> soft_clip_state(channels);
-    // A range from a later frame: op_pcm_seek lands on that very sample.
-    uint64_t frames = std::min(output.piece_first(), uint64_t(total));
-    output.SkipTo(frames);
-    if (frames > 0 && frames == uint64_t(total))
+    // A range is decoded from the stream's start, the frames before it
+    // dropped: after op_pcm_seek the decoder's state is warmed up on 80 ms
+    // alone, and its samples differ from the whole decode's for a second.
+    if (output.piece_first() > 0 && output.piece_first() >= uint64_t(total)) {
+        output.SkipTo(uint64_t(total));
         return;  // nothing of the range is in the stream
-    if (frames > 0) {
-        if (const int sought = op_pcm_seek(file, ogg_int64_t(frames)); sought != 0)
-            throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, kRate) + " (" +
-                                                 ErrorText(sought) + ")");
     }
+    uint64_t frames = 0;
     while (!output.PieceDone()) {
         int got = op_read_float(file, decoded.data(), int(decoded.size()), nullptr);
         if (got == 0)
