@@ -41,6 +41,12 @@ struct DecodeOptions {
     std::vector<Piece> pieces;
 };
 
+// The option fields of a decode request, each after its tab: "stereo"
+// always (the encoders take one or two channels: more are mixed down), then
+// "16", "salvage", "range=FIRST:END" and each "piece=FIRST:END:PATH" as the
+// options ask (an absent end is left empty).
+std::string DecodeOptionFields(const DecodeOptions& options);
+
 class SourceDecoder : public EncoderProcess {
 public:
     // The switch that starts the decoder program in its serve mode.
