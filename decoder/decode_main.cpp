@@ -468,9 +468,12 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     // Its option fields, each a word (DecodeOptions in engine/source_decoder.h).
     DecodeRequest options;
     for (size_t option = output.rfind('\t'); option != std::string::npos; option = output.rfind('\t')) {
-        if (!options.Take(output.substr(option + 1)) || option == 0) {
-            message = "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage | range=FIRST:END | "
-                      "piece=FIRST:END:PATH ...] (END after FIRST, or empty: to the stream's end)";
+        const std::string field = output.substr(option + 1);
+        if (!options.Take(field) || option == 0) {
+            const bool ranged = field.rfind("range=", 0) == 0 || field.rfind("piece=", 0) == 0;
+            message = ranged ? "sourcedec: \"" + field + "\" is no range=FIRST:END or piece=FIRST:END:PATH (END "
+                                                          "after FIRST, or empty: to the stream's end)"
+                             : "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage ...]";
             return Exit::BadArguments;
         }
         output.erase(option);

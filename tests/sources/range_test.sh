@@ -127,16 +127,18 @@ PY
 ranges=("0:44100" "123457:400001" "300000:300001" "131072:200000" "455001:455002" "700000:")
 
 requests=()
+# field_of FIELD: the field as the request has it, a piece's file named as the source is.
+field_of() {
+  local field=$1
+  [[ $field == piece=*:*:?* && $field != *Z:* ]] && field="${field%:*}:$(win "$work/files/${field##*:}")"
+  printf '%s' "$field"
+}
 # request_of SOURCE OUTPUT FIELD...: one job's line.
 request_of() {
   local line
   line="$(win "$work/files/$1")"$'\t'"$(win "$work/files/$2")"
   shift 2
-  for field in "$@"; do
-    # A piece's file, named as the source is.
-    [[ $field == piece=*:*:?* && $field != *Z:* ]] && field="${field%:*}:$(win "$work/files/${field##*:}")"
-    line+=$'\t'$field
-  done
+  for field in "$@"; do line+=$'\t'$(field_of "$field"); done
   printf '%s' "$line"
 }
 # The whole decodes first, then each range of each source.
@@ -209,6 +211,8 @@ for index in "${!checks[@]}"; do
     fail "$out ($pieces): answered \"$answer\", expected code $expected"
   elif [ "$expected" = 4 ] && [[ $message != *"ends early"* ]]; then
     fail "$out: a range past the end, but \"$message\""
+  elif [ "$expected" = 1 ] && [[ $message != "sourcedec: \"$(field_of "$pieces")\" is no range"* ]]; then
+    fail "$out: refused with \"$message\", which does not name $pieces"
   elif [ "$expected" = 2 ] && [[ $message != *"$pieces: "*"48000 Hz"* ]]; then
     fail "a piece of another rate, but \"$message\" does not name it"
   elif [ "$expected" = 1 ] || [ "$expected" = 2 ] || [ "$expected" = 4 ]; then
