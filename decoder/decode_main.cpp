@@ -5,7 +5,8 @@
 // read (float, A-law, µ-law, RF64, more than two channels: wav_decoder.cpp),
 // to a WAV file, for the programs, which never decode in their own process:
 //
-//   sourcedec.exe [--stereo] [--salvage] SOURCE [OUTPUT]
+//   sourcedec.exe [--stereo] [--salvage] [--range FIRST:END]
+//                 [--piece FIRST:END:PATH ...] SOURCE [OUTPUT]
 //
 // SOURCE's kind is told by its content, not its name. The WAV goes to OUTPUT,
 // or to standard output when OUTPUT is absent or "-". FLAC keeps its bits per
@@ -20,6 +21,28 @@
 // (decoder/downmix.h), as the encoders need. The header's sizes are
 // exact when the stream tells its length in advance, else 0xFFFFFFFF on a pipe
 // (read to the end) and the real sizes in a file (see wav_writer.h).
+//
+// --range FIRST:END writes only the sample frames FIRST to END (END
+// excluded; "FIRST:" to the stream's end) of the decode: the very bytes the
+// whole decode has at those frames. Frames count per channel from the start
+// of the decode, at the rate it is written in (Opus's 48000 Hz; MP3's
+// gapless frames). The decoder seeks to FIRST where that is exact: WAV and
+// AIFF by the byte offset, FLAC through libFLAC's seek (its seek table, or a
+// search of the file; no MD5 check then), Vorbis by ov_pcm_seek, MP3 by
+// mpg123's seek once its scan has counted the frames, WavPack, TTA and ALAC
+// by FFmpeg's seek and the packets' timestamps. Opus (whose decoder, warmed
+// up after a seek, gives other samples for a while), an MP3 without a
+// usable count and the other formats FFmpeg reads are decoded from their
+// start and the frames before FIRST dropped. The decode stops at
+// END. The header promises END - FIRST frames when END is given (else the
+// stream's length less FIRST, when it tells one). Each --piece FIRST:END:PATH
+// (END may be empty) appends those frames of another source, in order: a CD
+// track that goes on into the next file of its image. Every piece must have
+// the rate, channels and bits of the first (else 2, naming the piece); the
+// header promises their sum when each has an end. A range past its stream's
+// end fails with 4, as a stream that ends early; FIRST not before END is a
+// bad argument (1). --stereo, "16" and --salvage work on ranges as on
+// whole streams (a salvaged stream's break is told as where its source broke).
 //
 // Exit codes (the programs act on them; keep them exactly so):
 //   0  done
@@ -53,7 +76,9 @@
 // order: "stereo" as --stereo above; "16", a WAV or AIFF source, or one
 // that FFmpeg's libraries read, written as 16 bits, for an encoder that
 // reads no other (BladeEnc; FLAC, Vorbis, Opus and MP3 decode as they do);
-// "salvage" as --salvage above. Each job is answered
+// "salvage" as --salvage above; "range=FIRST:END" as --range above;
+// "piece=FIRST:END:PATH" as --piece above (the path last: it may hold
+// colons), any number of them, appended in their order. Each job is answered
 // with one line on standard output, when it has ended:
 //   CODE <tab> MESSAGE
 // with the exit code above and the error line (empty when done).
@@ -63,7 +88,8 @@
 //   ?check <tab> MP3 <tab> SOURCE <tab> FRAMES <tab> RATE <tab> MEASURE
 // FRAMES and RATE are the source's sample frames and rate, or both "-" for
 // a source that this program decodes: the length of its latest decode of
-// SOURCE, else of a decode of it now (into nothing). MEASURE is 0
+// SOURCE (a ranged one's: its range, with its pieces), else of a whole
+// decode of it now (into nothing). MEASURE is 0
 // (the check alone), 1 (its loudness too) or 2 (and its gating blocks, for
 // an album's loudness). The frames are walked and the stream decoded
 // (mp3_verify.cpp says how); the answer's code is 0 when it passes, with
@@ -98,6 +124,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,14 +180,43 @@ bool SameFile(const std::wstring& a, const std::wstring& b)
            first.nFileIndexHigh == second.nFileIndexHigh && first.nFileIndexLow == second.nFileIndexLow;
 }
 
+std::wstring Wide(const std::string& text)
+{
+    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0);
+    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
+    if (size > 0)
+        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), wide.data(), size);
+    return wide;
+}
+
+// A further source, whose frames follow the earlier ones' in the WAV.
+struct Piece {
+    std::wstring path;
+    FrameRange range;
+};
+
 // What a decode is asked for besides its source and output: a request's
 // option fields, or the one-shot mode's switches.
 struct DecodeRequest {
     bool stereo = false;        // "stereo", --stereo: more than two channels mixed down
     bool sixteen_bits = false;  // "16": a WAV or AIFF source, or one FFmpeg reads, written as 16 bits
     bool salvage = false;       // "salvage", --salvage: a damaged lossy stream decoded as far as it plays
+    FrameRange range;           // "range=FIRST:END", --range: the source's frames written
+    std::vector<Piece> pieces;  // "piece=FIRST:END:PATH", --piece: further sources' frames, in order
     bool Take(const std::string& word)
     {
+        if (word.rfind("range=", 0) == 0) {
+            const std::optional<FrameRange> range = ParseFrameRange(word.substr(6));
+            if (range)
+                this->range = *range;
+            return range.has_value();
+        }
+        if (word.rfind("piece=", 0) == 0) {
+            const std::optional<PieceField> piece = ParsePieceField(word.substr(6));
+            if (piece)
+                pieces.push_back({Wide(piece->path), piece->range});
+            return piece.has_value();
+        }
         bool* flag = word == "stereo" ? &stereo : word == "16" ? &sixteen_bits : word == "salvage" ? &salvage : nullptr;
         if (flag)
             *flag = true;
@@ -168,14 +224,15 @@ struct DecodeRequest {
     }
 };
 
-// The decode; where a salvaged stream broke, when it did.
-std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& output, const DecodeRequest& request)
+// One piece's decode into the output, which the piece's range has been set
+// for; the first opens the output (once its source has opened).
+void DecodePiece(const std::wstring& source_path, WavWriter& output, const DecodeRequest& request, Salvage& salvage,
+                 bool first)
 {
     SourceFile source(source_path);
     const SourceKind kind = SniffSource(source);
-    output.Open();
-    Salvage salvage;
-    salvage.on = request.salvage;
+    if (first)
+        output.Open();
     try {
         switch (kind) {
         case SourceKind::Flac: DecodeFlac(source, output); break;
@@ -186,6 +243,10 @@ std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& outpu
         case SourceKind::Wave: DecodeWave(source, output, request.sixteen_bits); break;
         default: DecodeWithFfmpeg(source, kind, output, request.sixteen_bits, salvage); break;
         }
+        // A range the stream does not reach.
+        if (output.PieceShort())
+            throw DecodeError(Exit::Truncated,
+                              "the stream ends early at " + PositionText(output.position(), output.rate()));
     } catch (const DecodeError& error) {
         // What a lossy stream gave before a break its library cannot step
         // over is kept; a lossless one's damage is certain, and nothing of a
@@ -196,36 +257,61 @@ std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& outpu
             throw;
         salvage.broke(output.frames_written());
     }
+}
+
+// The decode of the source and of the request's pieces after it; where a
+// salvaged stream broke, when it did. decoding: the path of the piece at
+// work, for the message of its failure.
+std::optional<uint64_t> Decode(const std::wstring& source_path, WavWriter& output, const DecodeRequest& request,
+                               std::wstring& decoding)
+{
+    std::vector<Piece> pieces{{source_path, request.range}};
+    pieces.insert(pieces.end(), request.pieces.begin(), request.pieces.end());
+    if (pieces.size() > 1) {
+        std::optional<uint64_t> sum = 0;
+        for (const Piece& piece : pieces)
+            sum = sum && piece.range.end ? std::optional<uint64_t>(*sum + *piece.range.end - piece.range.first)
+                                         : std::nullopt;
+        output.Promise(sum);
+    }
+    Salvage salvage;
+    salvage.on = request.salvage;
+    for (const Piece& piece : pieces) {
+        decoding = piece.path;
+        output.BeginPiece(piece.range);
+        DecodePiece(piece.path, output, request, salvage, &piece == &pieces.front());
+    }
     output.Finish();
     return salvage.brokeAt;
+}
+
+// The files a decode reads: the source and its pieces'.
+std::vector<std::wstring> SourcesOf(const std::wstring& source, const DecodeRequest& request)
+{
+    std::vector<std::wstring> paths{source};
+    for (const Piece& piece : request.pieces)
+        paths.push_back(piece.path);
+    return paths;
 }
 
 // One decode: the exit code, with the error line in message (where the
 // stream broke, "1:59", for a salvaged one).
 Exit DecodeOne(const std::wstring& source, WavWriter& output, std::string& message, const DecodeRequest& request = {})
 {
+    std::wstring decoding = source;
     try {
-        if (const std::optional<uint64_t> broke = Decode(source, output, request)) {
+        if (const std::optional<uint64_t> broke = Decode(source, output, request, decoding)) {
             message = PlayingTimeText(*broke, output.rate());
             return Exit::Salvaged;
         }
         return Exit::Done;
     } catch (const DecodeError& error) {
-        message = "sourcedec: " + Utf8(source) + ": " + error.what();
+        message = "sourcedec: " + Utf8(decoding) + ": " + error.what();
         return error.code();
     } catch (const std::bad_alloc&) {
-        message = "sourcedec: " + Utf8(source) + ": out of memory";
+        message = "sourcedec: " + Utf8(decoding) + ": out of memory";
         return Exit::Corrupt;
     }
-}
-
-std::wstring Wide(const std::string& text)
-{
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), nullptr, 0);
-    std::wstring wide(size_t(size > 0 ? size : 0), L'\0');
-    if (size > 0)
-        MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), wide.data(), size);
-    return wide;
 }
 
 // The lines of standard input, one at a time; false at its end.
@@ -382,17 +468,25 @@ Exit ServeOne(const std::string& request, Following& following, std::string& mes
     // Its option fields, each a word (DecodeOptions in engine/source_decoder.h).
     DecodeRequest options;
     for (size_t option = output.rfind('\t'); option != std::string::npos; option = output.rfind('\t')) {
-        if (!options.Take(output.substr(option + 1)) || option == 0) {
-            message = "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage ...]";
+        const std::string field = output.substr(option + 1);
+        if (!options.Take(field) || option == 0) {
+            const bool ranged = field.rfind("range=", 0) == 0 || field.rfind("piece=", 0) == 0;
+            message = ranged ? "sourcedec: \"" + field + "\" is no range=FIRST:END or piece=FIRST:END:PATH (END "
+                                                          "after FIRST, or empty: to the stream's end)"
+                             : "sourcedec: a request is SOURCE <tab> OUTPUT [<tab> stereo | 16 | salvage ...]";
             return Exit::BadArguments;
         }
         output.erase(option);
     }
+    // Read from the end: the pieces come in reverse.
+    std::reverse(options.pieces.begin(), options.pieces.end());
     if (output[0] != '*') {
         const std::wstring path = Wide(output);
-        if (SameFile(source, path)) {
-            message = "sourcedec: " + Utf8(source) + ": the output would overwrite the source";
-            return Exit::BadArguments;
+        for (const std::wstring& read : SourcesOf(source, options)) {
+            if (SameFile(read, path)) {
+                message = "sourcedec: " + Utf8(read) + ": the output would overwrite the source";
+                return Exit::BadArguments;
+            }
         }
         WavWriter file(path, output);
         if (options.stereo)
@@ -462,20 +556,36 @@ int wmain(int argc, wchar_t** argv)
     if (argc == 2 && std::wstring(argv[1]) == L"--serve")
         return Serve();
     DecodeRequest request;
-    for (; argc > 1 && (std::wstring(argv[1]) == L"--stereo" || std::wstring(argv[1]) == L"--salvage"); argv++, argc--)
-        request.Take(std::wstring(argv[1]) == L"--stereo" ? "stereo" : "salvage");
-    if (argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
+    bool switches_read = true;
+    for (; argc > 1 && argv[1][0] == L'-' && argv[1][1] == L'-'; argv++, argc--) {
+        const std::wstring option = argv[1];
+        if (option == L"--stereo" || option == L"--salvage") {
+            request.Take(option == L"--stereo" ? "stereo" : "salvage");
+        } else if ((option == L"--range" || option == L"--piece") && argc > 2) {
+            switches_read = request.Take((option == L"--range" ? "range=" : "piece=") + Utf8(argv[2]));
+            argv++, argc--;
+        } else {
+            switches_read = false;
+        }
+        if (!switches_read)
+            break;
+    }
+    if (!switches_read || argc < 2 || argc > 3 || argv[1][0] == L'\0' || (argc == 3 && argv[2][0] == L'\0')) {
         PrintError("usage: sourcedec SOURCE [OUTPUT]   (a FLAC, Ogg Vorbis, Opus, MP3, WAV or AIFF file to WAV; "
                    "without OUTPUT or with \"-\", to standard output; first --stereo: more than two channels "
                    "mixed down to stereo, --salvage: a damaged MP3, Ogg Vorbis or Opus stream decoded as far as "
-                   "it plays, exit code 8)");
+                   "it plays, exit code 8; --range FIRST:END: the source's sample frames FIRST to END (END "
+                   "after FIRST, or empty: to the end), --piece FIRST:END:PATH (repeated): another source's "
+                   "frames after them)");
         return int(Exit::BadArguments);
     }
     const std::wstring source = argv[1];
     const std::wstring output = argc == 3 ? argv[2] : L"-";
-    if (output != L"-" && SameFile(source, output)) {
-        PrintError("sourcedec: " + Utf8(source) + ": the output would overwrite the source");
-        return int(Exit::BadArguments);
+    for (const std::wstring& read : SourcesOf(source, request)) {
+        if (output != L"-" && SameFile(read, output)) {
+            PrintError("sourcedec: " + Utf8(read) + ": the output would overwrite the source");
+            return int(Exit::BadArguments);
+        }
     }
     WavWriter writer(output, output == L"-" ? "standard output" : Utf8(output));
     if (request.stereo)

@@ -25,6 +25,13 @@
 // is cut short; a packet the decoder cannot decode is corruption. With
 // salvage on, a lossy stream (AAC, WMA, Musepack) steps over broken packets
 // and is played to where it ends, the first break noted.
+//
+// A range of WavPack, TTA or ALAC goes by a seek of the container to the
+// last packet before its first frame, whose timestamp tells its frame
+// (each packet of these decodes alone); the frames before the range are
+// dropped and the decode stops at its end. The other formats are decoded
+// from their start: a lossy decoder's output after a seek is not the whole
+// decode's (its warm-up, the encoder's delay), and exactness comes first.
 #include "decoder/decoders.h"
 
 extern "C" {
@@ -154,9 +161,21 @@ public:
         frame_.reset(av_frame_alloc());
         if (!packet || !frame_)
             throw std::bad_alloc();
+        if (output_.piece_first() > 0 && SeeksExactly(codec_->codec_id))
+            SeekBefore(output_.piece_first());
         bool cut = false;
-        for (;;) {
+        while (!output_.PieceDone()) {
+            if (restart_) {
+                // The seek landed where the timestamps cannot be trusted: the stream from its start.
+                restart_ = false;
+                if (avformat_seek_file(format_.get(), stream_, INT64_MIN, 0, 0, 0) < 0)
+                    throw DecodeError(Exit::Corrupt, "cannot read the stream again from its start");
+                avcodec_flush_buffers(codec_.get());
+                output_.SkipTo(0);
+            }
             const int read = av_read_frame(format_.get(), packet.get());
+            if (read == AVERROR_EOF && restart_)
+                continue;
             if (read == AVERROR_EOF)
                 break;
             if (read < 0) {
@@ -180,14 +199,43 @@ public:
             if (cut)
                 break;
         }
+        if (output_.PieceDone())
+            return;  // the range's end is written: the rest of the stream is not its concern
         Send(nullptr);  // the decoder's last frames
         if (!output_begun_)
             Broken(cut ? Exit::Truncated : Exit::Corrupt, "no audio could be decoded");
         if (cut || EndsEarly())
-            Broken(Exit::Truncated, "the stream ends early, at " + PositionText(output_.frames_written(), rate_));
+            Broken(Exit::Truncated, "the stream ends early, at " + PositionText(output_.position(), rate_));
     }
 
 private:
+    // The lossless codecs whose packets decode alone, each at its
+    // timestamp's sample: a seek lands on a packet before the range, and
+    // its timestamp tells the frame it starts with. (Monkey's Audio is
+    // left out until a file of it can be made here to show it so.)
+    static bool SeeksExactly(AVCodecID codec)
+    {
+        return codec == AV_CODEC_ID_WAVPACK || codec == AV_CODEC_ID_TTA || codec == AV_CODEC_ID_ALAC;
+    }
+
+    // Goes to the last packet that starts at or before the frame; the first
+    // frame decoded after it says where the stream is (Put).
+    void SeekBefore(uint64_t first)
+    {
+        const AVStream* stream = format_->streams[stream_];
+        const int rate = stream->codecpar->sample_rate;
+        if (rate <= 0)
+            return;
+        start_ts_ = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+        const int64_t target = start_ts_ + av_rescale_q(int64_t(first), AVRational{1, rate}, stream->time_base);
+        if (avformat_seek_file(format_.get(), stream_, INT64_MIN, target, target, 0) < 0) {
+            restart_ = true;
+            return;
+        }
+        avcodec_flush_buffers(codec_.get());
+        sought_ = true;
+    }
+
     void Open(SourceKind container)
     {
         const AVInputFormat* demuxer = DemuxerOf(container);
@@ -276,7 +324,7 @@ private:
     // A packet the decoder failed: corruption, stepped over with salvage on.
     void Damaged(int error)
     {
-        Broken(Exit::Corrupt, "the decoder failed at " + PositionText(output_.frames_written(), rate_) + " (" +
+        Broken(Exit::Corrupt, "the decoder failed at " + PositionText(output_.position(), rate_) + " (" +
                                   ErrorText(error) + ")");
     }
 
@@ -296,7 +344,7 @@ private:
         if (!expected_frames_)
             return false;
         const uint64_t slack = 2 * uint64_t(codec_->frame_size > 0 ? codec_->frame_size : 4096) + rate_ / 10;
-        return output_.frames_written() + slack < *expected_frames_;
+        return output_.position() + slack < *expected_frames_;
     }
 
     void Begin(AVFrame& frame)  // (swr_alloc_set_opts2 takes its layouts as non-const)
@@ -343,8 +391,24 @@ private:
         else if (uint32_t(frame.sample_rate) != rate_ || frame.ch_layout.nb_channels != channels_ ||
                  frame.format != format_in_)
             throw DecodeError(Exit::Unsupported, "the stream changes its rate or channels at " +
-                                                     PositionText(output_.frames_written(), rate_));
+                                                     PositionText(output_.position(), rate_));
         if (frame.nb_samples <= 0)
+            return;
+        if (sought_) {
+            // The first frame after a seek: where it stands in the stream, by its timestamp.
+            sought_ = false;
+            const AVStream* stream = format_->streams[stream_];
+            const int64_t pts = frame.best_effort_timestamp;
+            const int64_t at = pts == AV_NOPTS_VALUE ? -1
+                                                     : av_rescale_q(pts - start_ts_, stream->time_base,
+                                                                    AVRational{1, int(rate_)});
+            if (at < 0 || uint64_t(at) > output_.piece_first()) {
+                restart_ = true;
+                return;
+            }
+            output_.SkipTo(uint64_t(at));
+        }
+        if (restart_)
             return;
         const int sample_bytes = av_get_bytes_per_sample(packed_);
         converted_.resize(size_t(frame.nb_samples) * size_t(channels_) * size_t(sample_bytes));
@@ -374,6 +438,9 @@ private:
     std::unique_ptr<SwrContext, ResamplerCloser> resampler_;
     std::unique_ptr<AVFrame, FrameCloser> frame_;
     int stream_ = -1;
+    int64_t start_ts_ = 0;  // the stream's first timestamp, frame 0 of its decode
+    bool sought_ = false;   // a seek was made: the next frame's timestamp tells where it is
+    bool restart_ = false;  // the seek cannot be trusted: decoded from the start instead
     bool lossy_ = false;
     int raw_bits_ = 0;
     std::optional<uint64_t> expected_frames_;

@@ -4,7 +4,8 @@
 // Samples keep the source's bits (in the next whole byte, as WAV keeps them,
 // shifted up when the source's bits are no multiple of 8). Every frame's CRC
 // is checked by the library; its MD5 signature of the whole stream is checked
-// at the end; the number of samples must be STREAMINFO's when it has one.
+// at the end of a whole decode; the number of samples must be STREAMINFO's
+// when it has one.
 #include "decoder/decoders.h"
 
 #include <FLAC/stream_decoder.h>
@@ -26,6 +27,7 @@ struct FlacRun {
     PcmFormat format;
     uint64_t frames = 0;        // sample frames written
     bool read_failed = false;
+    bool seeking = false;       // a seek's search, whose stray frames are no damage
     bool decoder_error = false;
     FLAC__StreamDecoderErrorStatus error_status = {};
     uint64_t error_at = 0;
@@ -75,9 +77,41 @@ void OnMetadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* metadata
     }
 }
 
+// The callbacks a seek needs, given only for a range that does not start at 0
+// (a whole stream's decode reads as it always has).
+FLAC__StreamDecoderSeekStatus OnSeek(const FLAC__StreamDecoder*, FLAC__uint64 offset, void* data)
+{
+    auto& run = *static_cast<FlacRun*>(data);
+    return offset <= run.source.size() && run.source.Seek((long long)offset, SEEK_SET) == 0
+               ? FLAC__STREAM_DECODER_SEEK_STATUS_OK
+               : FLAC__STREAM_DECODER_SEEK_STATUS_ERROR;
+}
+
+FLAC__StreamDecoderTellStatus OnTell(const FLAC__StreamDecoder*, FLAC__uint64* offset, void* data)
+{
+    const long long at = static_cast<FlacRun*>(data)->source.Tell();
+    if (at < 0)
+        return FLAC__STREAM_DECODER_TELL_STATUS_ERROR;
+    *offset = FLAC__uint64(at);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+}
+
+FLAC__StreamDecoderLengthStatus OnLength(const FLAC__StreamDecoder*, FLAC__uint64* length, void* data)
+{
+    *length = static_cast<FlacRun*>(data)->source.size();
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+}
+
+FLAC__bool OnEof(const FLAC__StreamDecoder*, void* data)
+{
+    return static_cast<FlacRun*>(data)->source.AtEnd();
+}
+
 void OnError(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus status, void* data)
 {
     auto& run = *static_cast<FlacRun*>(data);
+    if (run.seeking)
+        return;
     // Bytes after the last of STREAMINFO's samples (a tag some programs
     // append) are no audio: the stream itself is whole.
     if (run.have_info && run.info.total_samples && run.frames == run.info.total_samples)
@@ -161,8 +195,10 @@ void DecodeFlacStream(SourceFile& source, WavWriter& output, bool in_ogg)
     FLAC__stream_decoder_set_md5_checking(decoder.get(), true);
     FLAC__stream_decoder_set_metadata_respond(decoder.get(), FLAC__METADATA_TYPE_VORBIS_COMMENT);
     const auto init = in_ogg ? FLAC__stream_decoder_init_ogg_stream : FLAC__stream_decoder_init_stream;
-    if (init(decoder.get(), OnRead, nullptr, nullptr, nullptr, nullptr, OnWrite, OnMetadata, OnError, &run) !=
-        FLAC__STREAM_DECODER_INIT_STATUS_OK)
+    const uint64_t first = output.piece_first();
+    const bool seeks = first > 0;
+    if (init(decoder.get(), OnRead, seeks ? OnSeek : nullptr, seeks ? OnTell : nullptr, seeks ? OnLength : nullptr,
+             seeks ? OnEof : nullptr, OnWrite, OnMetadata, OnError, &run) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
         throw DecodeError(Exit::Unsupported, "the FLAC decoder could not start");
 
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()) || !run.have_info ||
@@ -186,13 +222,42 @@ void DecodeFlacStream(SourceFile& source, WavWriter& output, bool in_ogg)
         length = info.total_samples;
     output.Begin(run.format, length);
 
-    while (FLAC__stream_decoder_process_single(decoder.get()) && !run.decoder_error && !run.failure &&
-           FLAC__stream_decoder_get_state(decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM) {
+    // A range from a later frame: libFLAC goes there by the seek table (or
+    // by a search of the file without one) and hands over the frame that
+    // holds it from that sample on. It checks no MD5 signature after a seek;
+    // the frames' CRCs still are. A stream that cannot be sought is decoded
+    // from its start, the frames before the range dropped.
+    if (seeks && info.total_samples && first >= info.total_samples) {
+        output.SkipTo(info.total_samples);  // nothing of the range is in the stream
+        return;
+    }
+    if (seeks) {
+        run.seeking = true;
+        run.frames = first;
+        output.SkipTo(first);
+        const bool sought = FLAC__stream_decoder_seek_absolute(decoder.get(), first);
+        run.seeking = false;
+        if (run.failure)
+            std::rethrow_exception(run.failure);
+        if (!sought) {
+            run.frames = 0;
+            output.SkipTo(0);
+            if (!FLAC__stream_decoder_reset(decoder.get()) ||
+                !FLAC__stream_decoder_process_until_end_of_metadata(decoder.get()))
+                throw DecodeError(Exit::Unsupported, "cannot read the file again from its start");
+        }
+    }
+
+    while (!output.PieceDone() && FLAC__stream_decoder_process_single(decoder.get()) && !run.decoder_error &&
+           !run.failure && FLAC__stream_decoder_get_state(decoder.get()) != FLAC__STREAM_DECODER_END_OF_STREAM) {
     }
     if (run.failure)
         std::rethrow_exception(run.failure);
     if (run.read_failed)
         throw DecodeError(Exit::Unsupported, "cannot read the file at " + PositionText(run.frames, info.sample_rate));
+    // The range's end is written: the rest of the stream (and its MD5 signature) is not its concern.
+    if (output.PieceDone() && !run.decoder_error)
+        return;
     bool short_of_length = !info.total_samples || run.frames < info.total_samples;
     // A frame that breaks where the file ends was cut off with it.
     if (run.decoder_error && !(short_of_length && source.AtEnd()))

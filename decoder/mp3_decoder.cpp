@@ -22,6 +22,7 @@
 #include "decoder/mpg123_source.h"
 #include "queue/source_probe.h"
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -107,14 +108,30 @@ void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
     format.channels = uint16_t(channels);
     output.Begin(format, length);
 
+    // A range from a later frame, in a stream whose frames the scan has
+    // counted: mpg123_seek goes to that sample of the gapless decode (it
+    // decodes a few frames before it first, for their bit reservoir). A
+    // stream without a count is decoded from its start, the frames before
+    // the range dropped.
+    uint64_t frames = 0;
+    if (length && output.piece_first() > 0) {
+        frames = std::min(output.piece_first(), *length);
+        output.SkipTo(frames);
+        if (frames == *length)
+            return;  // nothing of the range is in the stream
+        if (const off_t at = mpg123_seek(mp3, off_t(frames), SEEK_SET); at != off_t(frames))
+            throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, uint32_t(rate)) + ": " +
+                                                 LibraryError(mp3));
+    }
     std::vector<unsigned char> samples(256 * 1024);
     const size_t frame_bytes = size_t(channels) * 2;
-    uint64_t frames = 0;
     for (;;) {
         size_t got = 0;
         int result = mpg123_read(mp3, samples.data(), samples.size(), &got);
         output.Write(samples.data(), got);
         frames += got / frame_bytes;
+        if (output.PieceDone())
+            return;
         if (result == MPG123_DONE)
             break;
         if (result == MPG123_NEW_FORMAT) {

@@ -102,8 +102,15 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         decoded.resize(120 * 48 * channels);
     std::vector<int16_t> samples(decoded.size());
     std::vector<float> soft_clip_state(channels);
+    // A range is decoded from the stream's start, the frames before it
+    // dropped: after op_pcm_seek the decoder's state is warmed up on 80 ms
+    // alone, and its samples differ from the whole decode's for a second.
+    if (output.piece_first() > 0 && output.piece_first() >= uint64_t(total)) {
+        output.SkipTo(uint64_t(total));
+        return;  // nothing of the range is in the stream
+    }
     uint64_t frames = 0;
-    for (;;) {
+    while (!output.PieceDone()) {
         int got = op_read_float(file, decoded.data(), int(decoded.size()), nullptr);
         if (got == 0)
             break;
@@ -122,6 +129,8 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         output.Write(samples.data(), count * 2);
         frames += size_t(got);
     }
+    if (output.PieceDone())
+        return;
     if (!ending.end_of_stream)
         salvage.broke(frames);
     if (frames != uint64_t(total))

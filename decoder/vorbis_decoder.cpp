@@ -7,6 +7,7 @@
 
 #include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -78,9 +79,19 @@ void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage)
     format.channel_mask = DefaultChannelMask(channels);
     output.Begin(format, uint64_t(total));
 
+    // A range from a later frame: ov_pcm_seek lands on that very sample
+    // (it decodes the packet before, whose overlap the first one needs).
+    uint64_t frames = std::min(output.piece_first(), uint64_t(total));
+    output.SkipTo(frames);
+    if (frames > 0 && frames == uint64_t(total))
+        return;  // nothing of the range is in the stream
+    if (frames > 0) {
+        if (const int sought = ov_pcm_seek(file, ogg_int64_t(frames)); sought != 0)
+            throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, rate) + " (error " +
+                                                 std::to_string(sought) + ")");
+    }
     std::vector<int16_t> samples(64 * 1024);
-    uint64_t frames = 0;
-    for (;;) {
+    while (!output.PieceDone()) {
         int link = 0;
         long got = ov_read(file, reinterpret_cast<char*>(samples.data()), int(samples.size() * 2), 0, 2, 1, &link);
         if (got == 0)
@@ -98,6 +109,8 @@ void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage)
         output.Write(samples.data(), count * channels * 2);
         frames += count;
     }
+    if (output.PieceDone())
+        return;
     if (!ending.end_of_stream)
         salvage.broke(frames);
     if (frames != uint64_t(total))

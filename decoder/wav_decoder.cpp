@@ -8,6 +8,8 @@
 // one Debian's ffmpeg decodes the file to (for an encoder of 16-bit samples
 // alone, to 16 bits: integers lose their low bits, as in ffmpeg). A data chunk that claims more
 // than the file holds ends with the file; a last partial frame is left out.
+// Every PCM WAV and AIFF file decodes so too (a range of one goes through
+// here): a range is read from its first frame's bytes on.
 #include "decoder/decoders.h"
 #include "decoder/downmix.h"
 #include "decoder/wave_form.h"
@@ -260,9 +262,12 @@ void DecodeWave(SourceFile& source, WavWriter& output, bool sixteen_bits)
     std::vector<int32_t> samples(kBlock * channels);
     std::vector<int16_t> samples16(kBlock * channels);
     std::vector<unsigned char> bytes(kBlock * out.channels * (out.bits / 8));
-    if (source.Seek((long long)wave.data, SEEK_SET) != 0)
+    // A range starts where its first frame's bytes are.
+    uint64_t done = std::min(output.piece_first(), wave.frames);
+    output.SkipTo(done);
+    if (source.Seek((long long)(wave.data + done * frame_bytes), SEEK_SET) != 0)
         throw DecodeError(Exit::Unsupported, "cannot read the file");
-    for (uint64_t done = 0; done < wave.frames;) {
+    while (done < wave.frames && !output.PieceDone()) {
         const size_t count = size_t(std::min<uint64_t>(kBlock, wave.frames - done));
         const long long got = source.Read(in.data(), count * frame_bytes);
         if (got < 0)

@@ -2,6 +2,7 @@
 
 #include "decoder/downmix.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -29,6 +30,13 @@ void PutTag(unsigned char*& at, const char* tag)
 {
     memcpy(at, tag, 4);
     at += 4;
+}
+
+// "44100 Hz, 2 channels, 16 bits", for the message of a piece that does not match.
+std::string FormText(const PcmFormat& format)
+{
+    return std::to_string(format.rate) + " Hz, " + std::to_string(format.channels) + " channels, " +
+           std::to_string(format.valid_bits) + " bits";
 }
 
 }  // namespace
@@ -122,8 +130,36 @@ void WavWriter::PutHeader(uint64_t data_bytes, bool sizes_known)
     buffer_.insert(buffer_.end(), header, at);
 }
 
+void WavWriter::BeginPiece(const FrameRange& range)
+{
+    range_ = range;
+    position_bytes_ = 0;
+}
+
+void WavWriter::Promise(std::optional<uint64_t> frames)
+{
+    promise_given_ = true;
+    promise_ = frames;
+}
+
 void WavWriter::Begin(const PcmFormat& format, std::optional<uint64_t> frames)
 {
+    if (begun_) {
+        // A later piece: its samples go on in the first one's header.
+        const PcmFormat& first = source_format();
+        if (format.rate != first.rate || format.channels != first.channels || format.bits != first.bits ||
+            format.valid_bits != first.valid_bits)
+            throw DecodeError(Exit::Unsupported, "a piece of " + FormText(format) + ", the first piece is of " +
+                                                     FormText(first));
+        return;
+    }
+    begun_ = true;
+    if (promise_given_)
+        frames = promise_;
+    else if (range_.end)
+        frames = *range_.end - range_.first;
+    else if (frames)
+        frames = *frames >= range_.first ? std::optional<uint64_t>(*frames - range_.first) : std::nullopt;
     format_ = format;
     if (mix_to_stereo_ && format.channels > 2) {
         mixed_from_ = format;
@@ -138,10 +174,44 @@ void WavWriter::Begin(const PcmFormat& format, std::optional<uint64_t> frames)
 
 void WavWriter::Write(const void* bytes, size_t size)
 {
+    // The part of these bytes that lies within the piece's range of the stream.
+    const uint64_t frame = source_format().FrameBytes();
+    const uint64_t from = range_.first * frame;
+    const uint64_t to = range_.end ? *range_.end * frame : UINT64_MAX;
+    const uint64_t at = position_bytes_;
+    position_bytes_ += size;
+    const uint64_t begin = std::max(at, from), end = std::min(at + size, to);
+    if (begin < end)
+        PutInRange(static_cast<const unsigned char*>(bytes) + (begin - at), size_t(end - begin));
+}
+
+void WavWriter::PutInRange(const unsigned char* bytes, size_t size)
+{
     if (mixed_from_)
-        PutMixed(static_cast<const unsigned char*>(bytes), size);
+        PutMixed(bytes, size);
     else
         Put(bytes, size);
+}
+
+void WavWriter::SkipTo(uint64_t position)
+{
+    position_bytes_ = position * source_format().FrameBytes();
+}
+
+uint64_t WavWriter::position() const
+{
+    const uint64_t frame = source_format().FrameBytes();
+    return frame ? position_bytes_ / frame : 0;
+}
+
+bool WavWriter::PieceDone() const
+{
+    return begun_ && range_.end && position() >= *range_.end;
+}
+
+bool WavWriter::PieceShort() const
+{
+    return position() < range_.first || (range_.end && position() < *range_.end);
 }
 
 void WavWriter::PutMixed(const unsigned char* from, size_t size)

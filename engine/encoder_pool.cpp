@@ -156,7 +156,9 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     else if (!slot.FollowRequest.empty())
         slot.Decoder.follow(slot.CheckCommand, slot.FollowRequest);
     if (slot.DecoderCommand.empty()) return startEncoder(slot, commandLine, nullptr);
-    const DecodeOptions options{.sixteenBits = slot.DecoderSixteenBits, .salvage = settings_.salvagesDamaged};
+    DecodeOptions options;
+    options.sixteenBits = slot.DecoderSixteenBits;
+    options.salvage = settings_.salvagesDamaged;
     if (!slot.DecodedFile.empty())
         return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile, options);
     HANDLE read = nullptr;

@@ -6,6 +6,20 @@
 #include "engine/encoder_pool.h"
 #include "engine/serving_channel.h"
 
+std::string DecodeOptionFields(const DecodeOptions& options) {
+    // The encoders take one or two channels: more are mixed down to stereo.
+    std::string fields = "\tstereo";
+    if (options.sixteenBits) fields += "\t16";
+    if (options.salvage) fields += "\tsalvage";
+    const auto range = [](uint64_t first, const std::optional<uint64_t>& end) {
+        return std::to_string(first) + ':' + (end ? std::to_string(*end) : std::string());
+    };
+    if (options.first || options.end) fields += "\trange=" + range(options.first.value_or(0), options.end);
+    for (const DecodeOptions::Piece& piece : options.pieces)
+        fields += "\tpiece=" + range(piece.first, piece.end) + ':' + piece.path;
+    return fields;
+}
+
 DWORD SourceDecoder::startServing(const std::string& commandLine) {
     end();
     if (!answerEvent_) {
@@ -31,11 +45,7 @@ DWORD SourceDecoder::decode(const std::string& commandLine, const std::string& s
     } else {
         request += outputFile;
     }
-    // The encoders take one or two channels: more are mixed down to stereo.
-    request += "\tstereo";
-    if (options.sixteenBits) request += "\t16";
-    if (options.salvage) request += "\tsalvage";
-    return hand(request);
+    return hand(request + DecodeOptionFields(options));
 }
 
 DWORD SourceDecoder::check(const std::string& commandLine, const std::string& request) {

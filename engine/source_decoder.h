@@ -16,7 +16,9 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/encoder_process.h"
 #include "utils/owned_handle.h"
@@ -26,7 +28,24 @@
 struct DecodeOptions {
     bool sixteenBits = false;  // a WAV or AIFF source is written as 16 bits ("16"; BladeEnc reads no other)
     bool salvage = false;      // a damaged lossy source is decoded as far as it plays ("salvage")
+    // The source's sample frames written, [first, end) ("range=FIRST:END"):
+    // neither given, all of them; without end, to the stream's end.
+    std::optional<uint64_t> first, end;
+    // Further sources whose frames follow, in order ("piece=FIRST:END:PATH"):
+    // a CD track that goes on into the next file of its image.
+    struct Piece {
+        std::string path;
+        uint64_t first = 0;
+        std::optional<uint64_t> end;  // absent: to that stream's end
+    };
+    std::vector<Piece> pieces;
 };
+
+// The option fields of a decode request, each after its tab: "stereo"
+// always (the encoders take one or two channels: more are mixed down), then
+// "16", "salvage", "range=FIRST:END" and each "piece=FIRST:END:PATH" as the
+// options ask (an absent end is left empty).
+std::string DecodeOptionFields(const DecodeOptions& options);
 
 class SourceDecoder : public EncoderProcess {
 public:

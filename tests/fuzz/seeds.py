@@ -340,7 +340,14 @@ def cue_sheet_seeds():
             b"\x00" + refused, b"\x00" + backwards]
 
 
+def frame_range_seeds():
+    """Range and piece fields: bounded, to the end, with colons in the path, and a few that are none."""
+    return [t.encode() for t in ("0:44100", "123457:400001", "700000:", "0:50000:C:\\Disc 2.flac",
+                                 "5::Z:\\a:b.wav", "100:100", "200:100", ":5", "0:281474976710657")]
+
+
 SEEDS = {
+    "frame_range": frame_range_seeds(),
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
                      aiff(2, 44100, 16, b"COMT" + struct.pack(">I", 5) + b"hello\x00"),
