@@ -159,6 +159,15 @@ DWORD EncoderPool::launch(TNowEncoding& slot, const std::string& commandLine) {
     DecodeOptions options;
     options.sixteenBits = slot.DecoderSixteenBits;
     options.salvage = settings_.salvagesDamaged;
+    // A track of a disc image: its first piece of DecoderSource, the others after it.
+    for (const TrackPiece& piece : slot.DecoderPieces) {
+        if (&piece == &slot.DecoderPieces.front()) {
+            options.first = piece.First;
+            options.end = piece.End;
+        } else {
+            options.pieces.push_back({piece.Path, piece.First, piece.End});
+        }
+    }
     if (!slot.DecodedFile.empty())
         return slot.Decoder.decode(slot.DecoderCommand, slot.DecoderSource, nullptr, slot.DecodedFile, options);
     HANDLE read = nullptr;

@@ -8,7 +8,8 @@
 # decoders the decoder's test compares with (flac, vorbis-tools, opus-tools,
 # mpg123), and loudgain, which the ReplayGain test compares with; nasm for
 # FFmpeg's build; wavpack, musepack-tools and AtomicParsley, which make and
-# tag the test's WavPack, Musepack and M4A files. Then it
+# tag the test's WavPack, Musepack and M4A files; shntool, whose split of a
+# disc image by its cue sheet the track jobs are compared with. Then it
 # builds what the programs ship from Debian's source packages, once into build/third_party: lame.exe (scripts/build-lame.sh) and the
 # libraries of sourcedec.exe (scripts/build-decoders.sh).
 set -euo pipefail
@@ -16,7 +17,7 @@ cd "$(dirname "${BASH_SOURCE[0]}")/.."
 
 packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 xvfb googletest
           lame sox flac vorbis-tools opus-tools mpg123 imagemagick xdotool ccache twm nsis zip python3-mutagen loudgain clang ffmpeg
-          libclang-rt-14-dev nasm wavpack musepack-tools atomicparsley
+          libclang-rt-14-dev nasm wavpack musepack-tools atomicparsley shntool
           dpkg-dev make patch pkg-config)
 
 missing=()
