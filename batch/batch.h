@@ -21,6 +21,7 @@
 #include "batch/job_claim.h"
 #include "batch/output_names.h"
 #include "batch/progress_reading.h"
+#include "queue/cue_intake.h"
 #include "engine/encoder_pool.h"
 #include "engine/stall_watch.h"
 #include "tags/job_tags.h"
@@ -301,7 +302,10 @@ private:
     void completeEveryAlbum();
     // The outputs of the queued jobs anew, by the settings' naming rules.
     void decideOutputs();
+    // A cue sheet's tracks, an image's own sheet's (nothing for an image without one), queued.
     Added addSheet(const std::string& path, const Mp3Group& defaults, const TagRules& tags);
+    std::optional<Added> addImageTracks(const std::string& path, const Mp3Group& defaults, const TagRules& tags);
+    Added addTracks(const std::string& sheet, CueIntake intake);
 
     const ProgramProfile& profile_;
     std::function<uint32_t()> now_;

@@ -9,11 +9,13 @@
 #include "utils/owned_handle.h"
 #include "utils/paths.h"
 #include "utils/utf8.h"
+#include "utils/wide_calls.h"
 #include "queue/probe_bytes.h"
 #include "queue/probe_file.h"
 #include "queue/source_formats.h"
 #include "queue/source_frames.h"
 #include "queue/source_probe.h"
+#include "tags/embedded_cue.h"
 #include "tags/tag_files.h"
 
 namespace {
@@ -197,6 +199,15 @@ CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, 
         intake.jobs.push_back(std::move(job));
     }
     return intake;
+}
+
+std::optional<std::string> EmbeddedCueSheetOf(const std::string& path) {
+    const std::string extension = LowerCase(ExtensionOf(path));
+    if (extension != ".flac" && extension != ".wv" && extension != ".ape") return std::nullopt;
+    const OwnedHandle file = OpenForReading(path);
+    LARGE_INTEGER size{};
+    if (!file || !GetFileSizeEx(file.get(), &size)) return std::nullopt;
+    return ReadEmbeddedCueSheet(FileByteReader(file.get()), size.QuadPart);
 }
 
 CueIntake CueFileJobs(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& sheetPath,

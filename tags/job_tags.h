@@ -17,6 +17,9 @@ struct TagRules {
     bool fromSources = false;  // "Source tags"
     bool fromNames = false;    // "Tags from file names"
     std::string namePattern;
+    // "Split images by their cue sheet": a FLAC, WavPack or Monkey's Audio
+    // image that holds a cue sheet is queued as its tracks.
+    bool splitsImages = false;
 
     bool any() const { return fromSources || fromNames; }
 };
