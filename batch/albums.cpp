@@ -21,10 +21,12 @@
 namespace batch {
 
 std::optional<AlbumKey> AlbumKeyOf(const TFileData& job) {
-    if (!job.Tag.Present) return std::nullopt;
     const TagDetails& details = *job.Tag.Details;
     AlbumKey key;
-    key.album = FullTextOf(details.Album, job.Tag.Album);
+    if (job.Tag.Present) key.album = FullTextOf(details.Album, job.Tag.Album);
+    // The tracks of one disc image are one album even where no tag names it:
+    // by their sheet (a key no tag gives: its artist is no text).
+    if (key.album.empty() && job.isTrack()) return AlbumKey{std::string(1, '\0'), job.Track->Sheet};
     if (key.album.empty()) return std::nullopt;
     key.artist = details.AlbumArtist.empty() ? FullTextOf(details.Artist, job.Tag.Artist) : details.AlbumArtist;
     return key;

@@ -17,7 +17,8 @@ struct AlbumKey {
     auto operator<=>(const AlbumKey&) const = default;
 };
 
-// The album the job's tag puts it in; nothing without a tag or an album text.
+// The album the job's tag puts it in; nothing without a tag or an album text,
+// but for a track of a disc image: its sheet's tracks are one album.
 std::optional<AlbumKey> AlbumKeyOf(const TFileData& job);
 
 }  // namespace batch

@@ -190,7 +190,7 @@ public:
 private:
     void line(const std::string& result, const TFileData& job, const std::string& figures) {
         clearProgress();
-        out_.write(result + "  " + job.Wave.Path + figures + "\n");
+        out_.write(result + "  " + SourceTextOf(job, job.Wave.Path) + figures + "\n");
     }
 
     const ProgramProfile& profile_;

@@ -74,3 +74,7 @@ std::string StatusText(JobState state, const std::string& detail) {
     return {};
 }
 
+std::string SourceTextOf(const TFileData& job, const std::string& pathText) {
+    if (!job.isTrack()) return pathText;
+    return pathText + " (" + job.Wave.Name + ")";
+}

@@ -30,6 +30,10 @@ constexpr int32_t kEncoderEndedCode = 100;
 // check ("Failed: MP3 damaged", "Failed: MP3 too short").
 std::string SourceFailureText(int32_t decoderExitCode);
 
+// The source as messages name it: pathText (its path, or its file name),
+// and for a track of a disc image the track's row after it: "Album.flac (03 - Title)".
+std::string SourceTextOf(const TFileData& job, const std::string& pathText);
+
 // The batch's end with failed jobs: "1 job failed: its source could not be
 // decoded." / "3 jobs failed: their sources could not be decoded."
 std::string FailedJobsText(int failed);

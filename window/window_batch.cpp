@@ -98,7 +98,7 @@ void MainWindow::encoderMissing() {
 }
 
 bool MainWindow::confirm(batch::ClaimQuestion question, const TFileData& job, const std::string&) {
-    const std::string sourceName = FileNameOf(job.Wave.Path);
+    const std::string sourceName = SourceTextOf(job, FileNameOf(job.Wave.Path));
     const UINT flags = MB_YESNO | MB_ICONEXCLAMATION;
     switch (question) {
     case batch::ClaimQuestion::Overwrite:
@@ -141,7 +141,7 @@ void MainWindow::gaveUp(const TFileData& job, batch::ClaimProblem problem, const
         ShowMessage(UnwritableNameMessage(profile_.encoderName, detail), "Error", kError);
         break;
     case batch::ClaimProblem::CommandLineTooLong:
-        ShowMessage("The encoder was not started for " + FileNameOf(job.Wave.Path) +
+        ShowMessage("The encoder was not started for " + SourceTextOf(job, FileNameOf(job.Wave.Path)) +
                         ": its command line would be longer than " + std::to_string(kMaxCommandLine) +
                         " characters.\rShorten the other parameters.",
                     "Error", kError);
@@ -174,7 +174,7 @@ void MainWindow::jobHalting(const TFileData& job, batch::EndPlan::Report report,
     if (report == batch::EndPlan::Report::Halted)
         ShowMessage(profile_.encoderName + " halts!", "Error!", MB_OK | MB_ICONERROR);
     else
-        ShowMessage(FailureMessage(profile_.encoderName, FileNameOf(job.Wave.Path), exitCode), "Error!",
+        ShowMessage(FailureMessage(profile_.encoderName, SourceTextOf(job, FileNameOf(job.Wave.Path)), exitCode), "Error!",
                     MB_OK | MB_ICONERROR);
 }
 
