@@ -276,7 +276,7 @@ TEST_F(OpenDialogTest, ChosenFilesAreQueuedAndTheirFolderIsWhereTheNextDialogSta
     }
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].title, "Open");
-    EXPECT_EQ(requests[0].filter, "Applicable audio|*.wav;*.aiff;*.aif;*.flac;*.ogg;*.oga;*.opus;*.mp3;*.m4a;*.m4b;*.wma;*.wv;*.ape;*.tta;*.mpc");
+    EXPECT_EQ(requests[0].filter, "Applicable audio|*.wav;*.aiff;*.aif;*.flac;*.ogg;*.oga;*.opus;*.mp3;*.m4a;*.m4b;*.wma;*.wv;*.ape;*.tta;*.mpc;*.cue");
     EXPECT_TRUE(requests[0].multiSelect);
     EXPECT_EQ(requests[0].initialFolder, former);
     EXPECT_EQ(owners[0], main.handle());
