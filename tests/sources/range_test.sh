@@ -53,6 +53,7 @@ sources=(
   "opus.opus|opusenc --quiet base.wav opus.opus"
   "cbr.mp3|lame --quiet -b 128 base.wav cbr.mp3"
   "vbr.mp3|lame --quiet -V 4 base.wav vbr.mp3"
+  "low.mp3|lame --quiet -b 32 --resample 44.1 base.wav low.mp3"
   "wv.wv|wavpack -q base24.wav -o wv.wv"
   "tta.tta|$ff -i base.wav -c:a tta tta.tta"
   "alac.m4a|$ff -i base.wav -c:a alac alac.m4a"
