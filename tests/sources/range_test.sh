@@ -4,7 +4,8 @@
 # ffmpeg and wavpack encode them), each decoded whole by sourcedec.exe and
 # then in ranges of sample frames (from 0, across frame and block
 # boundaries, to the end, one frame, at a FLAC seek point and between two,
-# FLAC with and without a seek table), in one serve process:
+# FLAC with and without a seek table, and one written to a pipe, which knows
+# neither its length nor its MD5 signature), in one serve process:
 #   each range's WAV holds exactly the frames [FIRST, END) of the whole
 #   decode, byte for byte, with its format;
 #   with "stereo" (six channels), "16" (a 24-bit WAV) and "salvage" (a cut
@@ -47,6 +48,7 @@ sources=(
   "seek.flac|flac -s -S 1s base.wav -o seek.flac"
   "noseek.flac|flac -s --no-seektable base.wav -o noseek.flac"
   "flac24.flac|flac -s base24.wav -o flac24.flac"
+  "pipe.flac|sox -V1 base.wav -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 - -o - >pipe.flac"
   "ogg.oga|flac -s --ogg base.wav -o ogg.oga"
   "six.flac|flac -s six.wav -o six.flac"
   "vorbis.ogg|oggenc -Q base.wav -o vorbis.ogg"
@@ -174,7 +176,7 @@ checks+=("three.wav|0|cbr.mp3.whole.wav:881000: alac.m4a.whole.wav:5:10 tta.tta.
 requests+=("$(request_of seek.flac end.wav range=800000:882000)")
 checks+=("end.wav|0|seek.flac.whole.wav:800000:882000")
 # Refusals: past the end, empty or no ranges, a piece of another rate.
-for name in wav16.wav seek.flac noseek.flac vorbis.ogg opus.opus cbr.mp3 wv.wv aac.m4a; do
+for name in wav16.wav seek.flac noseek.flac pipe.flac vorbis.ogg opus.opus cbr.mp3 wv.wv aac.m4a; do
   requests+=("$(request_of "$name" "$name.past.wav" range=881000:2000000)")
   checks+=("$name.past.wav|4|")
   requests+=("$(request_of "$name" "$name.after.wav" range=3000000:)")
