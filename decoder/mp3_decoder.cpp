@@ -165,7 +165,7 @@ void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
         }
     }
     if (cut)
-        salvage.broke(frames);
+        salvage.broke(output.frames_written());
     if (length && frames != *length)
         throw DecodeError(frames < *length ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its frames promised " +

@@ -220,6 +220,10 @@ for index in "${!checks[@]}"; do
     fail "a piece of another rate, but \"$message\" does not name it"
   elif [ "$expected" = 1 ] || [ "$expected" = 2 ] || [ "$expected" = 4 ]; then
     if [ -e "$out" ]; then fail "$out: code $code, but its output is left"; else pass "$out ${pieces:+($pieces) }refused: $code, \"$message\""; fi
+  elif [ "$expected" = 8 ] && [ "$message" != "$(python3 -c 'import os, sys
+frames = (os.path.getsize(sys.argv[1]) - 44) // 4  # a cut stream breaks at its end: the WAV'"'"'s
+print(f"{frames // 44100 // 60}:{frames // 44100 % 60:02d}")' "$out")" ]; then
+    fail "$out: salvaged, but \"$message\" is not where its WAV ends"
   else
     # shellcheck disable=SC2086
     verdict=$(cut "$out" $pieces)
