@@ -5,7 +5,8 @@
 # then in ranges of sample frames (from 0, across frame and block
 # boundaries, to the end, one frame, at a FLAC seek point and between two,
 # FLAC with and without a seek table, and one written to a pipe, which knows
-# neither its length nor its MD5 signature), in one serve process:
+# neither its length nor its MD5 signature; MP3 at 128 kbps, VBR and 32 kbps,
+# whose bit reservoir reaches back over several frames), in one serve process:
 #   each range's WAV holds exactly the frames [FIRST, END) of the whole
 #   decode, byte for byte, with its format;
 #   with "stereo" (six channels), "16" (a 24-bit WAV) and "salvage" (a cut
