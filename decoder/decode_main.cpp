@@ -2,7 +2,8 @@
 // source, an M4A (AAC, ALAC), WMA (1, 2, Pro, Lossless), WavPack, Monkey's
 // Audio, TTA or Musepack source (through FFmpeg's libraries:
 // ffmpeg_decoder.cpp), or a WAV or AIFF file of a form the encoders do not
-// read (float, A-law, µ-law, RF64, more than two channels: wav_decoder.cpp),
+// read (float, A-law, µ-law, RF64, more than two channels; any PCM one for a
+// range: wav_decoder.cpp),
 // to a WAV file, for the programs, which never decode in their own process:
 //
 //   sourcedec.exe [--stereo] [--salvage] [--range FIRST:END]
@@ -42,7 +43,7 @@
 // header promises their sum when each has an end. A range past its stream's
 // end fails with 4, as a stream that ends early; FIRST not before END is a
 // bad argument (1). --stereo, "16" and --salvage work on ranges as on
-// whole streams (a salvaged stream's break is told as where its source broke).
+// whole streams (a salvaged stream's break is told as a time in the WAV).
 //
 // Exit codes (the programs act on them; keep them exactly so):
 //   0  done

@@ -109,19 +109,37 @@ void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
     output.Begin(format, length);
 
     // A range from a later frame, in a stream whose frames the scan has
-    // counted: mpg123_seek goes to that sample of the gapless decode (it
-    // decodes a few frames before it first, for their bit reservoir). A
-    // stream without a count is decoded from its start, the frames before
-    // the range dropped.
+    // counted: mpg123_seek goes to that sample of the gapless decode. It
+    // decodes frames before it first, unheard: as many as the bit reservoir
+    // may reach back over (511 bytes: 8 of the smallest frames) and one more,
+    // whose overlap the first frame needs (its own 4 are too few at low
+    // bitrates); and from a frame whose number is a multiple of 8, for the
+    // synthesis filter's buffer turns by 2 or 4 steps of 16 with each frame,
+    // and the rounding of its sums with it: from there on it turns as in the
+    // whole decode, and the samples are the same. A stream without a count
+    // is decoded from its start, the frames before the range dropped.
+    constexpr long kFramesBeforeASeek = 10, kFilterTurn = 8;
     uint64_t frames = 0;
     if (length && output.piece_first() > 0) {
         frames = std::min(output.piece_first(), *length);
         output.SkipTo(frames);
         if (frames == *length)
             return;  // nothing of the range is in the stream
-        if (const off_t at = mpg123_seek(mp3, off_t(frames), SEEK_SET); at != off_t(frames))
-            throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, uint32_t(rate)) + ": " +
-                                                 LibraryError(mp3));
+        const auto seek = [&](long before) {
+            mpg123_param(mp3, MPG123_PREFRAMES, before, 0);
+            if (const off_t at = mpg123_seek(mp3, off_t(frames), SEEK_SET); at != off_t(frames))
+                throw DecodeError(Exit::Corrupt, "cannot seek to " + PositionText(frames, uint32_t(rate)) + ": " +
+                                                     LibraryError(mp3));
+        };
+        seek(kFramesBeforeASeek);
+        // The frame that holds the range's first sample; from the start again, with the frames before it to match.
+        const off_t target = mpg123_tellframe(mp3);
+        const long before = kFramesBeforeASeek + long(((target - kFramesBeforeASeek) % kFilterTurn + kFilterTurn) % kFilterTurn);
+        if (target > kFramesBeforeASeek && before != kFramesBeforeASeek) {
+            if (mpg123_seek(mp3, 0, SEEK_SET) != 0)
+                throw DecodeError(Exit::Corrupt, "cannot seek to the start: " + LibraryError(mp3));
+            seek(before);
+        }
     }
     std::vector<unsigned char> samples(256 * 1024);
     const size_t frame_bytes = size_t(channels) * 2;
@@ -147,7 +165,7 @@ void DecodeMp3(SourceFile& source, WavWriter& output, Salvage& salvage)
         }
     }
     if (cut)
-        salvage.broke(frames);
+        salvage.broke(output.frames_written());
     if (length && frames != *length)
         throw DecodeError(frames < *length ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its frames promised " +

@@ -115,7 +115,7 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
         if (got == 0)
             break;
         if (got == OP_HOLE && salvage.on) {
-            salvage.broke(frames);
+            salvage.broke(output.frames_written());
             continue;
         }
         if (got < 0)
@@ -132,7 +132,7 @@ void DecodeOpus(SourceFile& source, WavWriter& output, Salvage& salvage)
     if (output.PieceDone())
         return;
     if (!ending.end_of_stream)
-        salvage.broke(frames);
+        salvage.broke(output.frames_written());
     if (frames != uint64_t(total))
         throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its end promised " +

@@ -97,7 +97,7 @@ void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage)
         if (got == 0)
             break;
         if (got == OV_HOLE && salvage.on) {
-            salvage.broke(frames);
+            salvage.broke(output.frames_written());
             continue;
         }
         if (got < 0)
@@ -112,7 +112,7 @@ void DecodeVorbis(SourceFile& source, WavWriter& output, Salvage& salvage)
     if (output.PieceDone())
         return;
     if (!ending.end_of_stream)
-        salvage.broke(frames);
+        salvage.broke(output.frames_written());
     if (frames != uint64_t(total))
         throw DecodeError(frames < uint64_t(total) ? Exit::Truncated : Exit::Corrupt,
                           "the stream gave " + std::to_string(frames) + " samples, its end promised " +

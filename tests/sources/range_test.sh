@@ -4,7 +4,9 @@
 # ffmpeg and wavpack encode them), each decoded whole by sourcedec.exe and
 # then in ranges of sample frames (from 0, across frame and block
 # boundaries, to the end, one frame, at a FLAC seek point and between two,
-# FLAC with and without a seek table), in one serve process:
+# FLAC with and without a seek table, and one written to a pipe, which knows
+# neither its length nor its MD5 signature; MP3 at 128 kbps, VBR and 32 kbps,
+# whose bit reservoir reaches back over several frames), in one serve process:
 #   each range's WAV holds exactly the frames [FIRST, END) of the whole
 #   decode, byte for byte, with its format;
 #   with "stereo" (six channels), "16" (a 24-bit WAV) and "salvage" (a cut
@@ -47,12 +49,14 @@ sources=(
   "seek.flac|flac -s -S 1s base.wav -o seek.flac"
   "noseek.flac|flac -s --no-seektable base.wav -o noseek.flac"
   "flac24.flac|flac -s base24.wav -o flac24.flac"
+  "pipe.flac|sox -V1 base.wav -t raw - | flac -s --force-raw-format --endian=little --sign=signed --channels=2 --bps=16 --sample-rate=44100 - -o - >pipe.flac"
   "ogg.oga|flac -s --ogg base.wav -o ogg.oga"
   "six.flac|flac -s six.wav -o six.flac"
   "vorbis.ogg|oggenc -Q base.wav -o vorbis.ogg"
   "opus.opus|opusenc --quiet base.wav opus.opus"
   "cbr.mp3|lame --quiet -b 128 base.wav cbr.mp3"
   "vbr.mp3|lame --quiet -V 4 base.wav vbr.mp3"
+  "low.mp3|lame --quiet -b 32 --resample 44.1 base.wav low.mp3"
   "wv.wv|wavpack -q base24.wav -o wv.wv"
   "tta.tta|$ff -i base.wav -c:a tta tta.tta"
   "alac.m4a|$ff -i base.wav -c:a alac alac.m4a"
@@ -173,7 +177,7 @@ checks+=("three.wav|0|cbr.mp3.whole.wav:881000: alac.m4a.whole.wav:5:10 tta.tta.
 requests+=("$(request_of seek.flac end.wav range=800000:882000)")
 checks+=("end.wav|0|seek.flac.whole.wav:800000:882000")
 # Refusals: past the end, empty or no ranges, a piece of another rate.
-for name in wav16.wav seek.flac noseek.flac vorbis.ogg opus.opus cbr.mp3 wv.wv aac.m4a; do
+for name in wav16.wav seek.flac noseek.flac pipe.flac vorbis.ogg opus.opus cbr.mp3 wv.wv aac.m4a; do
   requests+=("$(request_of "$name" "$name.past.wav" range=881000:2000000)")
   checks+=("$name.past.wav|4|")
   requests+=("$(request_of "$name" "$name.after.wav" range=3000000:)")
@@ -217,6 +221,10 @@ for index in "${!checks[@]}"; do
     fail "a piece of another rate, but \"$message\" does not name it"
   elif [ "$expected" = 1 ] || [ "$expected" = 2 ] || [ "$expected" = 4 ]; then
     if [ -e "$out" ]; then fail "$out: code $code, but its output is left"; else pass "$out ${pieces:+($pieces) }refused: $code, \"$message\""; fi
+  elif [ "$expected" = 8 ] && [ "$message" != "$(python3 -c 'import os, sys
+frames = (os.path.getsize(sys.argv[1]) - 44) // 4  # a cut stream breaks at its end: the WAV'"'"'s
+print(f"{frames // 44100 // 60}:{frames // 44100 % 60:02d}")' "$out")" ]; then
+    fail "$out: salvaged, but \"$message\" is not where its WAV ends"
   else
     # shellcheck disable=SC2086
     verdict=$(cut "$out" $pieces)
