@@ -18,7 +18,11 @@
 //    may be left.
 // Prints the figures; exit code 0 when everything held, 1 otherwise.
 //
-//   soak_driver.exe WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS]]
+// 4. With TRACK_JOBS, the same with that many tracks of WAV disc images
+//    queued by their cue sheets (the folder walk takes the sheets, not the
+//    images): no track lost or run twice but the ones running at each forced end.
+//
+//   soak_driver.exe WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS [TRACK_JOBS]]]
 //
 // quillet.exe and fendrel.exe are copied into WORK, so that their job-list
 // and recovery files are their own. The settings are written to, and removed
@@ -246,31 +250,74 @@ bool WrittenSince(const std::string& path, ULONGLONG time) {
 
 int DecodedWavsIn(const std::string& folder) { return static_cast<int>(FilesIn(folder, "*.decoding.wav").size()); }
 
+// The key of a job in the encoder's log and in its MP3's name: "d" and five digits.
+std::string DecodedKeyOf(const std::string& name) {
+    for (std::size_t at = name.find('d'); at != std::string::npos; at = name.find('d', at + 1))
+        if (at + 6 <= name.size() && name.find_first_not_of("0123456789", at + 1) >= at + 6) return name.substr(at, 6);
+    return {};
+}
+
+// Writes the sheets of the track jobs: each a WAV image of up to 30 tracks of 2 s
+// ("NN - dKKKKK"); the MP3 names the jobs write.
+std::vector<std::pair<std::string, std::string>> MakeTrackSheets(const std::string& folder, int jobs) {
+    std::vector<std::pair<std::string, std::string>> expected;
+    constexpr int kPerImage = 30;
+    for (int image = 0; image * kPerImage < jobs; ++image) {
+        const int tracks = std::min(kPerImage, jobs - image * kPerImage);
+        char name[32];
+        std::snprintf(name, sizeof name, "\\image%02d", image);
+        WriteWav(folder + name + ".wav", static_cast<uint32_t>(tracks) * 2 * 176400);
+        std::string sheet = std::string("FILE \"") + (name + 1) + ".wav\" WAVE\r\n";
+        for (int track = 1; track <= tracks; ++track) {
+            char lines[160], key[16];
+            std::snprintf(key, sizeof key, "d%05d", image * kPerImage + track - 1);
+            std::snprintf(lines, sizeof lines, "  TRACK %02d AUDIO\r\n    TITLE \"%s\"\r\n    INDEX 01 %02d:%02d:00\r\n",
+                          track, key, 2 * (track - 1) / 60, 2 * (track - 1) % 60);
+            sheet += lines;
+            char mp3[48];
+            std::snprintf(mp3, sizeof mp3, "%02d - %s.mp3", track, key);
+            expected.emplace_back(key, mp3);
+        }
+        const HANDLE file = CreateFileA((folder + name + ".cue").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(file, sheet.data(), static_cast<DWORD>(sheet.size()), &written, nullptr);
+        CloseHandle(file);
+    }
+    return expected;
+}
+
+// tracks: the jobs are the tracks of disc images with their cue sheets, else MP3 sources.
 void DecodedUnderFaults(const std::string& work, const std::string& exe, const std::string& encoder, int jobs,
-                        int forcedEnds, std::mt19937& random) {
-    const std::string folder = work + "\\decoded";
+                        int forcedEnds, std::mt19937& random, bool tracks) {
+    const std::string kind = tracks ? "tracks" : "decoded";
+    const std::string folder = work + "\\" + kind;
     // The MP3s go into a target folder: beside their sources, a folder still being walked would queue them too.
-    const std::string target = work + "\\decoded-mp3";
-    const std::string log = work + "\\decoded-runs.log";
+    const std::string target = work + "\\" + kind + "-mp3";
+    const std::string log = work + "\\" + kind + "-runs.log";
     DeleteFileA(log.c_str());
     for (const std::string* made : {&folder, &target}) {
         CreateDirectoryA(made->c_str(), nullptr);
         for (const std::string& name : FilesIn(*made, "*")) DeleteFileA((*made + "\\" + name).c_str());
     }
-    // One MP3 source made by lame.exe, copied: 2 s each.
-    const std::string wav = work + "\\tone.wav";
-    const std::string mp3 = work + "\\tone.mp3";
-    WriteWav(wav, 44100 * 4 * 2);
-    {
-        Program lame(std::string(TEST_BIN_DIR) + "\\lame.exe", "--quiet \"" + wav + "\" \"" + mp3 + "\"");
-        Check(lame.started() && lame.ended(60000), "lame.exe makes the MP3 source");
-    }
-    std::vector<std::string> paths;
-    for (int i = 0; i < jobs; ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "\\d%05d.mp3", i);
-        paths.push_back(folder + name);
-        CopyFileA(mp3.c_str(), paths.back().c_str(), FALSE);
+    // Each job's key and the MP3 it writes.
+    std::vector<std::pair<std::string, std::string>> expected;
+    if (tracks) {
+        expected = MakeTrackSheets(folder, jobs);
+    } else {
+        // One MP3 source made by lame.exe, copied: 2 s each.
+        const std::string wav = work + "\\tone.wav";
+        const std::string mp3 = work + "\\tone.mp3";
+        WriteWav(wav, 44100 * 4 * 2);
+        {
+            Program lame(std::string(TEST_BIN_DIR) + "\\lame.exe", "--quiet \"" + wav + "\" \"" + mp3 + "\"");
+            Check(lame.started() && lame.ended(60000), "lame.exe makes the MP3 source");
+        }
+        for (int i = 0; i < jobs; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "d%05d.mp3", i);
+            CopyFileA(mp3.c_str(), (folder + "\\" + name).c_str(), FALSE);
+            expected.emplace_back(std::string(name, 6), name);
+        }
     }
     auto settingsFor = [&](bool autostart) {
         registry::DeleteSection(kDecodingSection);
@@ -324,16 +371,16 @@ void DecodedUnderFaults(const std::string& work, const std::string& exe, const s
 
     // The test encoder's command line names the decoded WAV file of its source.
     std::map<std::string, int> runs;
-    for (const auto& [name, count] : RunsPerSource(log)) runs[name.substr(0, 6)] += count;
+    for (const auto& [name, count] : RunsPerSource(log)) runs[DecodedKeyOf(name)] += count;
     int missing = 0, again = 0, noMp3 = 0;
-    for (const std::string& path : paths) {
-        const std::string stem = path.substr(path.rfind('\\') + 1, 6);
-        const auto found = runs.find(stem);
+    for (const auto& [key, mp3] : expected) {
+        const auto found = runs.find(key);
         if (found == runs.end()) ++missing;
         else again += found->second - 1;
-        if (!Exists(target + path.substr(path.rfind('\\')))) ++noMp3;
+        if (!Exists(target + "\\" + mp3)) ++noMp3;
     }
-    std::printf("soak: decoded batch of %d MP3 sources with %d forced ends: %.1f s\n", jobs, ends, took);
+    std::printf("soak: decoded batch of %d %s with %d forced ends: %.1f s\n", jobs,
+                tracks ? "tracks of disc images" : "MP3 sources", ends, took);
     std::printf("soak:   decoded WAV files left by the forced ends: %d; after the restores: %d; at the end: %d\n",
                 leftBeforeRestore, leftAfterRestore, DecodedWavsIn(target));
     std::printf("soak:   jobs run again: %d; never run: %d; without MP3: %d\n", again, missing, noMp3);
@@ -478,7 +525,7 @@ int main(int argc, char** argv) {
     // Each figure shows as soon as it is known, also when the output goes to a file.
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     if (argc < 5) {
-        std::fprintf(stderr, "usage: soak_driver WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS]]\n");
+        std::fprintf(stderr, "usage: soak_driver WORK JOBS FORCED_ENDS INTAKE [SEED [DECODED_JOBS [TRACK_JOBS]]]\n");
         return 2;
     }
     std::string work = argv[1];
@@ -488,6 +535,7 @@ int main(int argc, char** argv) {
     const int intake = std::atoi(argv[4]);
     const unsigned seed = argc > 5 ? static_cast<unsigned>(std::strtoul(argv[5], nullptr, 10)) : GetTickCount();
     const int decodedJobs = argc > 6 ? std::atoi(argv[6]) : 0;
+    const int trackJobs = argc > 7 ? std::atoi(argv[7]) : 0;
     std::printf("soak: seed %u\n", seed);
     std::mt19937 random(seed);
 
@@ -510,7 +558,8 @@ int main(int argc, char** argv) {
     }
     if (jobs > 0) BatchUnderFaults(work, exe, encoder, jobs, forcedEnds, random);
     if (intake > 0) LargeIntake(work, exe, encoder, intake, random);
-    if (decodedJobs > 0) DecodedUnderFaults(work, decodingExe, encoder, decodedJobs, forcedEnds, random);
+    if (decodedJobs > 0) DecodedUnderFaults(work, decodingExe, encoder, decodedJobs, forcedEnds, random, false);
+    if (trackJobs > 0) DecodedUnderFaults(work, decodingExe, encoder, trackJobs, forcedEnds, random, true);
     registry::DeleteSection(kSection);
     std::printf(failures ? "soak: FAILED\n" : "soak: passed\n");
     return failures ? 1 : 0;
