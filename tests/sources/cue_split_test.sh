@@ -109,8 +109,8 @@ done
 # An image that holds its sheet, queued alone (no .cue beside it): as a FLAC
 # CUESHEET comment (metaflac), as FLAC's CUESHEET block (flac --cuesheet: no
 # titles, the tracks are named by their numbers), and as WavPack's APEv2
-# "Cuesheet" item. Each gives the same four tracks; with --no-split the image
-# is one job.
+# "Cuesheet" item. Each gives the same four tracks; with --no-split, or the
+# stored value SplitCue "0", the image is one job.
 mkdir -p "$work/comment" "$work/block" "$work/wavpack" "$work/whole"
 cp "$work/flac/Album.flac" "$work/comment/Album.flac" &&
   metaflac --set-tag-from-file=CUESHEET="$work/wav/Album.cue" "$work/comment/Album.flac" &&
@@ -147,6 +147,18 @@ tr -d '\r' <"$work/whole.out" >"$work/whole.txt"
 [ "$code" -eq 0 ] && [ "$(grep -c '^Completed' "$work/whole.txt")" -eq 1 ] && [ -s "$work/whole/Album.mp3" ] &&
   [ ! -e "$work/whole/01 - First.mp3" ] && pass "--no-split: the image is one job, Album.mp3" ||
   { fail "--no-split: not one job (exit code $code)"; cat "$work/whole.txt"; ls "$work/whole"; }
+# The stored value "0" alone ("Split images by their cue sheet" off) does the same.
+rm -f "$work/whole/Album.mp3"
+key='HKCU\Software\Kelvarin\Quillet'
+wine reg add "$key" /v SplitCue /d 0 /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+wine "$bin_dir/quilletc.exe" -b 128 "$(win "$work/whole/Album.flac")" </dev/null >"$work/whole.out" 2>&1 \
+  {WINE_SESSION_LOCK_FD}>&-
+code=$?
+wine reg delete "$key" /v SplitCue /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-
+tr -d '\r' <"$work/whole.out" >"$work/whole.txt"
+[ "$code" -eq 0 ] && [ "$(grep -c '^Completed' "$work/whole.txt")" -eq 1 ] && [ -s "$work/whole/Album.mp3" ] &&
+  [ ! -e "$work/whole/01 - First.mp3" ] && pass "stored SplitCue \"0\": the image is one job, Album.mp3" ||
+  { fail "stored SplitCue \"0\": not one job (exit code $code)"; cat "$work/whole.txt"; ls "$work/whole"; }
 
 # A sheet whose index lies past its image's end: refused with its line, nothing encoded.
 sed 's/INDEX 01 02:12:74/INDEX 01 03:12:74/' "$work/wav/Album.cue" >"$work/wav/Past.cue"
