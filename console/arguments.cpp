@@ -64,6 +64,10 @@ ConsoleArguments ParseConsoleArguments(const std::vector<std::string>& args, con
             (arg == "--dry-run" ? parsed.dryRun : parsed.id3v2) = true;
             continue;
         }
+        if (arg == "--no-split") {
+            parsed.noSplit = true;
+            continue;
+        }
         const bool takesValue = arg == "-b" || arg == "--bitrate" || arg == "-m" || arg == "--mode" || arg == "-o" ||
                                 arg == "--target" || arg == "-d" || arg == "--depth" || arg == "-j" ||
                                 arg == "--jobs" || ((arg == "-p" || arg == "--params") && profile.takesFreeParameters) ||
@@ -137,6 +141,8 @@ std::string ConsoleUsage(const ProgramProfile& profile, const std::string& progr
             "                         of the files with the same album and album artist)\n"
             "      --salvage          encode a damaged MP3, Ogg Vorbis or Opus source as far as it plays\n"
             "                         (else its job fails; a damaged WAV, AIFF or FLAC always fails)\n"
+            "      --no-split         queue a FLAC, WavPack or Monkey's Audio image that holds a cue sheet\n"
+            "                         as one file (else as the sheet's tracks)\n"
             "  -h, --help             this text\n"
             "Exit codes: 0 every job completed; 1 a job failed or was stopped; 2 nothing to do,\n"
             "a bad argument, or the encoder not found.\n";

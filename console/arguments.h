@@ -20,6 +20,7 @@ struct ConsoleArguments {
     bool verify = false;                 // --verify: "Check each MP3" on for this run
     bool salvage = false;                // --salvage: "Damaged sources" encoded as far as they play
     std::optional<int> replayGain;       // --replaygain track|album: 1 or 2
+    bool noSplit = false;                // --no-split: "Split images by their cue sheet" off for this run
     bool help = false;
     // ---- names, tags and quality for this run
     std::optional<std::string> names;    // -n, --names: the "Output names" pattern; empty: the source's name

@@ -246,6 +246,7 @@ settings::SettingsValues ValuesOfRun(const ConsoleArguments& args, const Program
     if (args.params) values.other = *args.params;
     if (args.names) values.outputPattern = *args.names;
     if (args.id3v2) values.id3v2 = true;
+    if (args.noSplit) values.splitCue = false;
     if (args.vbr) values.vbr = *args.vbr + 1;  // 0 is "Off"
     return values;
 }

@@ -80,7 +80,7 @@ std::string ParallelJobsCaption(int32_t parallel) {
 }
 
 TagRules TagRulesOf(const SettingsValues& values) {
-    return {values.sourceTags, values.nameTags, values.namePattern};
+    return {values.sourceTags, values.nameTags, values.namePattern, values.splitCue};
 }
 
 bool ChecksEachMp3(bool verify, bool verifyChosen, const ProgramProfile& profile, const std::string& encoderPath) {

@@ -113,6 +113,7 @@ struct SettingsValues {
     bool sourceTags = true;                   // "Source tags": a job is queued with its source's tags
     bool nameTags = false;                    // "Tags from file names", by namePattern
     std::string namePattern = kDefaultNamePattern;
+    bool splitCue = true;                     // "Split images by their cue sheet": an image's own sheet queues its tracks
     // The check of each MP3 after its encoder, and its loudness.
     bool verify = false;                      // "Check each MP3", as saved or chosen
     // A "Verify" value is saved (or the box was set): verify stands. Without

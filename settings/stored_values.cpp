@@ -58,6 +58,7 @@ const StoredValue kStoredValues[] = {
     {"OutputPattern", Keeps::Both, 36, +[](V& v) -> std::string& { return v.outputPattern; }, SaveRule::UnlessDefault},
     {"CopyCover", Keeps::Both, 36, +[](V& v) -> bool& { return v.copyCover; }, SaveRule::WhileOn},
     {"DamagedSources", Keeps::Both, 37, +[](V& v) -> bool& { return v.salvageDamaged; }, SaveRule::WhileOn},
+    {"SplitCue", Keeps::Both, 38, +[](V& v) -> bool& { return v.splitCue; }, SaveRule::UnlessDefault},
 };
 
 }  // namespace

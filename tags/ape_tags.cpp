@@ -178,9 +178,9 @@ std::optional<TagFrame> FooterBefore(const ByteReader& read, int64_t end) {
     return frame;
 }
 
-// The APE tag: its footer at `end` (where the tags at the file's end stop),
-// else its header at the start of the file.
-std::optional<SourceTags> ReadApeTag(const ByteReader& read, int64_t size, int64_t end) {
+// The APE tag's items: its footer at `end` (where the tags at the file's
+// end stop), else its header at the start of the file.
+std::optional<Items> ReadApeTagItems(const ByteReader& read, int64_t size, int64_t end) {
     int64_t itemsAt = 0;
     std::optional<TagFrame> frame = FooterBefore(read, end);
     if (frame) {
@@ -193,20 +193,26 @@ std::optional<SourceTags> ReadApeTag(const ByteReader& read, int64_t size, int64
     if (itemsAt < 0 || itemsAt + frame->itemsSize > size) return std::nullopt;
     const std::optional<std::string> bytes = ReadExact(read, itemsAt, frame->itemsSize);
     if (!bytes) return std::nullopt;
-    const Items items = ReadItems(*bytes, frame->items);
-    SourceTags tags;
-    TakeNamedValues(items.values, kApeTexts, kApeNumbers, tags);
-    tags.cover = items.cover;
-    if (!HasAnything(tags)) return std::nullopt;
-    return tags;
+    return ReadItems(*bytes, frame->items);
+}
+
+// Where the tags at the end of the file stop: a footer at the very end is
+// the tag's, whatever its items hold 128 bytes before.
+int64_t TagsEnd(const ByteReader& read, int64_t size) {
+    return FooterBefore(read, size) ? size : EndBeforeId3v1(read, size);
 }
 
 }  // namespace
 
 std::optional<SourceTags> ReadApeTags(const ByteReader& read, int64_t size) {
-    // A footer at the very end is the tag's, whatever its items hold 128 bytes before.
-    const int64_t end = FooterBefore(read, size) ? size : EndBeforeId3v1(read, size);
-    std::optional<SourceTags> tags = ReadApeTag(read, size, end);
+    const int64_t end = TagsEnd(read, size);
+    std::optional<SourceTags> tags;
+    if (const std::optional<Items> items = ReadApeTagItems(read, size, end)) {
+        SourceTags fields;
+        TakeNamedValues(items->values, kApeTexts, kApeNumbers, fields);
+        fields.cover = items->cover;
+        if (HasAnything(fields)) tags = fields;
+    }
     // An ID3v1 tag where the tags at the end stop before one, never inside an ID3v2 tag.
     std::optional<SourceTags> v1;
     if (end != size) v1 = ReadId3v1(read, size, AfterId3v2(read, size));
@@ -218,4 +224,10 @@ std::optional<SourceTags> ReadApeTags(const ByteReader& read, int64_t size) {
             FillMissing(*tags, *other);
     }
     return tags;
+}
+
+std::optional<NamedValues> tag_reading::ReadApeTextItems(const ByteReader& read, int64_t size) {
+    std::optional<Items> items = ReadApeTagItems(read, size, TagsEnd(read, size));
+    if (!items || items->values.empty()) return std::nullopt;
+    return std::move(items->values);
 }

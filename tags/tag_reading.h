@@ -6,6 +6,7 @@
 // use outside tags/.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -76,5 +77,37 @@ std::optional<SourceTags> ReadId3v2(const ByteReader& read, int64_t at, int64_t 
 int64_t AfterId3v2(const ByteReader& read, int64_t size);
 // The ID3v1 or v1.1 tag in the last 128 bytes, where they lie at or after `notBefore`.
 std::optional<SourceTags> ReadId3v1(const ByteReader& read, int64_t size, int64_t notBefore);
+
+// ---- FLAC and Vorbis comments (tags/vorbis_tags.cpp) ----
+
+// FLAC metadata block types.
+constexpr int kFlacStreamInfo = 0;
+constexpr int kFlacVorbisComment = 4;
+constexpr int kFlacCueSheet = 5;
+constexpr int kFlacPicture = 6;
+
+// Each metadata block of a FLAC stream (after any ID3v2 tags) of one of the
+// given types, its body whole, in the stream's order. The walk ends at the
+// last block, at one cut short, or after a bound of blocks. False when the
+// bytes are no FLAC stream.
+bool ForEachFlacBlock(const ByteReader& read, int64_t size, std::span<const int> types,
+                      const std::function<void(int type, std::string_view body)>& take);
+
+// A comment header's comments (after the packet type, or a FLAC
+// VORBIS_COMMENT block): the texts by name in upper case, the pictures of
+// METADATA_BLOCK_PICTURE (base64) by TakePicture.
+struct VorbisComments {
+    NamedValues values;
+    std::optional<SourcePicture> cover;
+};
+void ReadVorbisComments(std::string_view bytes, VorbisComments& comments);
+
+// ---- APEv2 (tags/ape_tags.cpp) ----
+
+// The text items of the APE tag of a file (its footer at the end, before an
+// ID3v1 tag and a Lyrics3v2 block where they are, else its header at the
+// start) by key in upper case, each value's parts split at zeros; nothing
+// when it has none.
+std::optional<NamedValues> ReadApeTextItems(const ByteReader& read, int64_t size);
 
 }  // namespace tag_reading

@@ -75,15 +75,12 @@ std::optional<std::string> FromBase64(std::string_view text) {
     return out;
 }
 
-struct Comments {
-    NamedValues values;  // by name in upper case
-    std::optional<SourcePicture> cover;
-};
+}  // namespace
 
 // A comment header after its packet type: the vendor text and the comments,
 // each "NAME=value" after its little-endian length. A length past the end
 // ends the reading; the comments before it count.
-void ReadComments(std::string_view bytes, Comments& comments) {
+void tag_reading::ReadVorbisComments(std::string_view bytes, VorbisComments& comments) {
     const auto text = [&bytes]() -> std::optional<std::string_view> {
         if (bytes.size() < 4) return std::nullopt;
         const uint32_t length = Little32(Bytes(bytes));
@@ -112,6 +109,8 @@ void ReadComments(std::string_view bytes, Comments& comments) {
     }
 }
 
+namespace {
+
 constexpr TextNames kVorbisTexts[] = {
     {&SourceTags::title, {"TITLE"}},
     {&SourceTags::artist, {"ARTIST"}},
@@ -128,7 +127,7 @@ constexpr NumberNames kVorbisNumbers[] = {
     {&SourceTags::discNumber, &SourceTags::discTotal, {"DISCNUMBER"}, {"DISCTOTAL", "TOTALDISCS"}},
 };
 
-std::optional<SourceTags> TagsOf(const Comments& comments) {
+std::optional<SourceTags> TagsOf(const VorbisComments& comments) {
     SourceTags tags;
     TakeNamedValues(comments.values, kVorbisTexts, kVorbisNumbers, tags);
     tags.cover = comments.cover;
@@ -140,34 +139,42 @@ std::optional<SourceTags> TagsOf(const Comments& comments) {
 
 // ---- FLAC ------------------------------------------------------------------------
 
-std::optional<SourceTags> ReadFlacTags(const ByteReader& read, int64_t size) {
+bool tag_reading::ForEachFlacBlock(const ByteReader& read, int64_t size, std::span<const int> types,
+                                   const std::function<void(int type, std::string_view body)>& take) {
     int64_t at = AfterId3v2(read, size);
     const std::optional<std::string> magic = ReadExact(read, at, 4);
-    if (!magic || *magic != "fLaC") return std::nullopt;
+    if (!magic || *magic != "fLaC") return false;
     at += 4;
     // Metadata blocks: a header (last-block flag, 7-bit type, 24-bit length) and
     // the body, at most 16 MB by its length field. A stream has a handful.
     constexpr int kMostBlocks = 1024;
-    constexpr int kVorbisComment = 4;
-    constexpr int kPicture = 6;
-    Comments comments;
     for (int block = 0; block < kMostBlocks; ++block) {
         const std::optional<std::string> header = ReadExact(read, at, 4);
         if (!header) break;
         const int type = Bytes(*header)[0] & 0x7F;
         const uint32_t length = Big24(Bytes(*header) + 1);
-        if (type == kVorbisComment || type == kPicture) {
+        if (std::ranges::find(types, type) != types.end()) {
             if (at + 4 + length > size) break;  // cut short: known before its bytes are taken
             const std::optional<std::string> body = ReadExact(read, at + 4, length);
             if (!body) break;  // cut short
-            if (type == kVorbisComment)
-                ReadComments(*body, comments);
-            else
-                TakePicture(comments.cover, ParsePicture(*body));
+            take(type, *body);
         }
         if (Bytes(*header)[0] & 0x80) break;  // the last block
         at += 4 + length;
     }
+    return true;
+}
+
+std::optional<SourceTags> ReadFlacTags(const ByteReader& read, int64_t size) {
+    constexpr int kTypes[] = {kFlacVorbisComment, kFlacPicture};
+    VorbisComments comments;
+    const bool flac = ForEachFlacBlock(read, size, kTypes, [&comments](int type, std::string_view body) {
+        if (type == kFlacVorbisComment)
+            ReadVorbisComments(body, comments);
+        else
+            TakePicture(comments.cover, ParsePicture(body));
+    });
+    if (!flac) return std::nullopt;
     return TagsOf(comments);
 }
 
@@ -217,8 +224,8 @@ std::optional<SourceTags> ReadOggTags(const ByteReader& read, int64_t size) {
             } else {  // the comment header
                 const std::string_view kind = vorbis ? "\x03vorbis" : "OpusTags";
                 if (!packet.starts_with(kind)) return std::nullopt;
-                Comments comments;
-                ReadComments(std::string_view(packet).substr(kind.size()), comments);
+                VorbisComments comments;
+                ReadVorbisComments(std::string_view(packet).substr(kind.size()), comments);
                 return TagsOf(comments);
             }
             ++packets;

@@ -57,6 +57,7 @@ SettingsValues Gather(MainWindow& w) {
     v.sourceTags = w.IntakeTags.fromSources;
     v.nameTags = w.IntakeTags.fromNames;
     v.namePattern = w.IntakeTags.namePattern;
+    v.splitCue = w.IntakeTags.splitsImages;
     v.verify = w.ChecksMp3;
     v.verifyChosen = w.ChecksMp3Chosen;
     v.replayGain = w.ReplayGainMode;

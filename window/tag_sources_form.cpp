@@ -21,6 +21,8 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
     // Only the widths are fixed here; layOut places the rows.
     SourceTagsCheck = make<ui::Toggle>(Panel1, "SourceTagsCheck", "Source tags");
     SourceTagsCheck->setBounds(8, 8, kInner, 16);
+    SplitCueCheck = make<ui::Toggle>(Panel1, "SplitCueCheck", "Split images by their cue sheet");
+    SplitCueCheck->setBounds(8, 0, kInner, 16);
     NameTagsCheck = make<ui::Toggle>(Panel1, "NameTagsCheck", "Tags from file names");
     NameTagsCheck->setBounds(8, 0, kInner, 16);
     NamePattern = make<ui::Edit>(Panel1, "NamePattern");
@@ -45,6 +47,7 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
 
     const TagRules& rules = window_.IntakeTags;
     SourceTagsCheck->setDown(rules.fromSources);
+    SplitCueCheck->setDown(rules.splitsImages);
     NameTagsCheck->setDown(rules.fromNames);
     NamePattern->setText(rules.namePattern);
     OutputPattern->setText(window_.OutputPattern);
@@ -52,6 +55,7 @@ TTagSourcesForm::TTagSourcesForm(MainWindow& window) : ui::ModalForm("TagSources
     Id3v2Check->setDown(window_.WritesId3v2);
 
     SourceTagsCheck->OnClick = [this] { Changed(); };
+    SplitCueCheck->OnClick = [this] { Changed(); };
     NameTagsCheck->OnClick = [this] { Changed(); };
     NamePattern->OnChange = [this] { Changed(); };
     OutputPattern->OnChange = [this] { Changed(); };
@@ -77,6 +81,7 @@ std::string TTagSourcesForm::examplePath() const {
 void TTagSourcesForm::Changed() {
     TagRules& rules = window_.IntakeTags;
     rules.fromSources = SourceTagsCheck->down();
+    rules.splitsImages = SplitCueCheck->down();
     rules.fromNames = NameTagsCheck->down();
     rules.namePattern = NamePattern->text();
     NamePattern->setEnabled(rules.fromNames);
@@ -104,6 +109,7 @@ void TTagSourcesForm::layOut() {
         control->setBounds(control->left(), top, control->width(), height);
         top += height + gapBelow;
     };
+    place(SplitCueCheck, 16, 8);
     place(NameTagsCheck, 16, 4);
     place(NamePattern, 21, 6);
     place(ExamplePath, ExamplePath->textHeight(), 2);

@@ -1,8 +1,9 @@
 #pragma once
 // The dialog "Tags" of the settings page: where a queued job's tag comes
-// from. "Source tags" takes the tags the source carries; "Tags from file
-// names" matches a pattern against the source's last folders and name where
-// the source gives none, with a preview of what the pattern gives on the
+// from. "Source tags" takes the tags the source carries; "Split images by
+// their cue sheet" queues an image that holds a cue sheet as its tracks;
+// "Tags from file names" matches a pattern against the source's last folders
+// and name where the source gives none, with a preview of what the pattern gives on the
 // selected job's path (or an example path when no job is queued). Below,
 // "Output names": the pattern the MP3s' folders and names are made from,
 // with the full MP3 path it gives the selected job (or an example job) or,
@@ -22,6 +23,9 @@ public:
 
     ui::Panel* Panel1 = nullptr;
     ui::Toggle* SourceTagsCheck = nullptr;  // "Source tags"
+    // "Split images by their cue sheet": a FLAC, WavPack or Monkey's Audio
+    // image that holds a sheet is queued as its tracks
+    ui::Toggle* SplitCueCheck = nullptr;
     ui::Toggle* NameTagsCheck = nullptr;    // "Tags from file names"
     ui::Edit* NamePattern = nullptr;
     ui::Label* ExamplePath = nullptr;       // the path the preview matches

@@ -1,6 +1,7 @@
 // The console programs' arguments: any NUL-separated pieces as the command
 // line's arguments give either an error or values within their ranges.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,5 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (parsed.depth) FUZZ_CHECK(*parsed.depth >= 0 && *parsed.depth <= 99);
     if (parsed.parallelJobs) FUZZ_CHECK(*parsed.parallelJobs >= kAutoParallelJobs && *parsed.parallelJobs <= kMaxParallelJobs);
     if (parsed.params) FUZZ_CHECK(quillet);
+    // Splitting is turned off only by its own option.
+    if (parsed.noSplit) FUZZ_CHECK(std::find(args.begin(), args.end(), "--no-split") != args.end());
     return 0;
 }

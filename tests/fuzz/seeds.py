@@ -340,6 +340,38 @@ def cue_sheet_seeds():
             b"\x00" + refused, b"\x00" + backwards]
 
 
+def embedded_cue_seeds():
+    """FLAC images with a CUESHEET block (a catalog number, ISRC, a gap, a data track, the lead-out), with the
+    sheet in a Vorbis comment; WavPack and Monkey's Audio with the APEv2 item."""
+    def stream_info(rate):
+        return struct.pack(">HHxxxxxxQ", 4096, 4096, (rate << 44) | (1 << 41) | (15 << 36)) + bytes(16)
+
+    def flac(blocks):
+        out = b"fLaC"
+        for number, (kind, body) in enumerate(blocks):
+            out += bytes([kind | (0x80 if number + 1 == len(blocks) else 0)]) + len(body).to_bytes(3, "big") + body
+        return out + b"\xff\xf8 audio"
+
+    def track(offset, number, indexes, isrc=b"", flags=0):
+        return (struct.pack(">QB", offset, number) + isrc.ljust(12, b"\x00") + bytes([flags]) + bytes(13) +
+                bytes([len(indexes)]) + b"".join(struct.pack(">QB3x", at, index) for at, index in indexes))
+
+    def cue_block(catalog, tracks):
+        return catalog.ljust(128, b"\x00") + struct.pack(">Q", 88200) + b"\x80" + bytes(258) + bytes([len(tracks)]) + b"".join(tracks)
+
+    frame = 588
+    block = cue_block(b"0724384960650", [track(0, 1, [(0, 1)]),
+                                         track(frame * 15017, 2, [(0, 0), (frame * 150, 1)], b"USRC17607839", 0x40),
+                                         track(frame * 37500, 3, [(0, 1)], flags=0x80), track(frame * 45000, 170, [])])
+    sheet = b'FILE "Album.wav" WAVE\r\n  TRACK 01 AUDIO\r\n    INDEX 01 00:00:00\r\n'
+    tag = ape_tag([ape_item(b"Title", b"Album"), ape_item(b"Cuesheet", sheet)])
+    return [flac([(0, stream_info(44100)), (5, block)]),
+            flac([(0, stream_info(48000)), (5, cue_block(b"", [track(640, 1, [(0, 1)]), track(48000, 255, [])]))]),
+            flac([(0, stream_info(44100)), (4, vorbis_comment([b"TITLE=Album", b"CUESHEET=" + sheet])), (5, block)]),
+            wavpack_block((9 << 23) | 0x1801, 44100, 4410, b"\x0a\x14" + bytes(40)) + tag,
+            b"MAC " + struct.pack("<HH", 3990, 0) + bytes(80) + tag]
+
+
 def frame_range_seeds():
     """Range and piece fields: bounded, to the end, with colons in the path, and a few that are none."""
     return [t.encode() for t in ("0:44100", "123457:400001", "700000:", "0:50000:C:\\Disc 2.flac",
@@ -376,7 +408,8 @@ SEEDS = {
     "stored_values": [b"1\n0\n1\n0\n1\n0\n1\n0\n1\n0\n1\n0\n1\nC:\\out\n128\n2\n1\n3\n100\n200\nC:\\lame.exe",
                       b"\x00 0x7FFFFFFF\n-2147483648\n\x01\n\x02\n0X10\n+5\n  -0x1", b"2\n4294967295\n15\n14"],
     "console_arguments": [b"\x01-j\x00auto\x00-b\x00192\x00-m\x00J stereo\x00-p\x00-V 2\x00C:\\music",
-                          b"\x00--help", b"\x00-m\x00left\x00--\x00-a.wav", b"\x01-d"],
+                          b"\x00--help", b"\x00-m\x00left\x00--\x00-a.wav", b"\x01-d",
+                          b"\x01--no-split\x00--salvage\x00C:\\music\\Album.flac\x00--\x00--no-split"],
     "source_probe": [b"fLaC\x80\x00\x00\x22\x10\x00\x10\x00" + bytes(6) + b"\x0a\xc4\x42\xf0\x00\x00\xac\x44" + bytes(16),
                      b"OggS\x00\x02" + bytes(20) + b"\x01\x13OpusHead\x01\x02\x38\x01\x44\xac\x00\x00\x00\x00\x00",
                      b"ID3\x03\x00\x00\x00\x00\x00\x02\x00\x00\xff\xfb\x90\x40" + bytes(413) + b"\xff\xfb\x90\x40",
@@ -404,6 +437,7 @@ SEEDS = {
                      b"\x06%artist%/" + "\U0001F3B5".encode() * 18 + b"\\\\\\\\\\\\" + b"x\\\\\\\\.."],
     "mp4_source": mp4_seeds(),
     "cue_sheet": cue_sheet_seeds(),
+    "embedded_cue": embedded_cue_seeds(),
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 

@@ -141,6 +141,7 @@ TEST_F(SourceTagsTest, TheTagsDialogSetsTheRulesShowsThePreviewAndItsSettingsLas
         auto window = Start();
         TTagSourcesForm form(*window);
         EXPECT_TRUE(form.SourceTagsCheck->down());
+        EXPECT_TRUE(form.SplitCueCheck->down());
         EXPECT_FALSE(form.NameTagsCheck->down());
         EXPECT_EQ(form.NamePattern->text(), "%artist%\\%album%\\%track% - %title%");
         // No job queued: the pattern's own example.
@@ -148,10 +149,12 @@ TEST_F(SourceTagsTest, TheTagsDialogSetsTheRulesShowsThePreviewAndItsSettingsLas
         EXPECT_EQ(form.Preview->caption(), "Tag: Artist: Artist, Album: Album, Track: 1, Title: Title");
 
         form.SourceTagsCheck->click();
+        form.SplitCueCheck->click();
         form.NameTagsCheck->click();
         form.NamePattern->setText("%artist% - %title%");
         form.Changed();
         EXPECT_FALSE(window->IntakeTags.fromSources);
+        EXPECT_FALSE(window->IntakeTags.splitsImages);
         EXPECT_TRUE(window->IntakeTags.fromNames);
         EXPECT_EQ(window->IntakeTags.namePattern, "%artist% - %title%");
 
@@ -167,19 +170,22 @@ TEST_F(SourceTagsTest, TheTagsDialogSetsTheRulesShowsThePreviewAndItsSettingsLas
         window->FormClose();
     }
     EXPECT_EQ(registry::ReadString(section, "SourceTags").value_or("<none>"), "0");
+    EXPECT_EQ(registry::ReadString(section, "SplitCue").value_or("<none>"), "0");
     EXPECT_EQ(registry::ReadString(section, "NameTags").value_or("<none>"), "1");
     EXPECT_EQ(registry::ReadString(section, "NamePattern").value_or("<none>"), "%track% - %title%");
 
     auto next = Start();
     EXPECT_FALSE(next->IntakeTags.fromSources);
+    EXPECT_FALSE(next->IntakeTags.splitsImages);
     EXPECT_TRUE(next->IntakeTags.fromNames);
     EXPECT_EQ(next->IntakeTags.namePattern, "%track% - %title%");
     next->ResetButtonClick();
     EXPECT_TRUE(next->IntakeTags.fromSources);
+    EXPECT_TRUE(next->IntakeTags.splitsImages);
     EXPECT_FALSE(next->IntakeTags.fromNames);
     EXPECT_EQ(next->IntakeTags.namePattern, kDefaultNamePattern);
     next->FormClose();
-    for (const char* name : {"SourceTags", "NameTags", "NamePattern"})
+    for (const char* name : {"SourceTags", "SplitCue", "NameTags", "NamePattern"})
         EXPECT_FALSE(registry::ReadString(section, name)) << name << ": at its default, not stored";
 }
 

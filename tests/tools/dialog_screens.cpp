@@ -84,6 +84,7 @@ int main(int argc, char** argv) {
     ui::Timer::setLive(false);
     MainWindow window(QuilletProfile());
     window.IntakeTags.fromSources = true;
+    window.IntakeTags.splitsImages = true;
     window.IntakeTags.fromNames = true;
     window.IntakeTags.namePattern = "%artist%\\%album%\\%track% %title%";
     window.OutputFolder->setText("D:\\Encoded music for the car and the kitchen\\");

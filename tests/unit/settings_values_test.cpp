@@ -81,6 +81,8 @@ TEST(SettingsValuesTest, AnEmptySectionGivesTheFirstStartStateAndWritesNothing) 
         EXPECT_EQ(values.priority, 2);
         EXPECT_TRUE(values.estimateForBatch);
         EXPECT_TRUE(values.infoTag);
+        EXPECT_TRUE(values.splitCue);
+        EXPECT_TRUE(TagRulesOf(values).splitsImages) << "images are split by their cue sheet by default";
         EXPECT_EQ(values.position, kCentre);
         EXPECT_EQ(values.encoderPath, profile->encoderDefaultPath);
         EXPECT_TRUE(section.writes.empty());
@@ -130,6 +132,13 @@ TEST(SettingsValuesTest, LoadCorrectsAndFallsBackAsStored) {
          [](const SettingsValues& v) {
              EXPECT_EQ(v.replayGain, kReplayGainAlbum);
              EXPECT_TRUE(v.verify);
+         },
+         {}},
+        {"SplitCue 0: an image is queued as one file", FendrelProfile(), {{"SplitCue", "0"}},
+         [](const SettingsValues& v) {
+             EXPECT_FALSE(v.splitCue);
+             EXPECT_FALSE(TagRulesOf(v).splitsImages);
+             EXPECT_TRUE(TagRulesOf(v).fromSources);
          },
          {}},
         {"a ReplayGain mode outside 0 to 2 loads as off", QuilletProfile(), {{"ReplayGain", "3"}},

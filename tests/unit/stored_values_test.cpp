@@ -42,6 +42,7 @@ SettingsValues NonDefaultValues(Program program) {
     v.output = "D:\\out\\";
     v.recent = {"D:\\a\\", "D:\\b\\", "D:\\c\\", "D:\\d\\", "D:\\e\\"};
     v.encoderPath = "C:\\tools\\encoder.exe";
+    v.splitCue = false;
     if (program == Program::Fendrel) {
         v.privateBit = true;
         v.priority = 4;
