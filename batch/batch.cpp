@@ -51,23 +51,15 @@ TFileData& Batch::append(std::unique_ptr<TFileData> job) {
 Batch::Added Batch::add(const std::string& path, const Mp3Group& defaults, const TagRules& tags, TFileData** record) {
     if (IsCueSheetPath(path)) return addSheet(path, defaults, tags);
     if (sheetImages_.contains(path)) return Added::Duplicate;
-    if (tags.splitsImages) {
-        if (std::optional<Added> split = addImageTracks(path, defaults, tags)) return *split;
-    }
     ProbedFile probed = ProbeFile(profile_, defaults, path, tags);
+    if (probed.cueSheet)
+        return addTracks(path, CueSheetJobs(profile_, defaults, path, *probed.cueSheet, CueOrigin::FlacComment, tags));
     if (probed.unopenable) return Added::Unsupported;
     if (paths_.contains(path)) return probed.job ? Added::Duplicate : Added::UnsupportedDuplicate;
     if (!probed.job) return Added::Unsupported;
     TFileData& job = append(std::move(probed.job));
     if (record) *record = &job;
     return Added::Queued;
-}
-
-std::optional<Batch::Added> Batch::addImageTracks(const std::string& path, const Mp3Group& defaults,
-                                                  const TagRules& tags) {
-    const std::optional<std::string> sheet = EmbeddedCueSheetOf(path);
-    if (!sheet) return std::nullopt;
-    return addTracks(path, CueSheetJobs(profile_, defaults, path, *sheet, CueOrigin::FlacComment, tags));
 }
 
 Batch::Added Batch::addSheet(const std::string& path, const Mp3Group& defaults, const TagRules& tags) {

@@ -302,9 +302,8 @@ private:
     void completeEveryAlbum();
     // The outputs of the queued jobs anew, by the settings' naming rules.
     void decideOutputs();
-    // A cue sheet's tracks, an image's own sheet's (nothing for an image without one), queued.
+    // A cue sheet's tracks queued (an image's own sheet's, read by its probe).
     Added addSheet(const std::string& path, const Mp3Group& defaults, const TagRules& tags);
-    std::optional<Added> addImageTracks(const std::string& path, const Mp3Group& defaults, const TagRules& tags);
     Added addTracks(const std::string& sheet, CueIntake intake);
 
     const ProgramProfile& profile_;

@@ -15,7 +15,6 @@
 #include "queue/source_formats.h"
 #include "queue/source_frames.h"
 #include "queue/source_probe.h"
-#include "tags/embedded_cue.h"
 #include "tags/tag_files.h"
 
 namespace {
@@ -199,15 +198,6 @@ CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, 
         intake.jobs.push_back(std::move(job));
     }
     return intake;
-}
-
-std::optional<std::string> EmbeddedCueSheetOf(const std::string& path) {
-    const std::string extension = LowerCase(ExtensionOf(path));
-    if (extension != ".flac" && extension != ".wv" && extension != ".ape") return std::nullopt;
-    const OwnedHandle file = OpenForReading(path);
-    LARGE_INTEGER size{};
-    if (!file || !GetFileSizeEx(file.get(), &size)) return std::nullopt;
-    return ReadEmbeddedCueSheet(FileByteReader(file.get()), size.QuadPart);
 }
 
 CueIntake CueFileJobs(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& sheetPath,

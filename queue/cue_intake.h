@@ -46,11 +46,6 @@ CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, 
 CueIntake CueFileJobs(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& sheetPath,
                       const TagRules& rules);
 
-// The cue sheet a FLAC, WavPack or Monkey's Audio image holds in itself
-// (tags/embedded_cue.h), by its extension; nothing for any other file or an
-// image without one.
-std::optional<std::string> EmbeddedCueSheetOf(const std::string& path);
-
 // The job of one track of an image (as the job list keeps it): its first
 // piece's file probed anew, its figures the track's; null when that file is
 // no source the program takes any more.

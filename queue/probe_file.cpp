@@ -9,6 +9,7 @@
 #include "utils/paths.h"
 #include "queue/probe_bytes.h"
 #include "queue/source_formats.h"
+#include "tags/embedded_cue.h"
 #include "tags/tag_files.h"
 
 namespace {
@@ -67,6 +68,11 @@ ProbedFile ProbeFile(const ProgramProfile& profile, const Mp3Group& defaults, co
         figures = decodedWave ? ProbeDecodedWaveFigures(header, rules) : ProbeFigures(header, size, rules);
     }
     if (!figures) return probed;
+    // Read while the file is open: a folder of images costs no second opening.
+    if (tags.splitsImages && source &&
+        (source->format == SourceFormat::Flac || source->format == SourceFormat::WavPack ||
+         source->format == SourceFormat::Monkey))
+        probed.cueSheet = ReadEmbeddedCueSheet(read, size);
 
     auto data = std::make_unique<TFileData>();
     data->Wave.Path = path;

@@ -4,6 +4,7 @@
 // and MP3 size, and refuses what the encoder cannot take.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/program_profile.h"
@@ -13,6 +14,9 @@
 struct ProbedFile {
     std::unique_ptr<TFileData> job;  // null when the file is not one the encoder takes
     bool unopenable = false;         // it could not even be opened (or measured)
+    // The cue sheet the image holds in itself (with "Split images by their
+    // cue sheet" on: TagRules::splitsImages): its tracks are queued in its place.
+    std::optional<std::string> cueSheet;
 };
 
 // A new "Queued" record for the file at path, whose options are copied from
