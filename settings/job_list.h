@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "queue/cue_sheet.h"
 #include "queue/file_data.h"
 #include "settings/settings_values.h"
 
@@ -32,8 +33,8 @@ struct SavedJob {
     std::string rowText = {};
 };
 
-// The longest list of pieces a saved track may have: a sheet's FILE lines, far beyond any disc's.
-constexpr int32_t kMostSavedPieces = 1000;
+// The most pieces a saved track may have: one in each of a sheet's files.
+constexpr int32_t kMostSavedPieces = static_cast<int32_t>(kMostCueFiles);
 
 // The file's bytes: the signature, the records in order, the terminator.
 // Texts are written with their current lengths. The tags' details (TagDetails:
