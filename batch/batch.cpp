@@ -85,8 +85,11 @@ bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const
         if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
     } else {
         if (paths_.contains(QueueKeyOf(path, track))) return false;
-        for (const TrackPiece& piece : track.Pieces)
-            if (!FileExists(piece.Path)) return false;
+        // Each piece's file still there and still reaching the piece's end (not replaced by a shorter one).
+        for (const TrackPiece& piece : track.Pieces) {
+            const CueFileFacts facts = ImageFileFacts(profile_, piece.Path);
+            if (facts.rate == 0 || facts.frames < piece.End) return false;
+        }
         std::unique_ptr<TFileData> made = TrackJob(profile_, defaults, track, rowText);
         if (!made) return false;
         for (const TrackPiece& piece : track.Pieces) sheetImages_.insert(piece.Path);

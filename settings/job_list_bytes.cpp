@@ -279,9 +279,10 @@ void WriteTracks(Writer& out, const std::vector<SavedJob>& jobs) {
     if (any) out.integer(-1);
 }
 
-// An entry cut short, without pieces or with a count beyond the cap, or a
-// piece that ends before it begins, cannot be trusted to end where the next
-// begins: the reading stops there.
+// An entry cut short, or without pieces or with more than the cap, cannot
+// be trusted to end where the next begins, and a piece that ends before it
+// begins is no piece of a disc: the reading stops there, the entries before
+// it kept.
 bool ReadTracks(Reader& in, std::vector<SavedJob>& jobs) {
     for (;;) {
         const int32_t index = in.integer();

@@ -29,11 +29,13 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
                    characters(job.tag.Album) <= 30);
         FUZZ_CHECK(characters(job.tag.Year) <= 4 && characters(job.tag.Comment) <= 30);
         FUZZ_CHECK(job.path.size() <= bytes.size());
-        // A track has its pieces, no more than the cap, each ending where or after it begins; a whole file has no row text.
+        // A track has its pieces, no more than the cap, each ending where or
+        // after it begins; a whole file has no row text.
         const ImageTrack& track = job.track;
         FUZZ_CHECK(track.Pieces.size() <= static_cast<std::size_t>(settings::kMostSavedPieces));
         FUZZ_CHECK(!track.Pieces.empty() || (job.rowText.empty() && track == ImageTrack{}));
-        for (const TrackPiece& piece : track.Pieces) FUZZ_CHECK(piece.First <= piece.End && piece.Path.size() <= bytes.size());
+        for (const TrackPiece& piece : track.Pieces)
+            FUZZ_CHECK(piece.First <= piece.End && piece.Path.size() <= bytes.size());
         FUZZ_CHECK(track.Sheet.size() + job.rowText.size() + track.Isrc.size() + track.Catalog.size() <= bytes.size());
         TFileData restored;
         restored.Wave.Path = job.path;

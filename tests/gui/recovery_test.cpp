@@ -271,7 +271,14 @@ TEST_F(RecoveryTest, TwoTracksOfOneImageComeBackAsTracksFromTheRecoveryFileAndTh
     Start();
     expectTracks("the job list");
 
-    // A track whose image is gone does not come back, as a missing file does not.
+    // A track its image no longer reaches does not come back, nor one whose
+    // image is gone, as a missing file does not.
+    window->FormClose();
+    ASSERT_TRUE(Exists(list));
+    ASSERT_TRUE(audio_files::WriteWav(image, 3));
+    Start();
+    ASSERT_EQ(window->Queue->count(), 1);
+    EXPECT_EQ(*JobOf(0).Track, tracks[0]);
     window->FormClose();
     ASSERT_TRUE(Exists(list));
     DeleteFileA(image.c_str());

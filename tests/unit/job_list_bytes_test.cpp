@@ -231,7 +231,8 @@ namespace {
 // An integer as the file holds it (32-bit, little-endian).
 std::string Integer(int32_t value) {
     std::string bytes;
-    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((static_cast<uint32_t>(value) >> shift) & 0xFF);
+    const auto bits = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((bits >> shift) & 0xFF);
     return bytes;
 }
 

@@ -77,7 +77,8 @@ TEST(FoldFinishedTest, ATrackOfADiscImageIsFinishedAloneNotItsImage) {
     ASSERT_EQ(left.size(), 2u) << "the image's other track and the image queued whole stay";
     EXPECT_EQ(left[0].track.Number, 2);
     EXPECT_TRUE(left[1].track.Pieces.empty());
-    EXPECT_EQ(FoldFinished(snapshot, {"C:\\Disc\\Album.wav"}).size(), 2u) << "the whole image finished, its tracks stay";
+    EXPECT_EQ(FoldFinished(snapshot, {"C:\\Disc\\Album.wav"}).size(), 2u)
+        << "the whole image finished, its tracks stay";
     // A finished track queued again leaves the record; the image's other entries stay.
     EXPECT_EQ(FinishedAfterSnapshot({QueueKeyOf(snapshot[1].path, snapshot[1].track), "C:\\Disc\\Album.wav"},
                                     {trackOf(2)}),
