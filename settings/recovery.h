@@ -27,8 +27,8 @@ std::string FinishedRecordFor(const std::string& jobListFile);
 
 // One entry of the finished-jobs record: the job's key (QueueKeyOf: its path,
 // for a track of a disc image its sheet and number) as a path: its length,
-// the path and its length again. The second length tells a whole entry from one that a forced
-// end cut short.
+// the path and its length again. The second length tells a whole entry from
+// one that a forced end cut short.
 std::string FinishedEntryBytes(const std::string& path);
 // The paths of the whole entries in order; the reading stops at the first torn one.
 std::vector<std::string> ParseFinishedRecord(std::string_view bytes);
