@@ -83,9 +83,23 @@ Batch::Added Batch::addTracks(const std::string&, CueIntake intake) {
 
 bool Batch::addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
                         const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
-                        const std::string& decidedOutput, const std::vector<KeptAlbumMember>& albumMembers) {
+                        const std::string& decidedOutput, const std::vector<KeptAlbumMember>& albumMembers,
+                        const ImageTrack& track, const std::string& rowText) {
     TFileData* job = nullptr;
-    if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
+    if (track.Pieces.empty()) {
+        if (add(path, defaults, {}, &job) != Added::Queued || !job) return false;
+    } else {
+        if (paths_.contains(QueueKeyOf(path, track))) return false;
+        // Each piece's file still there and still reaching the piece's end (not replaced by a shorter one).
+        for (const TrackPiece& piece : track.Pieces) {
+            const CueFileFacts facts = ImageFileFacts(profile_, piece.Path);
+            if (facts.rate == 0 || facts.frames < piece.End) return false;
+        }
+        std::unique_ptr<TFileData> made = TrackJob(profile_, defaults, track, rowText);
+        if (!made) return false;
+        for (const TrackPiece& piece : track.Pieces) sheetImages_.insert(piece.Path);
+        job = &append(std::move(made));
+    }
     count(*job, -1);
     copyOptions(stored, job->Mp3);
     if (tag.Present) job->Tag = tag;

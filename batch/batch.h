@@ -157,10 +157,14 @@ public:
     // albumMembers: its album's members that completed before (batch/albums.cpp).
     // decidedOutput: the MP3 decided for it before (kept while it still
     // follows from the naming rules, see batch/output_names.h).
+    // track: a track of a disc image (no pieces: path is a whole file), its
+    // row "NN - Title" rowText; it comes back while every piece's file is
+    // there and still reaches the piece's end.
     bool addRestored(const std::string& path, const Mp3Group& defaults, const Mp3Group& stored,
                      const TagGroup& tag, const std::function<void(const Mp3Group&, Mp3Group&)>& copyOptions,
                      const std::string& decidedOutput = {},
-                     const std::vector<KeptAlbumMember>& albumMembers = {});
+                     const std::vector<KeptAlbumMember>& albumMembers = {}, const ImageTrack& track = {},
+                     const std::string& rowText = {});
     // Appends a record made elsewhere (tests, tools); its path must not be queued.
     TFileData& append(std::unique_ptr<TFileData> job);
 

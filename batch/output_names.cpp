@@ -11,8 +11,12 @@ namespace batch {
 
 std::string NamingSourceOf(const TFileData& job) {
     if (!job.isTrack()) return job.Wave.Path;
+    return TrackNamingSource(job.Wave.Path, job.Wave.Name);
+}
+
+std::string TrackNamingSource(const std::string& imagePath, const std::string& rowText) {
     // Any extension but ".mp3" (the one an MP3 source's own MP3 must avoid): it is replaced.
-    return FolderOf(job.Wave.Path) + FitForName(job.Wave.Name) + ".wav";
+    return FolderOf(imagePath) + FitForName(rowText) + ".wav";
 }
 
 OutputCandidate::OutputCandidate(const TFileData& job, const NamingRules& rules) {

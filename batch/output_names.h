@@ -22,6 +22,8 @@ namespace batch {
 // source's; for a track of a disc image a file in the image's folder named
 // by the track's row ("03 - Title", made fit for a name).
 std::string NamingSourceOf(const TFileData& job);
+// The same for a track kept apart from its record: its first piece's file and its row.
+std::string TrackNamingSource(const std::string& imagePath, const std::string& rowText);
 
 // What the names follow from.
 struct NamingRules {

@@ -146,7 +146,7 @@ std::string NumberText(int32_t number, int32_t total) {
 }  // namespace
 
 std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
-                       const std::vector<std::pair<std::string, std::string>>& userTexts) {
+                       const std::vector<std::pair<std::string, std::string>>& userTexts, const std::string& isrc) {
     const TagDetails& details = *tag.Details;
     std::string frames;
     PutTextFrame(frames, "TIT2", FullTextOf(details.Title, tag.Title));
@@ -170,6 +170,7 @@ std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover,
     PutTextFrame(frames, "TPOS", NumberText(details.Disc, details.DiscTotal));
     PutTextFrame(frames, "TPE2", details.AlbumArtist);
     PutTextFrame(frames, "TCOM", details.Composer);
+    PutTextFrame(frames, "TSRC", isrc);
     PutUserTextFrames(frames, userTexts);
     if (cover && !cover->bytes.empty()) {
         // Encoding, the MIME type (Latin-1, ended), the picture type, the description (ended), the image.

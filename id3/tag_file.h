@@ -39,9 +39,11 @@ struct SourcePicture;
 // they still stand (see TagDetails), the source's genre text, track (TRCK)
 // and disc (TPOS) as "3" or "3/12", album artist (TPE2), composer (TCOM) and
 // the cover (APIC) when one is given. userTexts: TXXX frames (description,
-// text), both ISO-8859-1 (the ReplayGain values).
+// text), both ISO-8859-1 (the ReplayGain values, a disc's catalog). isrc: a
+// disc image's track's ISRC (TSRC), empty: none.
 std::string Id3v2Bytes(const TagGroup& tag, const SourcePicture* cover = nullptr,
-                       const std::vector<std::pair<std::string, std::string>>& userTexts = {});
+                       const std::vector<std::pair<std::string, std::string>>& userTexts = {},
+                       const std::string& isrc = {});
 
 // The length of the ID3 version 2 tag at the start of the bytes (0 without one).
 std::size_t Id3v2Length(std::string_view bytes);
@@ -64,6 +66,8 @@ void RemoveTag(const TFileData* job, bool withId3v2 = false);
 // Replaces the tag at the end of the job's MP3 file with the job's tag, so a
 // file never carries two; with withId3v2 also the ID3 version 2.3 tag at its
 // start, with the job's ReplayGain values when its check measured them (a
-// measured job without a tag gets the version 2.3 tag alone). Does nothing
+// measured job without a tag gets the version 2.3 tag alone), and for a
+// track of a disc image its ISRC (TSRC) and its disc's catalog (TXXX
+// "CATALOGNUMBER") where the sheet gives them. Does nothing
 // when the file cannot be opened.
 void WriteTag(const TFileData* job, bool withId3v2 = false);

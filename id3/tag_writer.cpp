@@ -111,7 +111,10 @@ void WriteTag(const TFileData* job, bool withId3v2) {
     if (!tag.Present) tag.Genre = -1;
     if (withId3v2 && !job->Mp3.Path.empty()) {
         const std::optional<SourcePicture> cover = CoverOf(*tag.Details, job->Wave.Path);
-        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(tag, cover ? &*cover : nullptr, ReplayGainFrames(*job->Loudness)));
+        std::vector<std::pair<std::string, std::string>> userTexts;
+        if (!job->Track->Catalog.empty()) userTexts.emplace_back("CATALOGNUMBER", job->Track->Catalog);
+        for (auto& gain : ReplayGainFrames(*job->Loudness)) userTexts.push_back(std::move(gain));
+        ReplaceId3v2(job->Mp3.Path, Id3v2Bytes(tag, cover ? &*cover : nullptr, userTexts, job->Track->Isrc));
     }
     // A job written only for its ReplayGain values gets no version 1 tag of empty texts.
     if (!tag.Present && job->Loudness->measured) return;

@@ -268,7 +268,9 @@ private:
 
 // The key that tells a queued job from every other: its path, and for a
 // track of a disc image the sheet and the track's number besides.
-inline std::string QueueKeyOf(const TFileData& job) {
-    if (!job.isTrack()) return job.Wave.Path;
-    return job.Track->Sheet + '|' + std::to_string(job.Track->Number);
+// (The same for a job kept apart from its record: the job list's, the recovery file's.)
+inline std::string QueueKeyOf(const std::string& path, const ImageTrack& track) {
+    if (track.Pieces.empty()) return path;
+    return track.Sheet + '|' + std::to_string(track.Number);
 }
+inline std::string QueueKeyOf(const TFileData& job) { return QueueKeyOf(job.Wave.Path, *job.Track); }

@@ -7,6 +7,7 @@
 #include "utils/paths.h"
 #include "utils/utf8.h"
 #include "utils/wide_calls.h"
+#include "batch/output_names.h"
 #include "engine/job_paths.h"
 #include "queue/source_formats.h"
 
@@ -25,9 +26,12 @@ std::vector<std::string> DecodedLeftovers(const std::vector<SavedJob>& restored,
             leftovers.push_back(wav);
     };
     for (const SavedJob& job : restored) {
-        if (!IsCompressedSourcePath(job.path)) continue;
+        // A track of a disc image is decoded always, named by its row.
+        const bool track = !job.track.Pieces.empty();
+        if (!track && !IsCompressedSourcePath(job.path)) continue;
         if (!job.output.empty()) add(job.output);  // the MP3 decided for it
-        const JobOutput output = ComputeJobOutput(job.path, run.targetFolder, run.treeDepth);
+        const std::string namingSource = track ? batch::TrackNamingSource(job.path, job.rowText) : job.path;
+        const JobOutput output = ComputeJobOutput(namingSource, run.targetFolder, run.treeDepth);
         for (const std::string& mp3 : {output.outputPath, output.besideSource}) {
             add(mp3);
             // The claim names the MP3 so when this name is another job's MP3 source.

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "queue/cue_sheet.h"
 #include "queue/file_data.h"
 #include "settings/settings_values.h"
 
@@ -26,7 +27,14 @@ struct SavedJob {
     TagGroup tag;      // the texts and genre count only when tag.Present
     std::string output = {};  // the MP3 the batch decided for it (TFileData::DecidedOutput); empty: none
     std::vector<KeptAlbumMember> albumMembers = {};  // its album's members that completed before (ReplayGain)
+    // A track of a disc image (path is then its first piece's file, which an
+    // older version restores whole) and its row's "NN - Title"; no pieces: a whole file.
+    ImageTrack track = {};
+    std::string rowText = {};
 };
+
+// The most pieces a saved track may have: one in each of a sheet's files.
+constexpr int32_t kMostSavedPieces = static_cast<int32_t>(kMostCueFiles);
 
 // The file's bytes: the signature, the records in order, the terminator.
 // Texts are written with their current lengths. The tags' details (TagDetails:
@@ -39,7 +47,11 @@ struct SavedJob {
 // record's position and the decided MP3's path (counted); "MEMBERS", for the
 // jobs whose album has members that completed before, the record's position,
 // the number of members, each one's MP3 path and measurement (the decoder's
-// text).
+// text); "TRACKS " (a space fills the marker's length), for each track of a
+// disc image its record's position, the sheet's path (counted), the track's
+// number (32-bit), the row's text, the ISRC and the catalog (counted), the
+// number of pieces (32-bit, at most kMostSavedPieces), and each piece's path
+// (counted), first and end sample frame (64-bit each).
 std::string JobListBytes(std::string_view signature, Program program, const std::vector<SavedJob>& jobs);
 
 struct ParsedJobList {
@@ -53,7 +65,10 @@ struct ParsedJobList {
 // whole before it are kept, the broken one is dropped. A path or text length
 // of 0 or less gives an empty text. Tag texts are cut to their fields. A
 // file without details (an older version's) gives tags without details, and
-// one without outputs jobs without them.
+// one without outputs jobs without them. A track entry cut short, with a
+// piece that ends before it begins or more pieces than kMostSavedPieces ends
+// the tracks' reading; the jobs before it keep theirs, the others read as
+// whole files.
 ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, Program program);
 
 // Copies the options that the program's records hold from `saved` onto `job`.

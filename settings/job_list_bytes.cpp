@@ -14,6 +14,9 @@ public:
         const auto bits = static_cast<uint32_t>(value);
         for (int shift = 0; shift < 32; shift += 8) bytes_.push_back(static_cast<char>((bits >> shift) & 0xFF));
     }
+    void wide(uint64_t value) {
+        for (int shift = 0; shift < 64; shift += 8) bytes_.push_back(static_cast<char>((value >> shift) & 0xFF));
+    }
     void flag(bool value) { bytes_.push_back(value ? 1 : 0); }
     void text(const std::string& value) {
         integer(static_cast<int32_t>(value.size()));
@@ -37,6 +40,13 @@ public:
         for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
         at_ += 4;
         return static_cast<int32_t>(bits);
+    }
+    uint64_t wide() {
+        if (!has(8)) return 0;
+        uint64_t value = 0;
+        for (int i = 0; i < 8; ++i) value |= static_cast<uint64_t>(static_cast<uint8_t>(bytes_[at_ + i])) << (8 * i);
+        at_ += 8;
+        return value;
     }
     bool flag() { return byte() != 0; }
     uint8_t byte() {
@@ -241,6 +251,65 @@ void ReadOutputs(Reader& in, std::vector<SavedJob>& jobs) {
     }
 }
 
+// The tracks of disc images ("TRACKS ", after the members): each job's
+// sheet, number, row text, ISRC, catalog and pieces.
+constexpr std::string_view kTracksMarker = "TRACKS ";
+static_assert(kTracksMarker.size() == kDetailsMarker.size());
+
+void WriteTracks(Writer& out, const std::vector<SavedJob>& jobs) {
+    bool any = false;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        const ImageTrack& track = jobs[i].track;
+        if (track.Pieces.empty()) continue;
+        if (!any) out.raw(kTracksMarker);
+        any = true;
+        out.integer(static_cast<int32_t>(i));
+        out.text(track.Sheet);
+        out.integer(track.Number);
+        out.text(jobs[i].rowText);
+        out.text(track.Isrc);
+        out.text(track.Catalog);
+        out.integer(static_cast<int32_t>(track.Pieces.size()));
+        for (const TrackPiece& piece : track.Pieces) {
+            out.text(piece.Path);
+            out.wide(piece.First);
+            out.wide(piece.End);
+        }
+    }
+    if (any) out.integer(-1);
+}
+
+// An entry cut short, or without pieces or with more than the cap, cannot
+// be trusted to end where the next begins, and a piece that ends before it
+// begins is no piece of a disc: the reading stops there, the entries before
+// it kept.
+bool ReadTracks(Reader& in, std::vector<SavedJob>& jobs) {
+    for (;;) {
+        const int32_t index = in.integer();
+        if (!in.ok() || index == -1) return in.ok();
+        ImageTrack track;
+        track.Sheet = in.text();
+        track.Number = in.integer();
+        std::string rowText = in.text();
+        track.Isrc = in.text();
+        track.Catalog = in.text();
+        const int32_t count = in.integer();
+        if (!in.ok() || count <= 0 || count > kMostSavedPieces) return false;
+        for (int32_t i = 0; i < count; ++i) {
+            TrackPiece piece;
+            piece.Path = in.text();
+            piece.First = in.wide();
+            piece.End = in.wide();
+            if (!in.ok() || piece.End < piece.First) return false;
+            track.Pieces.push_back(std::move(piece));
+        }
+        if (index >= 0 && static_cast<std::size_t>(index) < jobs.size()) {
+            jobs[static_cast<std::size_t>(index)].track = std::move(track);
+            jobs[static_cast<std::size_t>(index)].rowText = std::move(rowText);
+        }
+    }
+}
+
 void ReadOptions(Reader& in, Mp3Group& o, Program program) {
     for (const OptionField& field : OptionFields(program)) {
         if (field.integer) o.*field.integer = in.integer();
@@ -267,6 +336,7 @@ std::string JobListBytes(std::string_view signature, Program program, const std:
     WriteDetails(out, jobs);
     WriteOutputs(out, jobs);
     WriteMembers(out, jobs);
+    WriteTracks(out, jobs);
     return out.take();
 }
 
@@ -290,7 +360,9 @@ ParsedJobList ParseJobList(std::string_view bytes, std::string_view signature, P
             for (;;) {
                 if (marker == kOutputsMarker) ReadOutputs(in, list.jobs);
                 else if (marker == kMembersMarker) ReadMembers(in, list.jobs);
-                else break;
+                else if (marker == kTracksMarker) {
+                    if (!ReadTracks(in, list.jobs)) break;
+                } else break;
                 if (!in.ok()) break;
                 marker = in.chars(markerLength);
             }

@@ -48,14 +48,14 @@ std::vector<std::string> ParseFinishedRecord(std::string_view bytes) {
 
 std::vector<SavedJob> FoldFinished(std::vector<SavedJob> jobs, const std::vector<std::string>& finished) {
     const std::set<std::string> done(finished.begin(), finished.end());
-    std::erase_if(jobs, [&](const SavedJob& job) { return done.contains(job.path); });
+    std::erase_if(jobs, [&](const SavedJob& job) { return done.contains(QueueKeyOf(job.path, job.track)); });
     return jobs;
 }
 
 std::vector<std::string> FinishedAfterSnapshot(const std::vector<std::string>& finished,
                                                const std::vector<SavedJob>& snapshot) {
     std::set<std::string> queued;
-    for (const SavedJob& job : snapshot) queued.insert(job.path);
+    for (const SavedJob& job : snapshot) queued.insert(QueueKeyOf(job.path, job.track));
     std::vector<std::string> kept;
     for (const std::string& path : finished)
         if (!queued.contains(path)) kept.push_back(path);

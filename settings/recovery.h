@@ -25,14 +25,15 @@ namespace settings {
 std::string RecoveryFileFor(const std::string& jobListFile);
 std::string FinishedRecordFor(const std::string& jobListFile);
 
-// One entry of the finished-jobs record: the path's length, the path and its
-// length again. The second length tells a whole entry from one that a forced
-// end cut short.
+// One entry of the finished-jobs record: the job's key (QueueKeyOf: its path,
+// for a track of a disc image its sheet and number) as a path: its length,
+// the path and its length again. The second length tells a whole entry from
+// one that a forced end cut short.
 std::string FinishedEntryBytes(const std::string& path);
 // The paths of the whole entries in order; the reading stops at the first torn one.
 std::vector<std::string> ParseFinishedRecord(std::string_view bytes);
 
-// The snapshot's jobs less every job whose path is recorded as finished.
+// The snapshot's jobs less every job whose key is recorded as finished.
 std::vector<SavedJob> FoldFinished(std::vector<SavedJob> jobs, const std::vector<std::string>& finished);
 
 // The entries of the finished-jobs record that stay true once a new snapshot

@@ -72,7 +72,8 @@ void MainWindow::RestoreJobList() {
             // Timer ticks, DDE macros and input go on being served during a long restore.
             ui::Application::instance().processMessages();
             // A path that cannot be queued (gone, not audio, already queued) is dropped with its options and tag.
-            Batch.addRestored(saved.path, defaults, saved.options, saved.tag, copyOptions, saved.output, saved.albumMembers);
+            Batch.addRestored(saved.path, defaults, saved.options, saved.tag, copyOptions, saved.output,
+                              saved.albumMembers, saved.track, saved.rowText);
         }
     }
     DeleteFileW(Widen(path).c_str());

@@ -58,7 +58,8 @@ std::vector<settings::SavedJob> MainWindow::UnfinishedJobs() const {
         const TFileData& job = Batch.job(row);
         if (job.State != JobState::Completed)
             jobs.push_back({job.Wave.Path, job.Mp3, job.Tag, job.DecidedOutput,
-                            std::move(albumMembers[static_cast<size_t>(row)])});
+                            std::move(albumMembers[static_cast<size_t>(row)]), *job.Track,
+                            job.isTrack() ? job.Wave.Name : std::string()});
     }
     return jobs;
 }
@@ -91,8 +92,8 @@ void MainWindow::RecoveryQueueChanged() {
 
 void MainWindow::RecoveryJobFinished(const TFileData& job) {
     if (!KeepsRecovery()) return;
-    AppendToDisk(settings::FinishedRecordFor(JobListPath()), settings::FinishedEntryBytes(job.Wave.Path));
-    RecoveryFinished.push_back(job.Wave.Path);
+    AppendToDisk(settings::FinishedRecordFor(JobListPath()), settings::FinishedEntryBytes(QueueKeyOf(job)));
+    RecoveryFinished.push_back(QueueKeyOf(job));
     RecoverySchedule.changed();
     WaitForRecoveryTimer();
 }

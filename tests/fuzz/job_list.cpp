@@ -1,6 +1,7 @@
 // The job-list file: any bytes parsed for both programs, as they are and
 // behind the program's signature; what was read is written again, and that
-// file must parse back complete to the same jobs, byte for byte. Each job's
+// file must parse back complete to the same jobs (their disc image tracks
+// too), byte for byte. A track's pieces are bounded and ordered. Each job's
 // restored options then make its encoder command line and switch text.
 
 #include <cstdint>
@@ -28,6 +29,14 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
                    characters(job.tag.Album) <= 30);
         FUZZ_CHECK(characters(job.tag.Year) <= 4 && characters(job.tag.Comment) <= 30);
         FUZZ_CHECK(job.path.size() <= bytes.size());
+        // A track has its pieces, no more than the cap, each ending where or
+        // after it begins; a whole file has no row text.
+        const ImageTrack& track = job.track;
+        FUZZ_CHECK(track.Pieces.size() <= static_cast<std::size_t>(settings::kMostSavedPieces));
+        FUZZ_CHECK(!track.Pieces.empty() || (job.rowText.empty() && track == ImageTrack{}));
+        for (const TrackPiece& piece : track.Pieces)
+            FUZZ_CHECK(piece.First <= piece.End && piece.Path.size() <= bytes.size());
+        FUZZ_CHECK(track.Sheet.size() + job.rowText.size() + track.Isrc.size() + track.Catalog.size() <= bytes.size());
         TFileData restored;
         restored.Wave.Path = job.path;
         restored.Wave.Channels = 2;
@@ -47,6 +56,8 @@ void CheckRoundTrip(std::string_view bytes, std::string_view signature, settings
     FUZZ_CHECK(again.signatureMatches && again.complete);
     FUZZ_CHECK(again.jobs.size() == parsed.jobs.size());
     FUZZ_CHECK(settings::JobListBytes(signature, program, again.jobs) == written);
+    for (std::size_t i = 0; i < again.jobs.size(); ++i)
+        FUZZ_CHECK(again.jobs[i].track == parsed.jobs[i].track && again.jobs[i].rowText == parsed.jobs[i].rowText);
 }
 
 }  // namespace

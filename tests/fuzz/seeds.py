@@ -67,6 +67,20 @@ def details():
     return b"DETAILS" + entry + struct.pack("<i", -1)
 
 
+def tracks():
+    """Both records as tracks of one disc image: the sheet, number, row text, ISRC, catalog and pieces."""
+    def entry(index, number, pieces):
+        body = struct.pack("<i", index) + text(b"C:\\music\\album.cue") + struct.pack("<i", number)
+        body += text(b"%02d - Song" % number) + text(b"GBAYE0000351") + text(b"0724384960650")
+        body += struct.pack("<i", len(pieces))
+        for path, first, end in pieces:
+            body += text(path) + struct.pack("<QQ", first, end)
+        return body
+    return (b"TRACKS " + entry(0, 1, [(b"C:\\music\\song.wav", 0, 588000)]) +
+            entry(1, 2, [(b"C:\\music\\song.wav", 588000, 1176000), (b"C:\\music\\b.wav", 0, 5 << 32)]) +
+            struct.pack("<i", -1))
+
+
 def banner(marker_at, version, second_line, size=8192):
     data = bytearray(b"x" * size)
     data[marker_at:marker_at + 7] = b"======="
@@ -398,7 +412,9 @@ SEEDS = {
     "job_list": [job_list(b"QLFILES", True, True), job_list(b"QLFILES", True, False),
                  job_list(b"FRFILES", False, True), job_list(b"FRFILES", False, False),
                  b"QLFILES" + struct.pack("<i", -1),
-                 job_list(b"QLFILES", True, True) + details()],
+                 job_list(b"QLFILES", True, True) + details(),
+                 job_list(b"QLFILES", True, True) + details() + tracks(),
+                 job_list(b"FRFILES", False, False) + tracks()],
     "encoder_version": [banner(1000, b"0.76", False), banner(1000, b"0.80", True), banner(5000, b"abcd", False),
                         b"x" * 20 + b"=======" + b"y" * 10],
     "dde_macro": [b'["C:\\music\\song.wav"]', b'["C:\\music\\song.wav"]\r\n', b'["C:\\music\\a\nb.wav"]',

@@ -224,5 +224,67 @@ TEST_F(RecoveryTest, ARestoreAfterAForcedEndRemovesTheDecodedWavsItsJobsLeft) {
     EXPECT_TRUE(Exists(temp.path("other.decoding.wav"))) << "only the restored jobs' files go";
 }
 
+TEST_F(RecoveryTest, TwoTracksOfOneImageComeBackAsTracksFromTheRecoveryFileAndTheJobList) {
+    registry::WriteString(QuilletProfile().registrySection, "Autostart", "0");
+    MainWindow& w = Start();
+    const std::string image = temp.path("Album.wav");
+    ASSERT_TRUE(audio_files::WriteWav(image, 4));
+    const std::string sheet = temp.path("Album.cue");
+    WriteAll(sheet, "CATALOG 0724384960650\r\nTITLE \"Disc\"\r\nFILE \"Album.wav\" WAVE\r\n"
+                    "  TRACK 01 AUDIO\r\n    TITLE \"First\"\r\n    ISRC GBAYE0000351\r\n    INDEX 01 00:00:00\r\n"
+                    "  TRACK 02 AUDIO\r\n    TITLE \"Second\"\r\n    INDEX 01 00:02:00\r\n");
+    w.DropFiles({sheet});
+    ASSERT_EQ(w.Queue->count(), 2);
+    std::vector<ImageTrack> tracks;
+    std::vector<std::string> rows;
+    for (int row = 0; row < 2; ++row) {
+        ASSERT_TRUE(JobOf(row).isTrack());
+        tracks.push_back(*JobOf(row).Track);
+        rows.push_back(JobOf(row).Wave.Name);
+    }
+    ASSERT_EQ(tracks[0].Isrc, "GBAYE0000351");
+    ASSERT_EQ(tracks[1].Catalog, "0724384960650");
+    const int32_t bitrate = JobOf(1).Mp3.Bitrate;
+    JobOf(1).Tag.Present = true;  // what the tag editor leaves
+    JobOf(1).Tag.Title = std::string("Edited");
+    auto expectTracks = [&](const char* from) {
+        ASSERT_EQ(window->Queue->count(), 2) << from;
+        for (int row = 0; row < 2; ++row) {
+            EXPECT_TRUE(JobOf(row).isTrack()) << from;
+            EXPECT_EQ(*JobOf(row).Track, tracks[static_cast<size_t>(row)]) << from;
+            EXPECT_EQ(JobOf(row).Wave.Name, rows[static_cast<size_t>(row)]) << from;
+            EXPECT_EQ(JobOf(row).Wave.Path, image) << from;
+        }
+        EXPECT_EQ(JobOf(1).Tag.Title.str(), "Edited") << from;
+        EXPECT_EQ(JobOf(1).Mp3.Bitrate, bitrate) << from;
+        EXPECT_LT(JobOf(0).Wave.Seconds, 4) << from << ": the track's length, not the image's";
+    };
+
+    w.RecoveryTimer->fire();
+    ASSERT_TRUE(Exists(recovery));
+    Start();  // after a forced end
+    expectTracks("the recovery file");
+
+    window->FormClose();
+    ASSERT_TRUE(Exists(list));
+    EXPECT_FALSE(Exists(recovery));
+    Start();
+    expectTracks("the job list");
+
+    // A track its image no longer reaches does not come back, nor one whose
+    // image is gone, as a missing file does not.
+    window->FormClose();
+    ASSERT_TRUE(Exists(list));
+    ASSERT_TRUE(audio_files::WriteWav(image, 3));
+    Start();
+    ASSERT_EQ(window->Queue->count(), 1);
+    EXPECT_EQ(*JobOf(0).Track, tracks[0]);
+    window->FormClose();
+    ASSERT_TRUE(Exists(list));
+    DeleteFileA(image.c_str());
+    Start();
+    EXPECT_EQ(window->Queue->count(), 0);
+}
+
 }  // namespace
 }  // namespace engine_test

@@ -36,4 +36,23 @@ TEST(DecodedLeftoversTest, AreTheDecodedWavsBesideEachCompressedSourcesMp3AndNev
     }
 }
 
+TEST(DecodedLeftoversTest, ATrackOfADiscImageLeavesTheWavNamedByItsRowEvenFromAWavImage) {
+    for (const char* image : {"C:\\m\\Album.wav", "C:\\m\\Album.flac"}) {
+        settings::SavedJob track{image, {}, {}};
+        track.track.Sheet = "C:\\m\\Album.cue";
+        track.track.Number = 3;
+        track.track.Pieces = {{image, 100, 200}};
+        track.rowText = "03 - Song";
+        RunSettings run;
+        EXPECT_EQ(settings::DecodedLeftovers({track}, run), (std::vector<std::string>{"C:\\m\\03 - Song.decoding.wav"}))
+            << image << ": never the image's own name";
+        run.targetFolder = "D:\\out\\";
+        track.output = "D:\\out\\03 - Song (2).mp3";
+        EXPECT_EQ(settings::DecodedLeftovers({track}, run),
+                  (std::vector<std::string>{"D:\\out\\03 - Song (2).decoding.wav", "D:\\out\\03 - Song.decoding.wav",
+                                            "C:\\m\\03 - Song.decoding.wav"}))
+            << image << ": the decided MP3's first";
+    }
+}
+
 }  // namespace

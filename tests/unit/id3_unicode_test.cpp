@@ -153,3 +153,40 @@ TEST(Id3v2Tag, WrittenInFrontAndCutAgainWithTheVersion1TagAtTheEnd) {
     WriteTag(&job);
     EXPECT_EQ(ReadAll(job.Mp3.Path), audio + std::string(v1Again.begin(), v1Again.end()));
 }
+
+TEST(Id3v2Tag, ATrackOfADiscImageCarriesItsIsrcAndItsDiscsCatalog) {
+    TempFolder temp;
+    const std::string audio = std::string(1000, '\x55');
+    TFileData job;
+    job.Mp3.Path = temp.path("02 - Track.mp3");
+    job.Tag.Present = true;
+    job.Tag.Title = std::string("Track");
+    job.Tag.Genre = -1;
+    ImageTrack track;
+    track.Sheet = temp.path("Album.cue");
+    track.Number = 2;
+    track.Pieces = {{temp.path("Album.wav"), 0, 44100}};
+    track.Isrc = "GBAYE0000351";
+    track.Catalog = "0724384960650";
+    job.Track = track;
+    const auto v1 = TagBytes(job.Tag);
+    const std::string v1Bytes(v1.begin(), v1.end());
+    const std::string plain = Id3v2Bytes(job.Tag);
+
+    WriteAll(job.Mp3.Path, audio);
+    WriteTag(&job, true);
+    const std::string written = ReadAll(job.Mp3.Path);
+    const std::string frames = plain.substr(10) + Frame("TSRC", "\x01" + Utf16("GBAYE0000351")) +
+                               Frame("TXXX", std::string("\0CATALOGNUMBER\0", 15) + "0724384960650");
+    ASSERT_GE(written.size(), 10 + frames.size());
+    EXPECT_EQ(written.substr(10, frames.size()), frames);
+    EXPECT_EQ(Id3v2Length(written), 10 + frames.size());
+    EXPECT_EQ(written.substr(10 + frames.size()), audio + v1Bytes);
+
+    // Where the sheet gives neither, the tag is a whole file's, byte for byte.
+    track.Isrc.clear();
+    track.Catalog.clear();
+    job.Track = track;
+    WriteTag(&job, true);
+    EXPECT_EQ(ReadAll(job.Mp3.Path), plain + audio + v1Bytes);
+}

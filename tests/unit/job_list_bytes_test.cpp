@@ -225,3 +225,105 @@ TEST(JobListBytesTest, AnAlbumsCompletedMembersTravelAfterTheDetailsWhereOlderRe
 }
 
 }  // namespace
+
+namespace {
+
+// An integer as the file holds it (32-bit, little-endian).
+std::string Integer(int32_t value) {
+    std::string bytes;
+    const auto bits = static_cast<uint32_t>(value);
+    for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>((bits >> shift) & 0xFF);
+    return bytes;
+}
+
+// A track of a disc image whose sheet spans two files.
+SavedJob TrackJobOf(const std::string& image, int32_t number) {
+    SavedJob job = QuilletJob(image, true);
+    job.track.Sheet = "C:\\Disc\\Album.cue";
+    job.track.Number = number;
+    job.track.Isrc = "GBAYE0000351";
+    job.track.Catalog = "0724384960650";
+    job.track.Pieces = {{image, 7938000, 10584000}, {"C:\\Disc\\Альбом 2.wav", 0, 5000000000ull}};
+    job.rowText = "0" + std::to_string(number) + " - Вторая";
+    return job;
+}
+
+}  // namespace
+
+TEST(JobListBytesTest, TracksOfADiscImageTravelLastAndOlderReadersSeeTheImageAsAFile) {
+    std::vector<SavedJob> jobs = {QuilletJob("C:\\a.wav", true), TrackJobOf("C:\\Disc\\Album.wav", 2),
+                                  QuilletJob("C:\\b.wav", false), TrackJobOf("C:\\Disc\\Album.wav", 3)};
+    jobs[3].track.Isrc.clear();
+    jobs[3].track.Pieces.pop_back();
+    jobs[1].output = "C:\\Out\\02 - Вторая.mp3";
+    jobs[2].albumMembers = {Member("C:\\x.mp3", -17.5, 0.5)};
+    const std::string bytes = JobListBytes("QLFILES", Program::Quillet, jobs);
+    const ParsedJobList read = ParseJobList(bytes, "QLFILES", Program::Quillet);
+    ASSERT_TRUE(read.complete);
+    ExpectSameJobs(read.jobs, jobs, Program::Quillet);
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        EXPECT_EQ(read.jobs[i].track, jobs[i].track) << i;
+        EXPECT_EQ(read.jobs[i].rowText, jobs[i].rowText) << i;
+    }
+    EXPECT_EQ(read.jobs[1].output, jobs[1].output);
+    EXPECT_EQ(read.jobs[2].albumMembers, jobs[2].albumMembers);
+
+    // What an older version reads: the same records and earlier sections,
+    // up to its own end, which the tracks follow.
+    std::vector<SavedJob> plain = jobs;
+    for (SavedJob& job : plain) {
+        job.track = {};
+        job.rowText.clear();
+    }
+    const std::string older = JobListBytes("QLFILES", Program::Quillet, plain);
+    ASSERT_LT(older.size(), bytes.size());
+    EXPECT_EQ(bytes.substr(0, older.size()), older);
+    EXPECT_EQ(bytes.substr(older.size(), 7), "TRACKS ");
+    EXPECT_EQ(bytes.substr(bytes.size() - 4), std::string("\xFF\xFF\xFF\xFF", 4));
+}
+
+TEST(JobListBytesTest, ATracksSectionCutOrBrokenKeepsTheTracksBeforeTheFault) {
+    const std::vector<SavedJob> jobs = {TrackJobOf("C:\\Disc\\Album.wav", 2), QuilletJob("C:\\a.wav", false),
+                                        TrackJobOf("C:\\Disc\\Album.wav", 3)};
+    const std::string bytes = JobListBytes("QLFILES", Program::Quillet, jobs);
+    const std::string firstOnly =
+        JobListBytes("QLFILES", Program::Quillet, {jobs[0], jobs[1], QuilletJob("C:\\Disc\\Album.wav", true)});
+    const std::size_t secondEntry = firstOnly.size() - 4;  // where the third job's entry begins
+    // (An entry read whole is kept though the terminator after it is cut.)
+    for (std::size_t length = secondEntry; length < bytes.size() - 4; ++length) {
+        const ParsedJobList cut = ParseJobList(std::string_view(bytes).substr(0, length), "QLFILES", Program::Quillet);
+        ASSERT_EQ(cut.jobs.size(), 3u) << length;
+        EXPECT_EQ(cut.jobs[0].track, jobs[0].track) << length;
+        EXPECT_EQ(cut.jobs[0].rowText, jobs[0].rowText) << length;
+        EXPECT_TRUE(cut.jobs[2].track.Pieces.empty()) << "the entry cut at " << length << " is dropped";
+        EXPECT_TRUE(cut.jobs[2].rowText.empty()) << length;
+    }
+
+    // The second entry's piece count, its first piece's end and its count beyond the cap.
+    const std::size_t count = secondEntry + 4 + (4 + jobs[2].track.Sheet.size()) + 4 + (4 + jobs[2].rowText.size()) +
+                              (4 + jobs[2].track.Isrc.size()) + (4 + jobs[2].track.Catalog.size());
+    ASSERT_EQ(bytes.substr(count, 4), Integer(2));
+    const std::size_t firstEnd = count + 4 + 4 + jobs[2].track.Pieces[0].Path.size() + 8;
+    struct Fault {
+        const char* what;
+        std::size_t at;
+        std::string bytes;
+    };
+    const Fault faults[] = {
+        {"no pieces", count, Integer(0)},
+        {"a negative count", count, Integer(-2)},
+        {"one beyond the cap", count, Integer(kMostSavedPieces + 1)},
+        {"a count beyond the cap that the file could not hold", count, Integer(0x40000000)},
+        {"more pieces than the file holds", count, Integer(50)},
+        {"a piece ending before it begins", firstEnd, std::string(8, '\0')},
+    };
+    for (const Fault& fault : faults) {
+        std::string broken = bytes;
+        broken.replace(fault.at, fault.bytes.size(), fault.bytes);
+        const ParsedJobList read = ParseJobList(broken, "QLFILES", Program::Quillet);
+        ASSERT_EQ(read.jobs.size(), 3u) << fault.what;
+        EXPECT_EQ(read.jobs[0].track, jobs[0].track) << fault.what;
+        EXPECT_TRUE(read.jobs[2].track.Pieces.empty()) << fault.what;
+        EXPECT_EQ(read.jobs[2].path, jobs[2].path) << fault.what << ": the job stays, as its whole image";
+    }
+}

@@ -64,6 +64,27 @@ TEST(FoldFinishedTest, AFinishedFileQueuedAgainLeavesTheRecordBeforeTheNextSnaps
     EXPECT_EQ(FinishedAfterSnapshot(finished, {JobAt("C:\\c.wav")}), finished);
 }
 
+TEST(FoldFinishedTest, ATrackOfADiscImageIsFinishedAloneNotItsImage) {
+    auto trackOf = [](int32_t number) {
+        SavedJob job = JobAt("C:\\Disc\\Album.wav");
+        job.track.Sheet = "C:\\Disc\\Album.cue";
+        job.track.Number = number;
+        job.track.Pieces = {{job.path, 0, 1000}};
+        return job;
+    };
+    const std::vector<SavedJob> snapshot = {trackOf(1), trackOf(2), JobAt("C:\\Disc\\Album.wav")};
+    const std::vector<SavedJob> left = FoldFinished(snapshot, {QueueKeyOf(snapshot[0].path, snapshot[0].track)});
+    ASSERT_EQ(left.size(), 2u) << "the image's other track and the image queued whole stay";
+    EXPECT_EQ(left[0].track.Number, 2);
+    EXPECT_TRUE(left[1].track.Pieces.empty());
+    EXPECT_EQ(FoldFinished(snapshot, {"C:\\Disc\\Album.wav"}).size(), 2u)
+        << "the whole image finished, its tracks stay";
+    // A finished track queued again leaves the record; the image's other entries stay.
+    EXPECT_EQ(FinishedAfterSnapshot({QueueKeyOf(snapshot[1].path, snapshot[1].track), "C:\\Disc\\Album.wav"},
+                                    {trackOf(2)}),
+              (std::vector<std::string>{"C:\\Disc\\Album.wav"}));
+}
+
 TEST(RestoreSourceTest, TheNewerOfTheTwoFilesHoldsTheQueue) {
     const struct {
         bool jobList, recovery, recoveryNewer;
