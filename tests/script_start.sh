@@ -31,3 +31,17 @@ needs_tools() {
 needs_mutagen() {
   /usr/bin/python3 -c "import mutagen" 2>/dev/null || { echo "FAIL: no mutagen (python3-mutagen)" >&2; exit 1; }
 }
+
+# start_wine_session: the test's Wine session in $WINEPREFIX (else
+# WORK/wineprefix), ended with the test. With it: win PATH, the path as
+# Windows names it; pass and fail WHAT, a result line each, the failures
+# counted in $failures.
+start_wine_session() {
+  . "$tests_dir/wine_session.sh"
+  trap wine_session_stop EXIT
+  wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
+}
+win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
+failures=0
+pass() { echo "ok:   $*"; }
+fail() { failures=$((failures + 1)); echo "FAIL: $*"; }

@@ -50,14 +50,7 @@ flac -s -f Album.wav -o "$work/flac/Album.flac" && cp Album.cue "$work/flac/Albu
 shntool split -q -f Album.cue -o wav -d "$work/shn" Album.wav >/dev/null 2>&1
 [ "$(ls "$work/shn" | wc -l)" -eq 4 ] || { echo "FAIL: shntool split gave $(ls "$work/shn" | wc -l) files"; exit 1; }
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 frames() { ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 "$1"; }
 # audio MP3: the MP3's bytes without its ID3 tags (version 2 at the start, version 1 at the end).
 audio() {

@@ -40,14 +40,7 @@ opusdec --quiet --no-dither --rate 48000 "cut-opus.opus" "$work/played/cut-opus.
 mpg123 -q -w "$work/played/intact.wav" intact.mp3 2>/dev/null
 oggdec -Q -o "$work/played/intact-ogg.wav" intact.ogg 2>/dev/null
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 
 key='HKCU\Software\Kelvarin\Quillet'
 run_batch() {  # run_batch OUTPUT_FOLDER [OPTION]: the four cut files and two whole ones into that folder, with --verify

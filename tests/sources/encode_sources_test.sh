@@ -102,14 +102,7 @@ open(sys.argv[2], "wb").write(bytes(data))
 PY
 head -c "$(($(stat -c %s cd-flac.flac) / 2))" cd-flac.flac >truncated.flac
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 
 # The program's stored settings are its defaults: lame.exe beside quilletc.
 wine reg delete 'HKCU\Software\Kelvarin\Quillet' /f >/dev/null 2>&1 {WINE_SESSION_LOCK_FD}>&-

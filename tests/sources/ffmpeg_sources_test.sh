@@ -96,14 +96,7 @@ broken=(cut-fast.m4a cut-late.m4a flipped-aac.m4a zeroed-stsd.m4a mdat-zero.m4a
 # sound. Such a file must only never crash or hang anything.
 undetectable=(flipped-mpc.mpc)
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 compare() { python3 "$tests_dir/sources/wav_samples.py" "$@"; }
 # sourcedec ARGS...: the one-shot decoder, its error line in $work/check/error.txt.
 sourcedec() {

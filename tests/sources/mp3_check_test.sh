@@ -72,14 +72,7 @@ tags.add(RVA2(desc="track", channel=1, gain=12.0, peak=0.5))
 tags.save(sys.argv[1], v2_version=3)
 PY
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 
 international='HKCU\Control Panel\International'
 run_batch() {  # run_batch OUTPUT_FOLDER [SOURCES]: the batch into that folder; its exit code

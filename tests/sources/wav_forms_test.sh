@@ -76,14 +76,7 @@ for entry in "${rows[@]}"; do
   bash -c "$how" 2>/dev/null && [ -s "$name" ] || { echo "FAIL: making $name" >&2; exit 1; }
 done
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
-pass() { echo "ok:   $*"; }
-fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+start_wine_session
 
 # frames FILE: the sample frames of a WAV or AIFF file, by ffprobe.
 frames() { ffprobe -v error -show_entries stream=duration_ts -of csv=p=0 "$1"; }
