@@ -15,13 +15,18 @@ constexpr std::string_view kFormat = " mirror 1";
 constexpr std::size_t kFieldCount = 14;
 constexpr int32_t kLargestBin = 20000;  // as the decoder's measurement (tags/replay_gain.cpp)
 
+// ASCII letters folded to upper case, as Windows' ordinal comparison ignoring case does.
+unsigned char AsciiUpper(char c) {
+    return static_cast<unsigned char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+}
+
 // Negative, zero or positive as Windows orders names: ASCII letters folded,
 // other bytes compared unsigned.
 int CompareNames(std::string_view a, std::string_view b) {
     const std::size_t common = std::min(a.size(), b.size());
     for (std::size_t i = 0; i < common; ++i) {
-        const auto x = static_cast<unsigned char>(AsciiLower(a[i]));
-        const auto y = static_cast<unsigned char>(AsciiLower(b[i]));
+        const unsigned char x = AsciiUpper(a[i]);
+        const unsigned char y = AsciiUpper(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);

@@ -6,7 +6,8 @@
 //
 // Layout: a first line "<program> mirror 1" (the program's name, then the
 // format's version), then one line per entry, sorted by source as Windows
-// compares names (ASCII letters folded, other bytes as they are), each line
+// compares names (ASCII letters folded to upper case, other bytes compared
+// unsigned: '_' and '\\' sort after the letters), each line
 // ending with "\n" (a "\r" before it is ignored). An entry's 14 fields are
 // separated by tabs:
 //   source  size  modified  audioIdentity  tagsHash  settingsHash  mp3
