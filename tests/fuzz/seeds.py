@@ -392,6 +392,22 @@ def frame_range_seeds():
                                  "5::Z:\\a:b.wav", "100:100", "200:100", ":5", "0:281474976710657")]
 
 
+def mirror_record_seeds():
+    """Records as the mirror writes them: plain and escaped names, a measured album member with its blocks, a
+    silent one, the largest numbers; one with a damaged line and one of a later version."""
+    def line(source, mp3, measured=b"1\t0\t-9.5\t0.988\t-10.25\t1", blocks=b"5000:12 5001:7"):
+        return (source + b"\t4000000\t133000000000000000\t9f86d081\t2c26b46b\tfcde2b2e\t" + mp3 + b"\t" + measured +
+                b"\t" + blocks + b"\n")
+    plain = (b"quillet mirror 1\n" + line(b"Artist\\\\Album\\\\01 - Song.flac", b"Artist\\\\Album\\\\01 - Song.mp3") +
+             line(b"Bj\xc3\xb6rk\\\\tab\\there\\nnew\\x01\\xFF.ogg", b"B.mp3") +
+             line(b"Silence.wav", b"Silence.mp3", b"1\t1\t0\t0\t\t", b"") +
+             line(b"Unmeasured.wv", b"U.mp3", b"0\t0\t0\t0\t\t", b""))
+    largest = (b"fendrel mirror 1\r\n" + b"Big.ape\t18446744073709551615\t18446744073709551615\t\t\t\t\t1\t0\t"
+               b"-1.7976931348623157e+308\t5e-324\t-0\t\t0:18446744073709551615 20000:0\r\n")
+    return [plain, largest, plain + b"Broken\\q\t1\n" + line(b"After.flac", b"After.mp3"),
+            b"quillet mirror 2\n" + line(b"Later.flac", b"Later.mp3")]
+
+
 SEEDS = {
     "frame_range": frame_range_seeds(),
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
@@ -454,6 +470,7 @@ SEEDS = {
     "mp4_source": mp4_seeds(),
     "cue_sheet": cue_sheet_seeds(),
     "embedded_cue": embedded_cue_seeds(),
+    "mirror_record": mirror_record_seeds(),
     "tag_bytes": [b"\x11\x00\x05Title\x06Artist\x00\x041999with\x00nul", b"\x00\x01\xff\xff\xff\xff"],
 }
 
