@@ -132,7 +132,10 @@ TEST(MirrorRecordTest, RefusesBadMeasurementsAndTooManyBlocks) {
         return line.replace(start, end - start, text);
     };
     std::string tooMany;
-    for (std::size_t i = 0; i <= settings::kMostMirrorBlocks; ++i) tooMany += (i > 0 ? " " : "") + std::string("7:1");
+    for (std::size_t i = 0; i <= settings::kMostMirrorBlocks; ++i) {
+        if (i > 0) tooMany += ' ';
+        tooMany += "7:1";
+    }
     const struct {
         std::size_t field;
         std::string text;
