@@ -188,6 +188,9 @@ TEST(MirrorRecordTest, ReadsWindowsLineEndsAndIgnoresEmptyLines) {
     EXPECT_EQ(parsed.damagedLines, 0u);
     ASSERT_EQ(parsed.record.entries.size(), 1u);
     EXPECT_EQ(parsed.record.entries[0], Entry("Song.flac"));
+    // The last line may lack its line end.
+    const std::string last = Line(Entry("Last.flac"));
+    EXPECT_EQ(settings::ParseMirrorRecord("quillet mirror 1\n" + last.substr(0, last.size() - 1)).record.entries.size(), 1u);
 }
 
 TEST(MirrorRecordTest, SortsBySourceAsWindowsComparesNames) {
