@@ -282,7 +282,7 @@ std::optional<std::string> OggIdentity(Bytes& bytes) {
             if (table[i] < 255) ++packetsEnded;
         at = body + length;
     }
-    if (headers == 0) return std::nullopt;
+    if (!inAudio) return std::nullopt;  // headers alone, or a header count no stream has
     return "ogg-h128:" + hash.Hex();
 }
 

@@ -126,6 +126,16 @@ std::string OpusFile(const std::string& tags, const std::string& audio) {
     return OggPage({head}, 0, 2) + OggPage({comment}, 1) + OggPage({audio}, 2, 4);
 }
 
+// Ogg FLAC: the first packet names one header packet after it (the comment block).
+std::string OggFlacFile(const std::string& tags, const std::string& audio) {
+    const std::string info = Big(4096, 2) + Big(4096, 2) + Big(0, 6) + Big(0x0AC442F0, 4) + Big(1000, 4) +
+                             std::string(16, '\0');
+    const std::string first = std::string("\x7f" "FLAC\x01\x00", 7) + Big(1, 2) + "fLaC" + Big(0x00000022, 4) + info;
+    const std::string comment = Little(4, 4) + "test" + Little(1, 4) + Little(tags.size() + 6, 4) + "TITLE=" + tags;
+    return OggPage({first}, 0, 2) + OggPage({Big(0x84000000u | comment.size(), 4) + comment}, 1) +
+           OggPage({audio}, 2, 4);
+}
+
 std::string Box(const std::string& type, const std::string& body) { return Big(body.size() + 8, 4) + type + body; }
 
 std::string M4aFile(const std::string& tags, const std::string& audio) {
@@ -157,6 +167,7 @@ const Format kFormats[] = {
     {"MP3", "mp3-h128:", Mp3File},
     {"Ogg Vorbis", "ogg-h128:", VorbisFile},
     {"Opus", "ogg-h128:", OpusFile},
+    {"Ogg FLAC", "ogg-h128:", OggFlacFile},
     {"M4A", "mp4-h128:", M4aFile},
     {"WavPack", "file-h128:", [](const std::string& t, const std::string& a) { return ApeFamilyFile("wvpk", t, a); }},
     {"Monkey's Audio", "file-h128:", [](const std::string& t, const std::string& a) { return ApeFamilyFile("MAC ", t, a); }},
@@ -227,6 +238,9 @@ TEST(AudioIdentity, RefusesBytesOfNoKnownFormat) {
                                      Box("ftyp", "M4A ") + Box("moov", ""), std::string(500, 'x')}) {
         EXPECT_EQ(Identity(bytes), std::nullopt) << bytes.size() << " bytes";
     }
+    // An Ogg stream of its headers alone.
+    const std::string head = "OpusHead\x01\x02\x38\x01" + Little(48000, 4) + std::string(3, '\0');
+    EXPECT_EQ(Identity(OggPage({head}, 0, 2) + OggPage({"OpusTags" + Little(0, 8)}, 1, 4)), std::nullopt);
 }
 
 TEST(AudioIdentity, RefusesWhatCannotBeRead) {
