@@ -45,21 +45,23 @@ declare -A sources=(
   [mp4_source]="queue/mp4_probe.cpp tags/mp4_boxes.cpp tags/mp4_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp tags/vorbis_tags.cpp id3/tag_file.cpp utils/utf8.cpp"
   [cue_sheet]="queue/cue_sheet.cpp queue/cue_tracks.cpp utils/utf8.cpp"
   [mirror_record]="settings/mirror_record.cpp utils/utf8.cpp"
+  [audio_identity]="queue/audio_identity.cpp"
   [embedded_cue]="tags/embedded_cue.cpp tags/vorbis_tags.cpp tags/ape_tags.cpp tags/source_tags.cpp tags/id3_tags.cpp id3/tag_file.cpp queue/cue_sheet.cpp utils/utf8.cpp"
 )
 # Longest input per target: a few blocks of an executable, ten bytes of a
 # sample rate, texts of a line's length (a range field's), an ASF header or an MP4 file's boxes
 # with their pictures, a cue sheet of a few dozen tracks (or an image's
-# CUESHEET block of them); 4096 bytes of the
-# others' files.
+# CUESHEET block of them), an audio file's tags, headers and first pages;
+# 4096 bytes of the others' files.
 declare -A max_len=([encoder_version]=16384 [extended_rate]=10 [dde_macro]=1024 [command_line]=1024
                     [stored_values]=1024 [tag_bytes]=512 [console_arguments]=1024
                     [source_probe]=140000 [source_tags]=16384 [job_tags]=16384 [mp3_check]=16384
                     [output_names]=4096 [asf_source]=65536 [ape_family]=65536 [mp4_source]=65536
-                    [cue_sheet]=16384 [frame_range]=256 [embedded_cue]=16384 [mirror_record]=16384)
+                    [cue_sheet]=16384 [frame_range]=256 [embedded_cue]=16384 [mirror_record]=16384
+                    [audio_identity]=65536)
 all=(probe_header extended_rate job_list encoder_version dde_macro command_line stored_values tag_bytes
      console_arguments source_probe source_tags job_tags mp3_check output_names asf_source ape_family mp4_source
-     cue_sheet frame_range embedded_cue mirror_record)
+     cue_sheet frame_range embedded_cue mirror_record audio_identity)
 targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=("${all[@]}")
 

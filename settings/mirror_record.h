@@ -38,7 +38,7 @@ struct MirrorEntry {
     uint64_t modified = 0;      // its last write time, FILETIME (100-ns units since 1601)
     std::string audioIdentity;  // hex text: the same audio gives the same identity
     std::string tagsHash;       // hex text of its tags and cover
-    std::string settingsHash;   // hex text of the encoder, its version, its options and the pattern
+    std::string settingsHash;   // hex text of the encoder, its version and its options (the pattern shows in mp3)
     std::string mp3;            // the MP3's path below the target folder
     // The MP3's measured loudness with its gating blocks, so that its album
     // can be measured again without decoding the members that did not change.

@@ -408,7 +408,35 @@ def mirror_record_seeds():
             b"quillet mirror 2\n" + line(b"Later.flac", b"Later.mp3")]
 
 
+def audio_identity_seeds():
+    """A file of each kind the identity knows, with its tags: FLAC (an MD5 and none,
+    after an ID3v2 tag), WAV with INFO, AIFF, MP3 between its tags, Ogg Vorbis
+    and Opus with their comments, M4A with ilst and mdat, WavPack with APEv2."""
+    def flac(md5):
+        info = struct.pack(">HH", 4096, 4096) + bytes(6) + b"\x0a\xc4\x42\xf0\x00\x00\x03\xe8" + md5
+        comment = struct.pack("<I", 4) + b"test" + struct.pack("<II", 1, 9) + b"TITLE=abc"
+        return b"fLaC\x00\x00\x00\x22" + info + b"\x84" + struct.pack(">I", len(comment))[1:] + comment + bytes(64)
+    id3 = b"ID3\x03\x00\x00\x00\x00\x00\x0fTIT2\x00\x00\x00\x05\x00\x00\x00abcd"
+    samples = bytes(range(64))
+    comment = struct.pack("<I", 4) + b"test" + struct.pack("<II", 1, 9) + b"TITLE=abc"
+    vorbis = (ogg_page([b"\x01vorbis" + struct.pack("<IBI", 0, 2, 44100) + bytes(13)], 2, 0) +
+              ogg_page([b"\x03vorbis" + comment + b"\x01", b"\x05vorbis" + bytes(20)], 0, 1) +
+              ogg_page([samples], 4, 2))
+    opus = (ogg_page([b"OpusHead\x01\x02\x38\x01" + struct.pack("<I", 48000) + bytes(3)], 2, 0) +
+            ogg_page([b"OpusTags" + comment], 0, 1) + ogg_page([samples, samples[:7]], 4, 2))
+    ilst = box(b"ilst", box(b"\xa9nam", box(b"data", struct.pack(">II", 1, 0) + b"abc")))
+    m4a = (box(b"ftyp", b"M4A \x00\x00\x00\x00M4A mp42") + box(b"moov", box(b"udta", box(b"meta", ilst, 0))) +
+           box(b"mdat", samples))
+    return [flac(bytes(16)), id3 + flac(bytes(range(16))),
+            wav_chunks(2, 44100, 16, before=riff_chunk(b"LIST", b"INFOINAM" + struct.pack("<I", 4) + b"abc\x00")),
+            aiff(2, 44100, 16, b"SSND" + struct.pack(">I", 24) + bytes(8) + samples[:16]),
+            id3 + lame_mp3(2) + ape_tag([ape_item(b"Title", b"abc")]) + b"TAG" + bytes(125),
+            vorbis, opus, m4a,
+            wavpack_block(0, 4, 4, bytes(16)) + ape_tag([ape_item(b"Title", b"abc")]) + b"TAG" + bytes(125)]
+
+
 SEEDS = {
+    "audio_identity": audio_identity_seeds(),
     "frame_range": frame_range_seeds(),
     "probe_header": [wav(2, 44100, 16), wav(1, 22050, 8), wav(2, 44100, 16, 85), aiff(2, 44100, 16),
                      aiff(1, 32000, 8, b"SSND" + struct.pack(">I", 20) + bytes(20)),
