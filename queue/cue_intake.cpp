@@ -108,32 +108,44 @@ CueFileFacts ImageFileFacts(const ProgramProfile& profile, const std::string& pa
     return facts;
 }
 
-std::unique_ptr<TFileData> TrackJob(const ProgramProfile& profile, const Mp3Group& defaults, const ImageTrack& track,
-                                    const std::string& rowText) {
+namespace {
+
+// The job of one track of an image whose first piece's file was probed as image.
+std::unique_ptr<TFileData> TrackJobOf(const ProgramProfile& profile, const Mp3Group& defaults, const TFileData& image,
+                                      const ImageTrack& track, const std::string& rowText) {
     if (track.Pieces.empty()) return nullptr;
-    ProbedFile probed = ProbeFile(profile, defaults, track.Pieces.front().Path);
-    if (!probed.job) return nullptr;
-    TFileData& job = *probed.job;
+    auto job = std::make_unique<TFileData>();
+    job->Wave = image.Wave;
+    job->Mp3 = image.Mp3;
     // The stream the decoder cuts for the track: the image's, as long as the track.
     SourceFacts stream;
-    stream.rate = job.Wave.Rate;
-    stream.channels = job.Wave.Channels;
+    stream.rate = image.Wave.Rate;
+    stream.channels = image.Wave.Channels;
     // An image the encoder would read itself is decoded too: as 16 bits for an encoder that reads no other.
-    stream.bits = !job.Wave.Decoded && profile.decodesWaveToSixteenBits ? 16 : job.Wave.Bits;
+    stream.bits = !image.Wave.Decoded && profile.decodesWaveToSixteenBits ? 16 : image.Wave.Bits;
     stream.frames = track.frames();
     const ProbeRules rules{defaults.Bitrate, profile.limitsBitrateBySampleRate, profile.acceptedRates,
                            profile.resamplesDecodedSources, profile.decodesWaveToSixteenBits};
     const std::optional<ProbedJob> figures = ProbeSourceFigures(stream, 0, rules);
     if (stream.frames == 0 || !figures) return nullptr;
-    job.Wave.Name = rowText;
-    job.Wave.Size = DecodedSize(stream, 0);
-    job.Wave.Bits = stream.bits;
-    job.Wave.Seconds = figures->seconds;
-    job.Wave.Decoded = true;
-    job.Mp3.Bitrate = figures->bitrate;
-    job.Mp3.Size = figures->mp3Size;
-    job.Track = track;
-    return std::move(probed.job);
+    job->Wave.Name = rowText;
+    job->Wave.Size = DecodedSize(stream, 0);
+    job->Wave.Bits = stream.bits;
+    job->Wave.Seconds = figures->seconds;
+    job->Wave.Decoded = true;
+    job->Mp3.Bitrate = figures->bitrate;
+    job->Mp3.Size = figures->mp3Size;
+    job->Track = track;
+    return job;
+}
+
+}  // namespace
+
+std::unique_ptr<TFileData> TrackJob(const ProgramProfile& profile, const Mp3Group& defaults, const ImageTrack& track,
+                                    const std::string& rowText) {
+    if (track.Pieces.empty()) return nullptr;
+    const ProbedFile probed = ProbeFile(profile, defaults, track.Pieces.front().Path);
+    return probed.job ? TrackJobOf(profile, defaults, *probed.job, track, rowText) : nullptr;
 }
 
 CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, const std::string& sheetPath,
@@ -166,6 +178,7 @@ CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, 
         return intake;
     }
     std::map<std::string, std::optional<SourceTags>> imageTags;  // read once per image
+    std::map<std::string, std::unique_ptr<TFileData>> probedImages;
     for (const CueTrack& track : std::get<std::vector<CueTrack>>(tracks)) {
         ImageTrack kept;
         kept.Sheet = sheetPath;
@@ -174,7 +187,12 @@ CueIntake CueSheetJobs(const ProgramProfile& profile, const Mp3Group& defaults, 
         kept.Catalog = track.catalog;
         for (const CuePiece& piece : track.pieces) kept.Pieces.push_back({facts[piece.file].path, piece.first, piece.end});
         const std::string rowText = CueTrackRowText(track);
-        std::unique_ptr<TFileData> job = TrackJob(profile, defaults, kept, rowText);
+        // Each image is probed once, however many tracks it holds.
+        auto probed = probedImages.find(kept.Pieces.front().Path);
+        if (probed == probedImages.end())
+            probed = probedImages.emplace(kept.Pieces.front().Path, ProbeFile(profile, defaults, kept.Pieces.front().Path).job).first;
+        std::unique_ptr<TFileData> job =
+            probed->second ? TrackJobOf(profile, defaults, *probed->second, kept, rowText) : nullptr;
         if (!job) {
             intake.problem = "line " + std::to_string(track.line) + ": " + FileNameOf(kept.Pieces.front().Path) +
                              " is no sound file that can be encoded";

@@ -70,12 +70,8 @@ done
 # A Vorbis file cut in its second half, for "salvage".
 head -c $(($(stat -c %s vorbis.ogg) * 3 / 4)) vorbis.ogg >cut.ogg
 
-. "$tests_dir/wine_session.sh"
-trap wine_session_stop EXIT
-wine_session_start "${WINEPREFIX:-$work/wineprefix}" || exit 1
-win() { local path="Z:$1"; printf '%s' "${path//\//\\}"; }
-
-failures=0
+start_wine_session
+# Every case counted besides its result.
 cases=0
 pass() { cases=$((cases + 1)); echo "ok:   $*"; }
 fail() { cases=$((cases + 1)); failures=$((failures + 1)); echo "FAIL: $*"; }
